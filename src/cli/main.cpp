@@ -1,0 +1,53 @@
+// zamuro-cli: the harvester without a window, for terminals and scripts.
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "cli_common.h"
+#include "commands.h"
+#include "zamuro_version.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    R"(Usage: zamuro-cli COMMAND [OPTIONS]
+
+Harvests the media files that one web page references.
+
+Commands:
+  scan [--keyword K] [--encoding NAME] [FILE]
+        Read a page from FILE (standard input when absent), decode it (as NAME
+        when given, otherwise from its byte-order mark, <meta> charset or a
+        detector), and print every file reference found after the keyword K
+        (default EMBED), one per line, in page order.
+
+Options:
+  -h, --help       Show this help and exit.
+  -V, --version    Show the version and exit.
+)";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace zamuro::cli;
+    // Needed for Qt's argument decoding; no event loop runs.
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+
+    if (args.isEmpty()) {
+        return UsageError(QStringLiteral("no command given; try 'zamuro-cli --help'"));
+    }
+    const QString command = args.takeFirst();
+    if (command == u"-h" || command == u"--help" || command == u"help") {
+        Write(stdout, QString::fromUtf8(kHelp));
+        return kExitOk;
+    }
+    if (command == u"-V" || command == u"--version") {
+        WriteLine(stdout, QStringLiteral("zamuro-cli %1").arg(QLatin1StringView(zamuro::kVersion)));
+        return kExitOk;
+    }
+    if (command == u"scan") {
+        return RunScan(args);
+    }
+    return UsageError(QStringLiteral("unknown command '%1'; try 'zamuro-cli --help'").arg(command));
+}
