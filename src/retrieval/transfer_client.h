@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "retrieval_error.h"
+
+namespace zamuro {
+
+// Transfer states reported through the state handler (codes 0 to 12).
+enum TransferState : qint16 {
+    icNone = 0,
+    icHostResolvingHost = 1,
+    icHostResolved = 2,
+    icConnecting = 3,
+    icConnected = 4,
+    icRequesting = 5,
+    icRequestSent = 6,
+    icReceivingResponse = 7,
+    icResponseReceived = 8,
+    icDisconnecting = 9,
+    icDisconnected = 10,
+    icError = 11,
+    icResponseCompleted = 12,
+};
+
+// What OpenURL gives: the page as text, or the body as bytes.
+enum DataType : int { icString = 0, icByteArray = 1 };
+
+struct TransferSettings {
+    std::chrono::milliseconds connectTimeout{60'000};
+    // A fetch fails when this long passes without a byte arriving.
+    std::chrono::milliseconds stallTimeout{60'000};
+    long maxRedirects = 10;
+    // Response headers beyond this end the fetch.
+    qint64 maxHeaderBytes = 1 << 20;
+};
+
+// One transfer instance: one libcurl handle, kept between fetches so that the
+// connection is reused. Fetches block the calling thread; the handlers are
+// called on that thread. Cancel() may be called from any thread.
+class TransferClient {
+public:
+    using StateHandler = std::function<void(qint16 state)>;
+    // Bytes of the current body so far, and its total (-1 when unknown).
+    using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
+    // Receives the body as it arrives; may throw RetrievalError to stop the fetch.
+    using ByteSink = std::function<void(QByteArrayView chunk)>;
+
+    explicit TransferClient(TransferSettings settings = {});
+    ~TransferClient();
+    TransferClient(const TransferClient&) = delete;
+    TransferClient& operator=(const TransferClient&) = delete;
+
+    void setStateHandler(StateHandler handler);
+    void setProgressHandler(ProgressHandler handler);
+
+    // icString: fetches the page and returns it decoded as text.
+    QString OpenURL(const QString& address);
+    // icString as above; icByteArray: streams the body into `sink` and returns
+    // an empty text. Either way a failure throws RetrievalError.
+    QString OpenURL(const QString& address, DataType type, const ByteSink& sink = {});
+
+    // Makes the running fetch, and every later one until ResetCancel(), fail
+    // promptly with a cancelled error.
+    void Cancel();
+    void ResetCancel();
+    bool IsCancelled() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zamuro
