@@ -50,6 +50,17 @@ void BM_RealisticPage(benchmark::State& state) {
 }
 BENCHMARK(BM_RealisticPage)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// For reference: one vectorised read of the same page, what the memory system
+// gives at each size, so the scanner's figures can be judged against it.
+void BM_BaselineRead(benchmark::State& state) {
+    const QString page = RealisticPage(state.range(0) * 1000 * 1000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page.indexOf(QChar(0x01)));
+    }
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+BENCHMARK(BM_BaselineRead)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MillionAcceptedValues(benchmark::State& state) {
     const QString page = AllAcceptedPage(int(state.range(0)));
     for (auto _ : state) {

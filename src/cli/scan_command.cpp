@@ -46,9 +46,9 @@ int RunScan(const QStringList& args) {
         opened = file.open(QIODevice::ReadOnly);
     }
     if (!opened) {
-        return UsageError(QStringLiteral("scan: cannot read %1: %2")
-                              .arg(path.isEmpty() ? QStringLiteral("standard input") : path,
-                                   file.errorString()));
+        return UsageError(
+            QStringLiteral("scan: cannot read %1: %2")
+                .arg(path.isEmpty() ? QStringLiteral("standard input") : path, file.errorString()));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {

@@ -1,6 +1,6 @@
 #include "link_scanner.h"
 
-#include <QStringMatcher>
+#include <algorithm>
 #include <array>
 
 namespace zamuro {
@@ -8,17 +8,79 @@ namespace {
 
 // Tested against the upper-case form of a value, so the page's letter case does not matter.
 constexpr std::array<QStringView, 13> kExtensions = {
-    u".JPG", u".JPEG", u".PNG", u".SWF", u".MID", u".RMI", u".JAR",
-    u".CLASS", u".AVI", u".AU", u".WAV", u".TXT", u".GIF",
+    u".JPG",   u".JPEG", u".PNG", u".SWF", u".MID", u".RMI", u".JAR",
+    u".CLASS", u".AVI",  u".AU",  u".WAV", u".TXT", u".GIF",
 };
 
-constexpr bool IsBlank(char16_t c) { return c <= 0x20; }
-constexpr bool IsLeadIn(char16_t c) { return IsBlank(c) || c == u'"' || c == u'/'; }
-constexpr bool IsValueChar(char16_t c) { return c > 0x20 && c != u'"' && c != u'>'; }
+constexpr bool IsBlank(char16_t c) {
+    return c <= 0x20;
+}
+constexpr bool IsLeadIn(char16_t c) {
+    return IsBlank(c) || c == u'"' || c == u'/';
+}
+constexpr bool IsValueChar(char16_t c) {
+    return c > 0x20 && c != u'"' && c != u'>';
+}
 
-bool HasAcceptedExtension(QStringView upperValue) {
+// The upper-case form of every UTF-16 code unit, built once: a single load per
+// character keeps the scan fast on pages full of non-ASCII text.
+struct UpperTable {
+    char16_t map[0x10000];
+    UpperTable() {
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            // The simple mapping never lengthens a BMP character; a result
+            // outside the BMP would, so such a character stays as it is.
+            const char32_t up = QChar::toUpper(c);
+            map[c] = up <= 0xFFFF ? char16_t(up) : char16_t(c);
+        }
+    }
+};
+
+inline char16_t Upper(char16_t c) {
+    static const UpperTable table;
+    return table.map[c];
+}
+
+// The first position at or after `from` where the upper-case form of the text
+// equals the (already upper-case) keyword; an empty keyword matches at `from`.
+// Comparing through Upper() on the fly spares a full upper-case copy of a page
+// that may be hundreds of megabytes.
+qsizetype FindKeyword(QStringView text, QStringView keyword, qsizetype from) {
+    const qsizetype k = keyword.size();
+    if (k == 0) {
+        return from;
+    }
+    const char16_t* t = text.utf16();
+    const char16_t* kw = keyword.utf16();
+    const char16_t first = kw[0];
+    for (qsizetype i = from, last = text.size() - k; i <= last; ++i) {
+        if (Upper(t[i]) != first) {
+            continue;
+        }
+        qsizetype j = 1;
+        while (j < k && Upper(t[i + j]) == kw[j]) {
+            ++j;
+        }
+        if (j == k) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool HasAcceptedExtension(QStringView value) {
+    const char16_t* end = value.utf16() + value.size();
     for (QStringView ext : kExtensions) {
-        if (upperValue.endsWith(ext)) {
+        const qsizetype n = ext.size();
+        if (value.size() < n) {
+            continue;
+        }
+        const char16_t* tail = end - n;
+        qsizetype i = n - 1;
+        while (i >= 0 && Upper(tail[i]) == ext.utf16()[i]) {
+            --i;
+        }
+        if (i < 0) {
             return true;
         }
     }
@@ -32,15 +94,7 @@ QString UpperCaseOneForOne(QStringView text) {
     const char16_t* src = text.utf16();
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = src[i];
-        if (c < 0x80) {
-            dst[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
-        } else {
-            // The simple mapping of QChar never lengthens a character; a result
-            // outside the BMP would, so such characters stay as they are.
-            const char32_t up = QChar::toUpper(char32_t(c));
-            dst[i] = up <= 0xFFFF ? char16_t(up) : c;
-        }
+        dst[i] = Upper(src[i]);
     }
     return out;
 }
@@ -48,22 +102,15 @@ QString UpperCaseOneForOne(QStringView text) {
 FileLinks CollectFileLinks(QStringView page, QStringView keyword) {
     FileLinks result;
     const qsizetype length = page.size();
-    if (length == 0) {
-        return result;
-    }
-    const QString upper = UpperCaseOneForOne(page);
     const QString upperKeyword = UpperCaseOneForOne(keyword);
-    const QStringMatcher matcher(upperKeyword, Qt::CaseSensitive);
     const char16_t* text = page.utf16();
 
     // Zero-based; the loop runs while at least two characters remain.
     qsizetype p = 0;
     while (p < length - 1) {
-        if (!upperKeyword.isEmpty()) {
-            p = matcher.indexIn(upper, p);
-            if (p < 0) {
-                break;
-            }
+        p = FindKeyword(page, upperKeyword, p);
+        if (p < 0) {
+            break;
         }
         // The first "=" from the match on, wherever it stands.
         p = page.indexOf(u'=', p);
@@ -83,7 +130,7 @@ FileLinks CollectFileLinks(QStringView page, QStringView keyword) {
         }
         // A value holds no U+0020, so trimming spaces would change nothing here.
         const QStringView value = page.sliced(p, n);
-        if (!value.contains(u"CGI") && HasAcceptedExtension(QStringView(upper).sliced(p, n))) {
+        if (HasAcceptedExtension(value) && !value.contains(u"CGI")) {
             result.list.append(value.toString());
         }
         p += n;

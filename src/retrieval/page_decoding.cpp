@@ -14,7 +14,9 @@ constexpr qsizetype kMetaWindow = 4096;
 // Enough text for the detector to be sure, without reading a huge page whole.
 constexpr qsizetype kDetectorWindow = 256 * 1024;
 
-constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
+constexpr char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c;
+}
 
 qsizetype IndexOfNoCase(QByteArrayView hay, QByteArrayView needle, qsizetype from) {
     const qsizetype last = hay.size() - needle.size();
@@ -54,8 +56,7 @@ QByteArray CharsetValueAt(QByteArrayView text, qsizetype from) {
     const qsizetype start = i;
     while (i < text.size()) {
         const char c = text[i];
-        if (IsSpace(c) || c == '"' || c == '\'' || c == ';' || c == '>' || c == '/' ||
-            c == ',') {
+        if (IsSpace(c) || c == '"' || c == '\'' || c == ';' || c == '>' || c == '/' || c == ',') {
             break;
         }
         ++i;

@@ -14,7 +14,9 @@ struct ScanCase {
     QStringList expected;
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScannerTable : public ::testing::TestWithParam<ScanCase> {};
 
@@ -27,8 +29,8 @@ TEST_P(ScannerTable, FindsExactlyTheExpectedLinks) {
 
 QString Twelve() {
     QString page;
-    for (const char* name : {"a.jpg", "b.png", "c.swf", "d.mid", "e.rmi", "f.jar", "g.avi",
-                             "h.wav", "i.txt", "j.gif", "k.bmp", "l.mp3"}) {
+    for (const char* name : {"a.jpg", "b.png", "c.swf", "d.mid", "e.rmi", "f.jar", "g.avi", "h.wav",
+                             "i.txt", "j.gif", "k.bmp", "l.mp3"}) {
         page += QStringLiteral("<X SRC=%1>").arg(QLatin1StringView(name));
     }
     return page;
@@ -39,7 +41,9 @@ const ScanCase kCases[] = {
     // The keyword is compared in upper case too, so any spelling finds the same.
     {"lower_keyword", "<IMG SRC=\"a/b.gif\">", "src", {"a/b.gif"}},
     {"mixed_keyword", "<IMG SRC=\"a/b.gif\">", "Src", {"a/b.gif"}},
-    {"lower_page_stored_as_written", "<embed src=\"Music/Song.mid\" autostart=true>", "EMBED",
+    {"lower_page_stored_as_written",
+     "<embed src=\"Music/Song.mid\" autostart=true>",
+     "EMBED",
      {"Music/Song.mid"}},
     {"unquoted_pair", "<IMG SRC=a.Gif><IMG SRC=B.GIF>", "SRC", {"a.Gif", "B.GIF"}},
     {"upper_cgi_excluded", "<IMG SRC=\"/CGI-BIN/count.gif\">", "SRC", {}},
@@ -48,7 +52,9 @@ const ScanCase kCases[] = {
     {"jpeg", "<IMG SRC=\"photo.jpeg\">", "SRC", {"photo.jpeg"}},
     {"applet_class", "<APPLET CODE=\"Game.class\">", "APPLET", {"Game.class"}},
     {"au", "<EMBED SRC=\"ring.au\">", "EMBED", {"ring.au"}},
-    {"twelve_extensions", Twelve(), "SRC",
+    {"twelve_extensions",
+     Twelve(),
+     "SRC",
      {"a.jpg", "b.png", "c.swf", "d.mid", "e.rmi", "f.jar", "g.avi", "h.wav", "i.txt", "j.gif"}},
     {"query_suffix", "<IMG SRC=\"a.gif?v=2\">", "SRC", {}},
     {"text_ends_in_value", "<IMG SRC=a.gif", "SRC", {"a.gif"}},
@@ -60,12 +66,17 @@ const ScanCase kCases[] = {
     {"lowsrc_and_src", "<IMG LOWSRC=\"low.gif\" SRC=\"hi.gif\">", "SRC", {"low.gif", "hi.gif"}},
     {"equals_of_later_tag", "<EMBED><A HREF=\"x.gif\">", "EMBED", {"x.gif"}},
     {"passed_over_match_not_searched_again", "<EMBED><EMBED SRC=a.mid>", "EMBED", {"a.mid"}},
-    {"closing_tag_takes_next_equals", "<EMBED SRC=\"a.mid\"></EMBED><IMG SRC=\"b.gif\">",
-     "EMBED", {"a.mid", "b.gif"}},
+    {"closing_tag_takes_next_equals",
+     "<EMBED SRC=\"a.mid\"></EMBED><IMG SRC=\"b.gif\">",
+     "EMBED",
+     {"a.mid", "b.gif"}},
     {"only_first_equals_counts",
-     "<APPLET CODE=\"game.jar\" ARCHIVE=\"more.jar\"></APPLET><P ALIGN=LEFT>", "APPLET",
+     "<APPLET CODE=\"game.jar\" ARCHIVE=\"more.jar\"></APPLET><P ALIGN=LEFT>",
+     "APPLET",
      {"game.jar"}},
-    {"closing_tag_without_equals", "<APPLET CODE=\"game.jar\"></APPLET></BODY>", "APPLET",
+    {"closing_tag_without_equals",
+     "<APPLET CODE=\"game.jar\"></APPLET></BODY>",
+     "APPLET",
      {"game.jar"}},
     {"empty_quoted_value", "<IMG SRC=\"\">", "SRC", {}},
     {"empty_value_before_gt", "<IMG SRC=>x", "SRC", {}},
@@ -76,11 +87,17 @@ const ScanCase kCases[] = {
     {"text_ends_in_lead_in", "<IMG SRC= \"/ ", "SRC", {}},
     {"empty_page", "", "SRC", {}},
     {"empty_page_empty_keyword", "", "", {}},
-    {"japanese_name", QString::fromUtf8("<IMG SRC=\"画像.gif\">"), "SRC",
+    {"japanese_name",
+     QString::fromUtf8("<IMG SRC=\"画像.gif\">"),
+     "SRC",
      {QString::fromUtf8("画像.gif")}},
-    {"fullwidth_space_is_value_char", QString::fromUtf8("<IMG SRC=a\u3000b.gif>"), "SRC",
+    {"fullwidth_space_is_value_char",
+     QString::fromUtf8("<IMG SRC=a\u3000b.gif>"),
+     "SRC",
      {QString::fromUtf8("a\u3000b.gif")}},
-    {"tab_and_newline_end_values", "<IMG SRC=a.gif\tALT=b.gif\nSRC=c.gif>", "SRC",
+    {"tab_and_newline_end_values",
+     "<IMG SRC=a.gif\tALT=b.gif\nSRC=c.gif>",
+     "SRC",
      {"a.gif", "c.gif"}},
     {"same_reference_twice", "<IMG SRC=a.gif><IMG SRC=a.gif>", "SRC", {"a.gif", "a.gif"}},
     {"value_is_only_extension", "<IMG SRC=.gif>", "SRC", {".gif"}},
@@ -88,9 +105,10 @@ const ScanCase kCases[] = {
     {"entities_not_decoded", "<IMG SRC=\"a&amp;b.gif\">", "SRC", {"a&amp;b.gif"}},
     {"unknown_extension", "<IMG SRC=\"a.bmp\">", "SRC", {}},
     // "ß" upper-cases to "SS" in full case mapping; the scan must not shift positions.
-    {"one_for_one_upper_case", QString::fromUtf8("<p>ßßß</p><IMG SRC=x.gif>"), "SRC",
-     {"x.gif"}},
-    {"non_ascii_keyword", QString::fromUtf8("<画像 ソース=a.gif>"), QString::fromUtf8("ソース"),
+    {"one_for_one_upper_case", QString::fromUtf8("<p>ßßß</p><IMG SRC=x.gif>"), "SRC", {"x.gif"}},
+    {"non_ascii_keyword",
+     QString::fromUtf8("<画像 ソース=a.gif>"),
+     QString::fromUtf8("ソース"),
      {"a.gif"}},
 };
 

@@ -66,7 +66,9 @@ TEST(Decoding, ByteOrderMarkWinsOverMeta) {
 }
 
 TEST(Decoding, InvalidBytesBecomeReplacementCharacters) {
-    const QByteArray bytes = QByteArray("<meta charset=utf-8><p>a\xFF\xFE" "b</p>") +
+    const QByteArray bytes = QByteArray(
+                                 "<meta charset=utf-8><p>a\xFF\xFE"
+                                 "b</p>") +
                              QString::fromUtf8("日本").toUtf8();
     const QString text = DecodePageText(bytes);
     EXPECT_TRUE(text.contains(QChar(0xFFFD)));
@@ -103,12 +105,12 @@ TEST_P(ContentTypeTable, ExtractsCharset) {
     EXPECT_EQ(CharsetFromContentType(GetParam().header), QByteArray(GetParam().charset));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ContentTypeTable,
-                         ::testing::Values(ContentTypeCase{"text/html; charset=Shift_JIS", "Shift_JIS"},
-                                           ContentTypeCase{"text/html;CHARSET=\"euc-jp\"", "euc-jp"},
-                                           ContentTypeCase{"text/html; charset = utf-8 ; x=y", "utf-8"},
-                                           ContentTypeCase{"text/html", ""},
-                                           ContentTypeCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentTypeTable,
+    ::testing::Values(ContentTypeCase{"text/html; charset=Shift_JIS", "Shift_JIS"},
+                      ContentTypeCase{"text/html;CHARSET=\"euc-jp\"", "euc-jp"},
+                      ContentTypeCase{"text/html; charset = utf-8 ; x=y", "utf-8"},
+                      ContentTypeCase{"text/html", ""}, ContentTypeCase{"", ""}));
 
 }  // namespace
 }  // namespace zamuro
