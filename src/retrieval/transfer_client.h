@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <atomic>
@@ -38,7 +39,13 @@ struct TransferSettings {
     long maxRedirects = 10;
     // Response headers beyond this end the fetch.
     qint64 maxHeaderBytes = 1 << 20;
+    // libcurl's receive buffer: larger means fewer calls per large file.
+    long receiveBufferBytes = 512 * 1024;
 };
+
+// The address as it goes on the wire: every character beyond ASCII
+// percent-encoded as UTF-8, everything else (an existing %XX included) as written.
+QByteArray EncodeAddress(const QString& address);
 
 // One transfer instance: one libcurl handle, kept between fetches so that the
 // connection is reused. Fetches block the calling thread; the handlers are
@@ -58,6 +65,7 @@ public:
 
     void setStateHandler(StateHandler handler);
     void setProgressHandler(ProgressHandler handler);
+    const ProgressHandler& progressHandler() const;
 
     // icString: fetches the page and returns it decoded as text.
     QString OpenURL(const QString& address);

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <future>
+#include <vector>
+
+#include "local_server.h"
+#include "transfer_client.h"
+
+namespace zamuro {
+namespace {
+
+using testing::LocalServer;
+using States = std::vector<qint16>;
+
+QByteArray RandomBytes(qsizetype size, quint32 seed = 7) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char& c : bytes) {
+        c = char(generator.bounded(256));
+    }
+    return bytes;
+}
+
+// A server, and a client whose states and progress are recorded. The client
+// is declared after the server so that it closes its connections first.
+class TransferClientTest : public ::testing::Test {
+protected:
+    explicit TransferClientTest(TransferSettings settings = {}) : client_(settings) {
+        client_.setStateHandler([this](qint16 state) { states_.push_back(state); });
+    }
+
+    // Fetches as bytes into a buffer.
+    QByteArray Fetch(const QString& address) {
+        QByteArray body;
+        client_.OpenURL(address, icByteArray, [&body](QByteArrayView chunk) { body += chunk; });
+        return body;
+    }
+
+    // The failure of a fetch that must fail.
+    RetrievalError FetchFailure(const QString& address, int* sinkCalls = nullptr) {
+        try {
+            client_.OpenURL(address, icByteArray, [sinkCalls](QByteArrayView) {
+                if (sinkCalls != nullptr) {
+                    ++*sinkCalls;
+                }
+            });
+        } catch (const RetrievalError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "fetch of " << address.toStdString() << " did not fail";
+        return RetrievalError(RetrievalError::Kind::Network, address, QString());
+    }
+
+    States TakeStates() { return std::exchange(states_, {}); }
+
+    LocalServer server_;
+    TransferClient client_;
+    States states_;
+};
+
+TEST(EncodeAddress, OnlyCharactersBeyondAsciiAreEncoded) {
+    struct Case {
+        const char* address;
+        const char* wire;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"http://host/a.mid", "http://host/a.mid"},
+        {"http://host/a b.mid?x=1&y=%41", "http://host/a b.mid?x=1&y=%41"},
+        {"http://host/%e7%94%bb.gif", "http://host/%e7%94%bb.gif"},
+        {"http://host/画像/猫.gif", "http://host/%E7%94%BB%E5%83%8F/%E7%8C%AB.gif"},
+        {"host/ü", "host/%C3%BC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeAddress(QString::fromUtf8(c.address)), QByteArray(c.wire)) << c.address;
+    }
+}
+
+TEST_F(TransferClientTest, BytesArriveUnchangedWithProgress) {
+    const QByteArray file = RandomBytes(3 * 1024 * 1024 + 17);
+    server_.Serve("/big.bin", file);
+    std::vector<std::pair<qint64, qint64>> progress;
+    client_.setProgressHandler(
+        [&progress](qint64 received, qint64 total) { progress.emplace_back(received, total); });
+
+    qsizetype chunks = 0;
+    QByteArray body;
+    const QString result =
+        client_.OpenURL(server_.Url("/big.bin"), icByteArray, [&](QByteArrayView chunk) {
+            ++chunks;
+            body += chunk;
+        });
+
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(body, file);
+    EXPECT_GT(chunks, 1) << "the body is handed over as it arrives, not in one piece";
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(qint64(file.size()), qint64(file.size())));
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_LT(progress[i - 1].first, progress[i].first);
+    }
+}
+
+TEST_F(TransferClientTest, PageIsDecodedWithTheHeaderCharset) {
+    const QString text = QString::fromUtf8("<p>音楽</p><embed src=\"曲.mid\">");
+    server_.Serve("/sjis.html", QStringEncoder("Shift_JIS").encode(text),
+                  "text/html; charset=Shift_JIS");
+    server_.Serve("/utf8.html", text.toUtf8(), "text/html; charset=utf-8");
+
+    EXPECT_EQ(client_.OpenURL(server_.Url("/sjis.html")), text);
+    EXPECT_EQ(client_.OpenURL(server_.Url("/utf8.html"), icString), text);
+}
+
+TEST_F(TransferClientTest, SendsItsNameAsksForNoEncodingAndKeepsEncodedBytes) {
+    const QByteArray gzipped = RandomBytes(500);
+    server_.Route("/packed.gz", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(gzipped.toStdString(), "application/octet-stream");
+    });
+
+    EXPECT_EQ(Fetch(server_.Url("/packed.gz")), gzipped);
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const httplib::Headers& headers = requests[0].headers;
+    ASSERT_EQ(headers.count("User-Agent"), 1u);
+    EXPECT_EQ(headers.find("User-Agent")->second, "ZAMURO/2.01");
+    EXPECT_EQ(headers.count("Accept-Encoding"), 0u);
+}
+
+TEST_F(TransferClientTest, NonAsciiAddressGoesOutPercentEncoded) {
+    server_.Serve("/画像/a b.gif", "picture");
+
+    EXPECT_EQ(Fetch(server_.Url(QString::fromUtf8("/画像/a%20b.gif"))), QByteArray("picture"));
+    ASSERT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(server_.Requests()[0].target, "/%E7%94%BB%E5%83%8F/a%20b.gif");
+}
+
+TEST_F(TransferClientTest, StatesOfAFreshAndOfAReusedConnection) {
+    server_.Serve("/a.gif", "a");
+    server_.Serve("/b.gif", "b");
+
+    Fetch(server_.Url("/a.gif"));
+    EXPECT_EQ(TakeStates(), (States{1, 2, 3, 4, 5, 6, 7, 8, 12}));
+    Fetch(server_.Url("/b.gif"));
+    EXPECT_EQ(TakeStates(), (States{5, 6, 7, 8, 12}));
+    EXPECT_EQ(server_.Hits("/b.gif"), 1);
+}
+
+TEST_F(TransferClientTest, RedirectFollowedOverTheSameConnection) {
+    server_.Redirect("/old.gif", "/new.gif");
+    server_.Serve("/new.gif", "moved");
+
+    EXPECT_EQ(Fetch(server_.Url("/old.gif")), QByteArray("moved"));
+    EXPECT_EQ(TakeStates(), (States{1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 12}));
+}
+
+TEST_F(TransferClientTest, ClosedConnectionReportsDisconnection) {
+    server_.Route("/last.gif", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Connection", "close");
+        res.set_content("bye", "image/gif");
+    });
+
+    EXPECT_EQ(Fetch(server_.Url("/last.gif")), QByteArray("bye"));
+    EXPECT_EQ(TakeStates(), (States{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}));
+}
+
+TEST(TransferClientStates, RefusedConnectionReportsNoConnectionItNeverHad) {
+    QString address;
+    {
+        LocalServer closed;
+        address = closed.Url("/a.gif");
+    }  // nothing listens on that port any more
+    TransferClient client;
+    States states;
+    client.setStateHandler([&states](qint16 state) { states.push_back(state); });
+
+    EXPECT_THROW(client.OpenURL(address, icByteArray, [](QByteArrayView) {}), RetrievalError);
+    EXPECT_EQ(states, (States{1, 2, 3, 11}));
+}
+
+struct HttpErrorCase {
+    const char* name;
+    int status;
+    qsizetype bodySize;
+};
+
+class HttpErrors : public TransferClientTest,
+                   public ::testing::WithParamInterface<HttpErrorCase> {};
+
+TEST_P(HttpErrors, FailWithTheStatusAndDeliverNoBody) {
+    const HttpErrorCase& c = GetParam();
+    server_.ServeStatus("/x.gif", c.status, RandomBytes(c.bodySize));
+    server_.Serve("/ok.gif", "fine");
+
+    int sinkCalls = 0;
+    const RetrievalError error = FetchFailure(server_.Url("/x.gif"), &sinkCalls);
+    EXPECT_EQ(error.kind(), RetrievalError::Kind::Http);
+    EXPECT_EQ(error.cause(), QStringLiteral("HTTP %1").arg(c.status));
+    EXPECT_EQ(error.address(), server_.Url("/x.gif"));
+    EXPECT_TRUE(QString::fromStdString(error.what()).contains(server_.Url("/x.gif")));
+    EXPECT_EQ(sinkCalls, 0);
+    EXPECT_EQ(TakeStates().back(), icError);
+    EXPECT_THROW(client_.OpenURL(server_.Url("/x.gif")), RetrievalError) << "as text too";
+
+    EXPECT_EQ(Fetch(server_.Url("/ok.gif")), QByteArray("fine")) << "the client goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpErrors,
+                         ::testing::Values(HttpErrorCase{"not_found", 404, 300},
+                                           HttpErrorCase{"server_error", 500, 0},
+                                           HttpErrorCase{"gone_large_page", 410, 1 << 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fault the client must turn into a clear network failure.
+struct FaultCase {
+    const char* name;
+    void (*setUp)(LocalServer& server);
+    const char* causeContains;
+};
+
+class Faults : public TransferClientTest, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    Faults() : TransferClientTest(Settings()) {}
+    static TransferSettings Settings() {
+        TransferSettings settings;
+        settings.stallTimeout = std::chrono::milliseconds(300);
+        settings.maxHeaderBytes = 64 * 1024;
+        return settings;
+    }
+};
+
+TEST_P(Faults, FailClearlyAndTheClientGoesOn) {
+    GetParam().setUp(server_);
+    server_.Serve("/ok.gif", "fine");
+
+    const RetrievalError error = FetchFailure(server_.Url("/bad.gif"));
+    EXPECT_EQ(error.kind(), RetrievalError::Kind::Network);
+    EXPECT_EQ(error.address(), server_.Url("/bad.gif"));
+    EXPECT_TRUE(
+        error.cause().contains(QLatin1StringView(GetParam().causeContains), Qt::CaseInsensitive))
+        << error.cause().toStdString();
+    EXPECT_EQ(TakeStates().back(), icError);
+
+    server_.Release();
+    EXPECT_EQ(Fetch(server_.Url("/ok.gif")), QByteArray("fine"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Faults,
+    ::testing::Values(
+        FaultCase{"dropped_mid_body",
+                  [](LocalServer& s) { s.DropAfter("/bad.gif", RandomBytes(1000), 5000); },
+                  "remaining"},
+        FaultCase{"stalled_mid_body",
+                  [](LocalServer& s) { s.Stall("/bad.gif", RandomBytes(1000), 5000); },
+                  "no data arrived"},
+        FaultCase{"no_answer", [](LocalServer& s) { s.Hang("/bad.gif"); }, "no data arrived"},
+        FaultCase{"redirect_loop", [](LocalServer& s) { s.Redirect("/bad.gif", "/bad.gif"); },
+                  "redirect"},
+        FaultCase{"redirect_to_file_scheme",
+                  [](LocalServer& s) { s.Redirect("/bad.gif", "file:///etc/hostname"); }, "file"},
+        FaultCase{"redirect_to_ftp",
+                  [](LocalServer& s) { s.Redirect("/bad.gif", "ftp://127.0.0.1/bad.gif"); }, "ftp"},
+        FaultCase{"endless_headers",
+                  [](LocalServer& s) {
+                      s.Route("/bad.gif", [](const httplib::Request&, httplib::Response& res) {
+                          for (int i = 0; i < 200; ++i) {
+                              res.set_header("X-Pad-" + std::to_string(i), std::string(1000, 'x'));
+                          }
+                          res.set_content("x", "image/gif");
+                      });
+                  },
+                  "headers larger"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TransferClientRedirects, AtMostTenAreFollowed) {
+    LocalServer server;
+    for (int i = 0; i < 11; ++i) {
+        server.Redirect("/r" + std::to_string(i), "/r" + std::to_string(i + 1));
+    }
+    server.Serve("/r11", "end");
+    TransferClient client;
+    QByteArray body;
+    const auto sink = [&body](QByteArrayView chunk) { body += chunk; };
+
+    client.OpenURL(server.Url("/r1"), icByteArray, sink);  // ten redirects
+    EXPECT_EQ(body, QByteArray("end"));
+    EXPECT_THROW(client.OpenURL(server.Url("/r0"), icByteArray, sink), RetrievalError);
+}
+
+TEST_F(TransferClientTest, CancelFromAnotherThreadStopsAStalledFetchAndStays) {
+    server_.Stall("/slow.bin", RandomBytes(4096), 1 << 20);
+    server_.Serve("/ok.gif", "fine");
+    std::promise<void> firstBytes;
+    client_.setProgressHandler([&firstBytes, done = false](qint64, qint64) mutable {
+        if (!done) {
+            done = true;
+            firstBytes.set_value();
+        }
+    });
+    std::thread canceller([&] {
+        firstBytes.get_future().wait();
+        client_.Cancel();
+    });
+
+    const RetrievalError error = FetchFailure(server_.Url("/slow.bin"));
+    canceller.join();
+    EXPECT_EQ(error.kind(), RetrievalError::Kind::Cancelled);
+    EXPECT_TRUE(client_.IsCancelled());
+
+    // Still cancelled: the next fetch fails at once, without a request.
+    EXPECT_EQ(FetchFailure(server_.Url("/ok.gif")).kind(), RetrievalError::Kind::Cancelled);
+    EXPECT_EQ(server_.Hits("/ok.gif"), 0);
+
+    client_.ResetCancel();
+    EXPECT_FALSE(client_.IsCancelled());
+    EXPECT_EQ(Fetch(server_.Url("/ok.gif")), QByteArray("fine"));
+}
+
+TEST_F(TransferClientTest, ErrorThrownBySinkEndsTheFetchAndComesBackUnchanged) {
+    server_.Serve("/big.bin", RandomBytes(2 * 1024 * 1024));
+    server_.Serve("/ok.gif", "fine");
+    int calls = 0;
+    try {
+        client_.OpenURL(server_.Url("/big.bin"), icByteArray, [&calls](QByteArrayView) {
+            ++calls;
+            throw RetrievalError(RetrievalError::Kind::Storage, "/x/big.bin", "disk full");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(e.kind(), RetrievalError::Kind::Storage);
+        EXPECT_EQ(e.address(), QStringLiteral("/x/big.bin"));
+        EXPECT_EQ(e.cause(), QStringLiteral("disk full"));
+    }
+    EXPECT_EQ(calls, 1) << "no byte is delivered after the sink failed";
+    EXPECT_EQ(TakeStates().back(), icError);
+    EXPECT_EQ(Fetch(server_.Url("/ok.gif")), QByteArray("fine"));
+}
+
+TEST_F(TransferClientTest, EmptyAddressFailsAsLibcurlDecides) {
+    const RetrievalError error = FetchFailure(QString());
+    EXPECT_EQ(error.kind(), RetrievalError::Kind::Network);
+    EXPECT_FALSE(error.cause().isEmpty());
+}
+
+}  // namespace
+}  // namespace zamuro
