@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <optional>
 
 #include "transfer_client.h"
 
@@ -65,19 +66,33 @@ QString BaseAddress(const QString& address);
 QString FetchAddress(const QString& baseAddress, const QString& reference);
 // The text after the reference's last "/".
 QString LocalName(const QString& reference);
-// The folder and the local name joined by the platform's separator.
+// Why a local name must not be used as a file name in the download folder
+// (empty, "." or "..", a separator of this platform, a NUL), or nothing when
+// it may be used. Names the file system itself refuses are found when storing.
+std::optional<QString> LocalNameRefusal(const QString& localName);
+// The folder and the local name joined by the platform's separator, unless
+// the folder already ends with one.
 QString TargetPath(const QString& folder, const QString& localName);
 
-// One harvest: fetch the page, scan it, fetch and store every file.
+// One harvest: fetch the page, scan it, fetch and store every file. Each file
+// streams into a temporary file in the download folder that is renamed to its
+// local name only when complete. While the files are fetched, the client's
+// progress handler is the host's FileProgress (the previous one comes back at
+// the end of the run).
 class HarvestJob {
 public:
     HarvestJob(TransferClient& inet, HarvestHost& host);
 
     // Runs one harvest to its end and returns how it ended; the closing
-    // status text has been given to the host by then.
+    // status text has been given to the host by then. Failures of the page
+    // or of single files are reported to the host, not thrown; only what the
+    // host itself throws leaves Run.
     HarvestOutcome Run();
 
-    // Stops a running harvest promptly; callable from any thread.
+    // Stops a running harvest promptly; callable from any thread, and from a
+    // signal handler (it only stores lock-free atomics). A cancellation that
+    // arrives before or during Run ends that run with "中止しました．"; the
+    // job and the client are ready for a new run when Run returns.
     void Cancel();
 
 private:

@@ -94,6 +94,7 @@ struct TransferClient::Impl {
     };
 
     TransferSettings settings;
+    CURLM* multi = nullptr;  // holds the connection cache
     CURL* easy = nullptr;
     StateHandler onState;
     ProgressHandler onProgress;
@@ -290,18 +291,60 @@ struct TransferClient::Impl {
         return n;
     }
 
+    // Notes a cancellation or a stall; true when the transfer must stop.
+    bool MustStop() {
+        Fetch& f = *fetch;
+        if (f.abort == Abort::None) {
+            if (cancelled.load(std::memory_order_relaxed)) {
+                f.abort = Abort::Cancelled;
+            } else if (f.requestPhase && Clock::now() - f.lastByte > settings.stallTimeout) {
+                f.abort = Abort::Stalled;
+            }
+        }
+        return f.abort != Abort::None;
+    }
+
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         auto* d = static_cast<Impl*>(self);
-        if (d->fetch == nullptr) {
-            return 0;
+        return d->fetch != nullptr && d->MustStop() ? 1 : 0;
+    }
+
+    // Runs the transfer. The multi interface lets the wait for data wake every
+    // kWakeInterval to look at the cancel flag and the stall clock, where
+    // curl_easy_perform would look only about once a second.
+    CURLcode Perform() {
+        constexpr int kWakeIntervalMs = 50;
+        CURLcode result = CURLE_OK;
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            return CURLE_FAILED_INIT;
         }
-        Fetch& f = *d->fetch;
-        if (d->cancelled.load(std::memory_order_relaxed)) {
-            f.abort = Abort::Cancelled;
-        } else if (f.requestPhase && Clock::now() - f.lastByte > d->settings.stallTimeout) {
-            f.abort = Abort::Stalled;
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                break;
+            }
+            if (MustStop()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, kWakeIntervalMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
         }
-        return f.abort == Abort::None ? 0 : 1;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+            }
+        }
+        // Removing an unfinished transfer closes its connection.
+        curl_multi_remove_handle(multi, easy);
+        return result;
     }
 
     void Configure() {
@@ -383,8 +426,11 @@ struct TransferClient::Impl {
 TransferClient::TransferClient(TransferSettings settings) : impl_(std::make_unique<Impl>()) {
     GlobalInitOnce();
     impl_->settings = settings;
+    impl_->multi = curl_multi_init();
     impl_->easy = curl_easy_init();
-    if (impl_->easy == nullptr) {
+    if (impl_->multi == nullptr || impl_->easy == nullptr) {
+        curl_easy_cleanup(impl_->easy);
+        curl_multi_cleanup(impl_->multi);
         throw RetrievalError(RetrievalError::Kind::Network, QString(),
                              QStringLiteral("libcurl could not be initialised"));
     }
@@ -396,6 +442,7 @@ TransferClient::~TransferClient() {
     // that may already be half gone.
     impl_->onState = nullptr;
     impl_->onProgress = nullptr;
+    curl_multi_cleanup(impl_->multi);
     curl_easy_cleanup(impl_->easy);
 }
 
@@ -433,7 +480,7 @@ QString TransferClient::OpenURL(const QString& address, DataType type, const Byt
     curl_easy_setopt(d.easy, CURLOPT_URL, url.constData());
     d.errorBuffer[0] = '\0';
     d.fetch = &fetch;
-    const CURLcode code = curl_easy_perform(d.easy);
+    const CURLcode code = d.Perform();
     // Connections closed after this point (at destruction) belong to no fetch.
     struct Detach {
         Impl& d;

@@ -47,9 +47,11 @@ struct TransferSettings {
 // percent-encoded as UTF-8, everything else (an existing %XX included) as written.
 QByteArray EncodeAddress(const QString& address);
 
-// One transfer instance: one libcurl handle, kept between fetches so that the
-// connection is reused. Fetches block the calling thread; the handlers are
-// called on that thread. Cancel() may be called from any thread.
+// One transfer instance: one libcurl handle and its connection cache, kept
+// between fetches so that the connection is reused. Fetches block the calling
+// thread; the handlers are called on that thread. Cancel() may be called from
+// any thread, and from a signal handler (it only stores a lock-free atomic).
+// Progress is reported at most every 100 ms and once at the end of a body.
 class TransferClient {
 public:
     using StateHandler = std::function<void(qint16 state)>;

@@ -1,0 +1,409 @@
+#include "harvest_job.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "link_scanner.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace zamuro {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RetrievalError::Kind;
+
+// InStr(pos, text, "/") with positions counted from 1; 0 when there is none.
+qsizetype SlashAt(const QString& text, qsizetype pos) {
+    return text.indexOf(u'/', pos - 1) + 1;
+}
+
+// The last "/" found by the scan loop of the base address and local name:
+// from `pos` on, while pos < length. Once a search finds nothing, every later
+// one would find nothing too, so the loop can stop there.
+qsizetype LastSlashFrom(const QString& text, qsizetype pos) {
+    qsizetype last = 0;
+    const qsizetype length = text.size();
+    while (pos < length) {
+        const qsizetype p = SlashAt(text, pos);
+        if (p == 0) {
+            break;
+        }
+        last = p;
+        pos = p + 1;
+    }
+    return last;
+}
+
+// ASCII-only: no other character may turn a reference into an absolute one.
+bool StartsWithAsciiNoCase(const QString& text, QLatin1StringView prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = char16_t(c - u'A' + u'a');
+        }
+        if (c != char16_t(prefix[i].unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path FsPath(const QString& path) {
+#ifdef _WIN32
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString ErrorText(int error) {
+    return QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+// Refuses a target name that holds something other than a regular file or a
+// symbolic link (which the rename replaces, never follows).
+void CheckTarget(const fs::path& target, const QString& targetPath) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    // A name not found is reported with an error code too, but is what we want.
+    if (ec && status.type() != fs::file_type::not_found) {
+        throw RetrievalError(Kind::Storage, targetPath, QString::fromLocal8Bit(ec.message()));
+    }
+    switch (status.type()) {
+        case fs::file_type::not_found:
+        case fs::file_type::regular:
+        case fs::file_type::symlink:
+            return;
+        case fs::file_type::directory:
+            throw RetrievalError(Kind::Storage, targetPath,
+                                 QStringLiteral("a folder of that name is in the way"));
+        default:
+            throw RetrievalError(Kind::Storage, targetPath,
+                                 QStringLiteral("a special file of that name is in the way"));
+    }
+}
+
+// A new file in the download folder that becomes the target only when it is
+// complete. Created exclusively (never through an existing name or link);
+// removed unless committed.
+class PartFile {
+public:
+    static constexpr size_t kBufferBytes = 256 * 1024;
+
+    PartFile(const QString& folder, const QString& targetPath)
+        : targetPath_(targetPath), target_(FsPath(targetPath)) {
+        const fs::path dir = FsPath(folder);
+        int error = 0;
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            const QString name =
+                QStringLiteral(".zamuro-%1.part")
+                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+            path_ = dir / FsPath(name);
+            fd_ = Open(path_);
+            error = errno;
+            if (fd_ < 0 && error != EEXIST) {
+                break;
+            }
+        }
+        if (fd_ < 0) {
+            throw RetrievalError(
+                Kind::Storage, targetPath,
+                QStringLiteral("cannot create a file in %1: %2").arg(folder, ErrorText(error)));
+        }
+        buffer_.reserve(kBufferBytes);
+    }
+
+    ~PartFile() {
+        if (fd_ >= 0) {
+            Close(fd_);
+        }
+        if (!committed_) {
+            std::error_code ec;
+            fs::remove(path_, ec);
+        }
+    }
+
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    void Write(QByteArrayView bytes) {
+        if (buffer_.size() + size_t(bytes.size()) > kBufferBytes) {
+            Flush();
+        }
+        if (size_t(bytes.size()) >= kBufferBytes) {
+            WriteAll(bytes.data(), size_t(bytes.size()));
+        } else {
+            buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        }
+    }
+
+    // Puts the complete file in place of the target, replacing a regular file
+    // or a symbolic link of that name.
+    void Commit() {
+        Flush();
+        if (Sync(fd_) != 0) {
+            Fail(QStringLiteral("cannot write"), errno);
+        }
+        const int fd = std::exchange(fd_, -1);
+        if (Close(fd) != 0) {
+            Fail(QStringLiteral("cannot write"), errno);
+        }
+        CheckTarget(target_, targetPath_);
+        std::error_code ec;
+        fs::rename(path_, target_, ec);
+        if (ec) {
+            throw RetrievalError(
+                Kind::Storage, targetPath_,
+                QStringLiteral("cannot store the file: ") + QString::fromLocal8Bit(ec.message()));
+        }
+        committed_ = true;
+    }
+
+private:
+    [[noreturn]] void Fail(const QString& what, int error) {
+        throw RetrievalError(Kind::Storage, targetPath_,
+                             what + QStringLiteral(": ") + ErrorText(error));
+    }
+
+    void Flush() {
+        if (!buffer_.empty()) {
+            WriteAll(buffer_.data(), buffer_.size());
+            buffer_.clear();
+        }
+    }
+
+    void WriteAll(const char* data, size_t size) {
+        while (size > 0) {
+#ifdef _WIN32
+            const int chunk = int(std::min<size_t>(size, 1 << 30));
+            const int written = _write(fd_, data, unsigned(chunk));
+#else
+            const ssize_t written = ::write(fd_, data, size);
+#endif
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                Fail(QStringLiteral("cannot write"), errno);
+            }
+            data += written;
+            size -= size_t(written);
+        }
+    }
+
+    static int Open(const fs::path& path) {
+#ifdef _WIN32
+        return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                      _S_IREAD | _S_IWRITE);
+#else
+        int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+#ifdef O_NOFOLLOW
+        flags |= O_NOFOLLOW;
+#endif
+        return ::open(path.c_str(), flags, 0666);
+#endif
+    }
+
+    static int Sync(int fd) {
+#ifdef _WIN32
+        return _commit(fd);
+#else
+        return ::fsync(fd);
+#endif
+    }
+
+    static int Close(int fd) {
+#ifdef _WIN32
+        return _close(fd);
+#else
+        return ::close(fd);
+#endif
+    }
+
+    QString targetPath_;
+    fs::path target_;
+    fs::path path_;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::vector<char> buffer_;
+};
+
+// Gives the client back its own progress handler when the run ends.
+class ProgressRoute {
+public:
+    ProgressRoute(TransferClient& inet, HarvestHost& host)
+        : inet_(inet), previous_(inet.progressHandler()) {
+        inet_.setProgressHandler(
+            [&host](qint64 received, qint64 total) { host.FileProgress(received, total); });
+    }
+    ~ProgressRoute() { inet_.setProgressHandler(std::move(previous_)); }
+    ProgressRoute(const ProgressRoute&) = delete;
+    ProgressRoute& operator=(const ProgressRoute&) = delete;
+
+private:
+    TransferClient& inet_;
+    TransferClient::ProgressHandler previous_;
+};
+
+}  // namespace
+
+QString StatusSomeFailed(qsizetype failedCount) {
+    return QStringLiteral("終了．%1件のファイルを保存できませんでした．").arg(failedCount);
+}
+
+QString BaseAddress(const QString& address) {
+    const qsizetype last = LastSlashFrom(address, 8);
+    return last == 0 ? address + u'/' : address.left(last);
+}
+
+QString FetchAddress(const QString& baseAddress, const QString& reference) {
+    if (StartsWithAsciiNoCase(reference, QLatin1StringView("http://")) ||
+        StartsWithAsciiNoCase(reference, QLatin1StringView("https://"))) {
+        return reference;
+    }
+    return baseAddress + reference;
+}
+
+QString LocalName(const QString& reference) {
+    const qsizetype last = LastSlashFrom(reference, 1);
+    return reference.right(reference.size() - last);
+}
+
+std::optional<QString> LocalNameRefusal(const QString& localName) {
+    if (localName.isEmpty()) {
+        return QStringLiteral("the reference names no file");
+    }
+    if (localName == u"." || localName == u"..") {
+        return QStringLiteral("\"%1\" is not a file name").arg(localName);
+    }
+    if (localName.contains(QChar(0))) {
+        return QStringLiteral("the file name holds a NUL character");
+    }
+#ifdef Q_OS_WIN
+    static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
+#else
+    static const QString kForbidden = QStringLiteral("/");
+#endif
+    for (const QChar c : localName) {
+        if (kForbidden.contains(c)) {
+            return QStringLiteral(
+                       "the file name \"%1\" holds \"%2\", which this system does not "
+                       "allow in a file name")
+                .arg(localName, c);
+        }
+    }
+    return std::nullopt;
+}
+
+QString TargetPath(const QString& folder, const QString& localName) {
+    const QChar separator = QDir::separator();
+    if (folder.endsWith(separator) || folder.endsWith(u'/')) {
+        return folder + localName;
+    }
+    return folder + separator + localName;
+}
+
+HarvestJob::HarvestJob(TransferClient& inet, HarvestHost& host) : inet_(inet), host_(host) {}
+
+void HarvestJob::Cancel() {
+    cancelled_.store(true);
+    inet_.Cancel();
+}
+
+HarvestOutcome HarvestJob::Run() {
+    // A cancellation belongs to the run it arrived before or during; once the
+    // run is over, the job and the client are clear for the next one.
+    struct ClearCancel {
+        HarvestJob& job;
+        ~ClearCancel() {
+            job.cancelled_.store(false);
+            job.inet_.ResetCancel();
+        }
+    } clearCancel{*this};
+    const auto cancelled = [this] { return cancelled_.load() || inet_.IsCancelled(); };
+    const auto end = [this](HarvestOutcome outcome, const QString& status) {
+        host_.SetStatusText(status);
+        return outcome;
+    };
+
+    const QString address = host_.AddressText();
+    const QString base = BaseAddress(address);
+    QString page;
+    try {
+        page = inet_.OpenURL(address, icString);
+    } catch (const RetrievalError& e) {
+        if (e.kind() == Kind::Cancelled || cancelled()) {
+            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        }
+        host_.PageFailed(address, e.cause());
+        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+    }
+
+    const FileLinks links = CollectFileLinks(page, host_.KeywordText());
+    page.clear();
+    if (links.count == 0) {
+        return end(HarvestOutcome::NoFiles, kStatusNoFiles);
+    }
+
+    const ProgressRoute progress(inet_, host_);
+    qsizetype failed = 0;
+    const qsizetype total = links.list.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        if (cancelled()) {
+            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        }
+        const QString& reference = links.list[i];
+        FileFailure failure{reference, FetchAddress(base, reference), QString(), QString()};
+        host_.FileStarted(i, total, reference, failure.fetchAddress);
+        try {
+            const QString localName = LocalName(reference);
+            if (std::optional<QString> refusal = LocalNameRefusal(localName)) {
+                throw RetrievalError(Kind::Storage, localName, *refusal);
+            }
+            const QString folder = host_.DownloadFolder();
+            if (folder.isEmpty()) {
+                throw RetrievalError(Kind::Storage, localName,
+                                     QStringLiteral("no download folder is given"));
+            }
+            failure.targetPath = TargetPath(folder, localName);
+            CheckTarget(FsPath(failure.targetPath), failure.targetPath);
+            PartFile file(folder, failure.targetPath);
+            inet_.OpenURL(failure.fetchAddress, icByteArray,
+                          [&file](QByteArrayView chunk) { file.Write(chunk); });
+            file.Commit();
+        } catch (const RetrievalError& e) {
+            if (e.kind() == Kind::Cancelled) {
+                return end(HarvestOutcome::Cancelled, kStatusCancelled);
+            }
+            failure.cause = e.cause();
+            ++failed;
+            host_.FileFailed(failure);
+            continue;
+        }
+        host_.FileStored(failure.targetPath);
+        host_.RefreshFileList();
+    }
+    return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
+                       : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
+}
+
+}  // namespace zamuro
