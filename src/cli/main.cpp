@@ -20,6 +20,16 @@ Commands:
         detector), and print every file reference found after the keyword K
         (default EMBED), one per line, in page order.
 
+  harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
+        Fetch the page at URL, find the file references after the keyword K
+        (default EMBED) and store every file they name in DIR (default the
+        current folder). Transfer states, progress and failures go to standard
+        error (only failures with --quiet), the closing status to standard
+        output. With --dry-run, print FETCH_ADDRESS<TAB>TARGET_PATH for each
+        reference instead and fetch nothing else. Ctrl-C cancels the run.
+        Exit status: 0 all stored (or none found), 1 some files failed,
+        2 usage error or page not fetched, 130 cancelled.
+
 Options:
   -h, --help       Show this help and exit.
   -V, --version    Show the version and exit.
@@ -48,6 +58,9 @@ int main(int argc, char* argv[]) {
     }
     if (command == u"scan") {
         return RunScan(args);
+    }
+    if (command == u"harvest") {
+        return RunHarvest(args);
     }
     return UsageError(QStringLiteral("unknown command '%1'; try 'zamuro-cli --help'").arg(command));
 }
