@@ -1,0 +1,613 @@
+#include "form1.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <limits>
+
+#include "harvest_worker.h"
+#include "state_messages.h"
+
+// Resources are compiled into a static library; this keeps them linked in.
+static void InitZamuroResources() {
+    Q_INIT_RESOURCE(zamuro);
+}
+
+namespace zamuro::ui {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kOrange(255, 128, 0);
+const QColor kApricot(255, 224, 192);
+const QColor kWhite(255, 255, 255);
+
+const QString kPresetTip = QStringLiteral("ダブルクリック");
+const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
+
+// The design sheet measures in twips, 15 to a pixel.
+constexpr int Twips(int twips) {
+    return twips / 15;
+}
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+// A label that sizes itself to its caption: only its corner is placed.
+void PlaceAutoSized(QLabel* label, int left, int top) {
+    label->move(Twips(left), Twips(top));
+    label->adjustSize();
+}
+
+// The window's client area: black behind the controls. Painted rather than
+// set in the palette, which would reach every child.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kBlack); }
+};
+
+QString ReadResourceText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* MakePresetLabel(const QString& name, const QString& caption, QWidget* parent) {
+    QLabel* label = MakeLabel(name, caption, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, kApricot);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+    label->setToolTip(kPresetTip);
+    return label;
+}
+
+QLineEdit* MakeTextBox(const QString& name, const QString& text, QWidget* parent) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
+}
+
+}  // namespace
+
+Form1::Form1(TransferSettings settings, QWidget* parent) : QMainWindow(parent) {
+    InitZamuroResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ZAMURO  Ver2.01"));
+    QIcon icon(QStringLiteral(":/pictures/zamuro.ico"));
+    icon.addFile(QStringLiteral(":/icons/zamuro-48.png"));
+    icon.addFile(QStringLiteral(":/icons/zamuro-256.png"));
+    setWindowIcon(icon);
+
+    // The default face, falling back to a Japanese one for the captions.
+    QFont uiFont = font();
+    uiFont.setFamilies({uiFont.family(), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                        QStringLiteral("Noto Sans CJK JP")});
+    setFont(uiFont);
+
+    CreateControls();
+    SetTabOrder();
+
+    resize(648, 412);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+
+    SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
+    Dir->setPath(QDir::currentPath());
+    Drive->ShowDriveOf(Dir->path());
+    File->setPath(Dir->path());
+
+    StartWorkers(settings);
+    TURL->setFocus();
+}
+
+Form1::~Form1() {
+    closing_ = true;
+    if (harvestRunning_) {
+        // Normally a close waits for the run to end; this covers a window
+        // destroyed without closing. The worker may be waiting for an answer
+        // from this thread, so keep serving events until it has finished.
+        harvestWorker_->Cancel();
+        QEventLoop loop;
+        connect(this, &Form1::HarvestEnded, &loop, &QEventLoop::quit);
+        if (harvestRunning_) {
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    sourceWorker_->Cancel();
+    harvestThread_.quit();
+    sourceThread_.quit();
+    harvestThread_.wait();
+    sourceThread_.wait();
+}
+
+void Form1::CreateControls() {
+    auto* client = new Backdrop(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    const QPixmap pictureA(QStringLiteral(":/pictures/button_a.gif"));
+    const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
+
+    TURL = MakeTextBox(QStringLiteral("TURL"), QString(), client);
+    Place(TURL, 240, 840, 4215, 270);
+
+    SB = new QStatusBar(this);
+    SB->setObjectName(QStringLiteral("SB"));
+    SB->setFixedHeight(Twips(375));
+    QFont statusFont;
+    statusFont.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
+                            QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"),
+                            QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝"),
+                            QStringLiteral("Noto Serif CJK JP")});
+    statusFont.setPointSizeF(8.25);
+    statusFont.setWeight(QFont::Normal);
+    statusFont.setStyleHint(QFont::Serif);
+    SB->setFont(statusFont);
+    setStatusBar(SB);
+
+    Progress = new QProgressBar(SB);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setFixedWidth(180);
+    Progress->setFont(font());
+    Progress->setTextVisible(true);
+    SB->addPermanentWidget(Progress);
+    Progress->hide();
+
+    Drive = new DriveList(client);
+    Drive->setObjectName(QStringLiteral("Drive"));
+    Place(Drive, 240, 1560, 1935, 300);
+
+    File = new FileList(client);
+    File->setObjectName(QStringLiteral("File"));
+    Place(File, 2280, 1560, 2295, 3270);
+
+    Dir = new DirList(client);
+    Dir->setObjectName(QStringLiteral("Dir"));
+    Place(Dir, 240, 2040, 1935, 2820);
+
+    CGet = new PictureButton(QStringLiteral("ザムロ！"), pictureB, client);
+    CGet->setObjectName(QStringLiteral("CGet"));
+    Place(CGet, 240, 5160, 1215, 375);
+    CGet->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/harvest_cursor.ico")), 0, 0));
+
+    CAbort = new PictureButton(QStringLiteral("中止"), pictureB, client);
+    CAbort->setObjectName(QStringLiteral("CAbort"));
+    Place(CAbort, 1800, 5160, 1215, 375);
+
+    CClose = new PictureButton(QStringLiteral("終了"), pictureB, client);
+    CClose->setObjectName(QStringLiteral("CClose"));
+    Place(CClose, 3360, 5160, 1215, 375);
+
+    Frame1 = new CaptionFrame(QStringLiteral("ザムロリスト"), kBlack, kOrange, client);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Place(Frame1, 4800, 600, 4695, 5055);
+
+    Label2 = MakeLabel(QStringLiteral("Label2"), QStringLiteral("ザムロＵＲＬ"), client);
+    Label4 = MakeLabel(QStringLiteral("Label4"), QStringLiteral("ファイルの格納指定"), client);
+    for (QLabel* label : {Label2, Label4}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kOrange);
+        label->setPalette(palette);
+    }
+    PlaceAutoSized(Label2, 240, 600);
+    PlaceAutoSized(Label4, 240, 1320);
+
+    Command2 = new PictureButton(QStringLiteral("作品情報"), pictureA, client);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setBackgroundColor(kWhite);
+    Place(Command2, 8160, 120, 1335, 375);
+
+    // Inside the frame.
+    Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
+    Text1->setToolTip(kKeywordTip);
+    Place(Text1, 360, 360, 2175, 270);
+
+    Label1 = MakePresetLabel(QStringLiteral("Label1"), QStringLiteral("EMBED"), Frame1);
+    Label3 = MakePresetLabel(QStringLiteral("Label3"), QStringLiteral("BGSOUND"), Frame1);
+    Label5 = MakePresetLabel(QStringLiteral("Label5"), QStringLiteral("SRC"), Frame1);
+    Label6 = MakePresetLabel(QStringLiteral("Label6"), QStringLiteral("VALUE"), Frame1);
+    Label7 = MakePresetLabel(QStringLiteral("Label7"), QStringLiteral("APPLET"), Frame1);
+    PlaceAutoSized(Label1, 240, 720);
+    PlaceAutoSized(Label3, 960, 720);
+    PlaceAutoSized(Label5, 1920, 720);
+    PlaceAutoSized(Label6, 2400, 720);
+    PlaceAutoSized(Label7, 3120, 720);
+
+    Text2 = new QPlainTextEdit(Frame1);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text2->setTabChangesFocus(true);
+    Place(Text2, 120, 1920, 4455, 3015);
+
+    Command1 =
+        new PictureButton(QStringLiteral("ザムロＵＲＬのソース解析ボタン"), pictureB, Frame1);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Place(Command1, 840, 1440, 3735, 375);
+
+    Image1 = new QLabel(Frame1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/zamuro.ico")));
+    Place(Image1, 240, 1320, 480, 480);
+
+    // Wiring.
+    connect(CGet, &QPushButton::clicked, this, &Form1::CGet_Click);
+    connect(CAbort, &QPushButton::clicked, this, &Form1::CAbort_Click);
+    connect(CClose, &QPushButton::clicked, this, &Form1::CClose_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Drive, &DriveList::Change, this, &Form1::Drive_Change);
+    connect(Dir, &DirList::Change, this, &Form1::Dir_Change);
+    connect(Dir, &DirList::OpenFailed, this, [this](const QString& path, const QString& cause) {
+        ShowMessage(QStringLiteral("folderFailureBox"),
+                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(path), cause));
+    });
+    TURL->installEventFilter(this);
+    for (QLabel* label : {Label1, Label3, Label5, Label6, Label7}) {
+        label->installEventFilter(this);
+    }
+}
+
+void Form1::SetTabOrder() {
+    const QList<QWidget*> order = {TURL,   Drive, File,  Dir,      CGet,    CAbort,
+                                   CClose, Text1, Text2, Command1, Command2};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void Form1::StartWorkers(const TransferSettings& settings) {
+    harvestThread_.setObjectName(QStringLiteral("harvest"));
+    sourceThread_.setObjectName(QStringLiteral("page source"));
+
+    harvestWorker_ = new HarvestWorker(*this, this, settings);
+    harvestWorker_->moveToThread(&harvestThread_);
+    connect(&harvestThread_, &QThread::finished, harvestWorker_, &QObject::deleteLater);
+    connect(harvestWorker_, &HarvestWorker::StateChanged, this, &Form1::Inet_StateChanged);
+    connect(harvestWorker_, &HarvestWorker::Finished, this, &Form1::OnHarvestFinished);
+    connect(harvestWorker_, &HarvestWorker::Crashed, this, &Form1::OnHarvestCrashed);
+
+    sourceWorker_ = new SourceWorker(settings);
+    sourceWorker_->moveToThread(&sourceThread_);
+    connect(&sourceThread_, &QThread::finished, sourceWorker_, &QObject::deleteLater);
+    connect(sourceWorker_, &SourceWorker::Fetched, this,
+            [this](const QString&, const QString& text) { OnSourceFetched(text); });
+    connect(sourceWorker_, &SourceWorker::Failed, this, &Form1::OnSourceFailed);
+
+    harvestThread_.start();
+    sourceThread_.start();
+}
+
+// ------------------------------------------------------------ HarvestHost
+
+QString Form1::AddressText() {
+    return TURL->text();
+}
+
+QString Form1::KeywordText() {
+    return Text1->text();
+}
+
+QString Form1::DownloadFolder() {
+    return Dir->path();
+}
+
+void Form1::SetStatusText(const QString& text) {
+    SB->showMessage(text);
+}
+
+void Form1::RefreshFileList() {
+    File->Refresh();
+}
+
+void Form1::FileStarted(qsizetype index, qsizetype total, const QString&, const QString&) {
+    fileIndex_ = index;
+    fileCount_ = total;
+    UpdateProgress(0, -1);
+}
+
+void Form1::FileProgress(qint64 received, qint64 total) {
+    UpdateProgress(received, total);
+}
+
+void Form1::FileFailed(const FileFailure& failure) {
+    fileFailures_.append(failure);
+}
+
+void Form1::PageFailed(const QString& address, const QString& cause) {
+    failedPageAddress_ = address;
+    failedPageCause_ = cause;
+}
+
+void Form1::UpdateProgress(qint64 received, qint64 total) {
+    // Each file is a thousand steps, so the bar also moves within a large file.
+    constexpr int kSteps = 1000;
+    const qint64 within =
+        total > 0 ? qBound(qint64{0}, received * kSteps / total, qint64{kSteps}) : 0;
+    Progress->setRange(0, int(qMin<qint64>(fileCount_ * kSteps, std::numeric_limits<int>::max())));
+    Progress->setValue(int(qMin<qint64>(fileIndex_ * kSteps + within, Progress->maximum())));
+    // Literal text: a % in it must not be read as a placeholder.
+    QString text = QStringLiteral("%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
+    if (received > 0) {
+        text += QStringLiteral("　") + QLocale().formattedDataSize(received);
+    }
+    Progress->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
+}
+
+// ----------------------------------------------------------------- Handlers
+
+void Form1::setVisible(bool visible) {
+    if (visible && !loaded_) {
+        loaded_ = true;
+        Form_Load();
+    }
+    if (visible) {
+        closing_ = false;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void Form1::Form_Load() {}
+
+void Form1::CGet_Click() {
+    // One run at a time: a second start while one is under way is refused.
+    if (harvestRunning_ || closeRequested_) {
+        return;
+    }
+    harvestRunning_ = true;
+    fileFailures_.clear();
+    failedPageAddress_.clear();
+    failedPageCause_.clear();
+    fileIndex_ = 0;
+    fileCount_ = 0;
+    CGet->setEnabled(false);
+    Progress->setRange(0, 0);  // busy until the first file is known
+    Progress->setFormat(QString());
+    Progress->show();
+    harvestWorker_->ClearCancel();
+    QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
+}
+
+void Form1::CAbort_Click() {
+    if (harvestRunning_) {
+        harvestWorker_->Cancel();
+    }
+}
+
+void Form1::CClose_Click() {
+    close();
+}
+
+void Form1::TURL_KeyPress(qint16 KeyAscii) {
+    if (KeyAscii == 13) {
+        CGet_Click();
+    }
+}
+
+void Form1::Command1_Click() {
+    const QString address = TURL->text();
+    if (address.isEmpty() || sourceRunning_) {
+        return;
+    }
+    sourceRunning_ = true;
+    Command1->setEnabled(false);
+    QMetaObject::invokeMethod(
+        sourceWorker_, [worker = sourceWorker_, address] { worker->Fetch(address); },
+        Qt::QueuedConnection);
+}
+
+void Form1::Drive_Change() {
+    const QString drive = Drive->Drive();
+    QString cause;
+    if (!Dir->setPath(drive, &cause)) {
+        // Dir and File stay on the former folder, which stays the download folder.
+        ShowMessage(QStringLiteral("driveFailureBox"),
+                    QStringLiteral("ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(drive), cause));
+        return;
+    }
+    File->setPath(Dir->path());
+}
+
+void Form1::Dir_Change() {
+    File->setPath(Dir->path());
+    Drive->ShowDriveOf(Dir->path());
+}
+
+void Form1::Label1_DblClick() {
+    Text1->setText(Label1->text());
+}
+void Form1::Label3_DblClick() {
+    Text1->setText(Label3->text());
+}
+void Form1::Label5_DblClick() {
+    Text1->setText(Label5->text());
+}
+void Form1::Label6_DblClick() {
+    Text1->setText(Label6->text());
+}
+void Form1::Label7_DblClick() {
+    Text1->setText(Label7->text());
+}
+
+void Form1::Inet_StateChanged(qint16 State) {
+    if (const std::optional<QString> text = StateText(State)) {
+        SetStatusText(*text);
+    }
+}
+
+// ------------------------------------------------------------------- Events
+
+bool Form1::event(QEvent* event) {
+    // The status line has two writers only: the transfer states and the
+    // harvest's closing texts. Status tips must not overwrite it.
+    if (event->type() == QEvent::StatusTip) {
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TURL && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            TURL_KeyPress(13);
+        } else if (!key->text().isEmpty()) {
+            TURL_KeyPress(static_cast<qint16>(key->text().at(0).unicode()));
+        }
+        return false;  // the keystroke still reaches TURL
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == Label1) {
+            Label1_DblClick();
+        } else if (watched == Label3) {
+            Label3_DblClick();
+        } else if (watched == Label5) {
+            Label5_DblClick();
+        } else if (watched == Label6) {
+            Label6_DblClick();
+        } else if (watched == Label7) {
+            Label7_DblClick();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (harvestRunning_) {
+        // Close once the run has stopped; the worker may still be asking.
+        closeRequested_ = true;
+        harvestWorker_->Cancel();
+        event->ignore();
+        return;
+    }
+    if (sourceRunning_) {
+        sourceWorker_->Cancel();
+    }
+    closing_ = true;
+    QMainWindow::closeEvent(event);
+}
+
+// ------------------------------------------------------------ Run endings
+
+void Form1::OnHarvestFinished(int outcome) {
+    harvestRunning_ = false;
+    CGet->setEnabled(true);
+    Progress->hide();
+    emit HarvestEnded(outcome);
+    if (closing_) {
+        return;
+    }
+    if (closeRequested_) {
+        // The close that waited for the run to stop.
+        closeRequested_ = false;
+        close();
+        return;
+    }
+    if (!failedPageAddress_.isEmpty() || !failedPageCause_.isEmpty()) {
+        ShowMessage(QStringLiteral("pageFailureBox"),
+                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                        .arg(failedPageAddress_, failedPageCause_));
+    } else if (!fileFailures_.isEmpty()) {
+        ShowFileFailures();
+    }
+}
+
+void Form1::OnHarvestCrashed(const QString& cause) {
+    if (closing_ || closeRequested_) {
+        return;
+    }
+    ShowMessage(QStringLiteral("harvestErrorBox"),
+                QStringLiteral("取得の途中で思わぬエラーが起きました．\n\n原因：%1").arg(cause));
+}
+
+void Form1::OnSourceFetched(const QString& text) {
+    sourceRunning_ = false;
+    Command1->setEnabled(true);
+    Text2->setPlainText(text);
+    emit SourceViewEnded(true);
+}
+
+void Form1::OnSourceFailed(const QString& address, const QString& cause) {
+    sourceRunning_ = false;
+    Command1->setEnabled(true);
+    if (!closing_) {
+        ShowMessage(QStringLiteral("sourceFailureBox"),
+                    QStringLiteral("ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                        .arg(address, cause));
+    }
+    emit SourceViewEnded(false);
+}
+
+void Form1::ShowMessage(const QString& objectName, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName(objectName);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Form1::ShowFileFailures() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("fileFailuresDialog"));
+    dialog->setWindowTitle(windowTitle());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* summary = new QLabel(
+        QStringLiteral("%1件のファイルを保存できませんでした．").arg(fileFailures_.size()), dialog);
+    summary->setTextFormat(Qt::PlainText);
+
+    auto* list = new QTreeWidget(dialog);
+    list->setObjectName(QStringLiteral("failureList"));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels(
+        {QStringLiteral("参照"), QStringLiteral("取得アドレス"), QStringLiteral("原因")});
+    for (const FileFailure& failure : fileFailures_) {
+        new QTreeWidgetItem(list, {failure.reference, failure.fetchAddress, failure.cause});
+    }
+    list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < 3; ++column) {
+        list->resizeColumnToContents(column);
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(summary);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog->resize(600, 280);
+    dialog->open();
+}
+
+}  // namespace zamuro::ui

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QThread>
+
+#include "controls.h"
+#include "folder_lists.h"
+#include "harvest_job.h"
+#include "transfer_client.h"
+
+namespace zamuro::ui {
+
+class HarvestWorker;
+class SourceWorker;
+
+// The main window. Its methods named Control_Event are the event handlers;
+// the HarvestHost operations are answered here, on the window's thread, for
+// the harvest that runs on a worker thread.
+class Form1 : public QMainWindow, public HarvestHost {
+    Q_OBJECT
+public:
+    // `settings` configures both transfer instances (tests shorten time-outs).
+    explicit Form1(TransferSettings settings = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Controls, named as on the design sheet.
+    QLineEdit* TURL;
+    QStatusBar* SB;
+    DriveList* Drive;
+    FileList* File;
+    DirList* Dir;
+    PictureButton* CGet;
+    PictureButton* CAbort;
+    PictureButton* CClose;
+    CaptionFrame* Frame1;
+    QLabel* Label2;
+    QLabel* Label4;
+    PictureButton* Command2;
+    QLineEdit* Text1;
+    QLabel* Label1;
+    QLabel* Label3;
+    QPlainTextEdit* Text2;
+    QLabel* Label5;
+    PictureButton* Command1;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Image1;
+    // Files done of N and the current file's bytes, at the status bar's right end.
+    QProgressBar* Progress;
+
+    bool IsHarvestRunning() const { return harvestRunning_; }
+    bool IsSourceFetchRunning() const { return sourceRunning_; }
+
+    // HarvestHost, answered on the window's thread.
+    QString AddressText() override;
+    QString KeywordText() override;
+    QString DownloadFolder() override;
+    void SetStatusText(const QString& text) override;
+    void RefreshFileList() override;
+    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
+                     const QString& fetchAddress) override;
+    void FileProgress(qint64 received, qint64 total) override;
+    void FileFailed(const FileFailure& failure) override;
+    void PageFailed(const QString& address, const QString& cause) override;
+
+    void setVisible(bool visible) override;
+
+public slots:
+    // Runs before the window is first shown; the start-up sequence hooks in here.
+    void Form_Load();
+    void CGet_Click();
+    void CAbort_Click();
+    void CClose_Click();
+    void TURL_KeyPress(qint16 KeyAscii);
+    void Command1_Click();
+    void Drive_Change();
+    void Dir_Change();
+    void Label1_DblClick();
+    void Label3_DblClick();
+    void Label5_DblClick();
+    void Label6_DblClick();
+    void Label7_DblClick();
+    void Inet_StateChanged(qint16 State);
+
+signals:
+    // A harvest has ended (after its closing text); `outcome` is a HarvestOutcome.
+    void HarvestEnded(int outcome);
+    // A page source fetch has ended, with its text in Text2 or a failure shown.
+    void SourceViewEnded(bool fetched);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void StartWorkers(const TransferSettings& settings);
+    void OnHarvestFinished(int outcome);
+    void OnHarvestCrashed(const QString& cause);
+    void OnSourceFetched(const QString& text);
+    void OnSourceFailed(const QString& address, const QString& cause);
+    void ShowMessage(const QString& objectName, const QString& text);
+    void ShowFileFailures();
+    void UpdateProgress(qint64 received, qint64 total);
+
+    QThread harvestThread_;
+    QThread sourceThread_;
+    HarvestWorker* harvestWorker_ = nullptr;  // lives in harvestThread_
+    SourceWorker* sourceWorker_ = nullptr;    // lives in sourceThread_
+
+    bool loaded_ = false;
+    bool harvestRunning_ = false;
+    bool sourceRunning_ = false;
+    bool closeRequested_ = false;
+    bool closing_ = false;  // closed or being destroyed: no more dialogs
+
+    // The run under way: its failures, shown together when it ends.
+    QList<FileFailure> fileFailures_;
+    QString failedPageAddress_;
+    QString failedPageCause_;
+    qsizetype fileIndex_ = 0;
+    qsizetype fileCount_ = 0;
+};
+
+}  // namespace zamuro::ui

@@ -1,0 +1,422 @@
+// The main window's controls and its small handlers, on the offscreen platform.
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "form1.h"
+
+using zamuro::ui::DirList;
+using zamuro::ui::Form1;
+using zamuro::ui::PictureButton;
+
+namespace {
+
+constexpr int Px(int twips) {
+    return twips / 15;
+}
+
+const QColor kBlack(0, 0, 0);
+const QColor kOrange(255, 128, 0);
+const QColor kApricot(255, 224, 192);
+
+QListWidgetItem* DirEntry(DirList* dir, const QString& path) {
+    for (int i = 0; i < dir->count(); ++i) {
+        if (DirList::EntryPath(dir->item(i)) == path) {
+            return dir->item(i);
+        }
+    }
+    return nullptr;
+}
+
+// What a user's double-click delivers: a click, then the double-click and
+// its release (QTest::mouseDClick alone sends only the double-click event).
+void DoubleClick(QWidget* widget, QPoint pos = {}) {
+    if (pos.isNull()) {
+        pos = widget->rect().center();
+    }
+    QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, pos);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+}
+
+void Touch(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+class Form1ControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        form_ = std::make_unique<Form1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void placement_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("text");
+        const QString window = QStringLiteral("client");
+        const QString frame = QStringLiteral("Frame1");
+        auto row = [](const char* name, const char* kind, const QString& parent, QRect twips,
+                      const QString& text) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << parent
+                                << twips << text;
+        };
+        row("TURL", "QLineEdit", window, {240, 840, 4215, 270}, "");
+        row("Drive", "QComboBox", window, {240, 1560, 1935, 300}, "");
+        row("File", "QListWidget", window, {2280, 1560, 2295, 3270}, "");
+        row("Dir", "QListWidget", window, {240, 2040, 1935, 2820}, "");
+        row("CGet", "QPushButton", window, {240, 5160, 1215, 375}, "ザムロ！");
+        row("CAbort", "QPushButton", window, {1800, 5160, 1215, 375}, "中止");
+        row("CClose", "QPushButton", window, {3360, 5160, 1215, 375}, "終了");
+        row("Frame1", "QGroupBox", window, {4800, 600, 4695, 5055}, "ザムロリスト");
+        row("Command2", "QPushButton", window, {8160, 120, 1335, 375}, "作品情報");
+        row("Text1", "QLineEdit", frame, {360, 360, 2175, 270}, "EMBED");
+        row("Text2", "QPlainTextEdit", frame, {120, 1920, 4455, 3015}, "");
+        row("Command1", "QPushButton", frame, {840, 1440, 3735, 375},
+            "ザムロＵＲＬのソース解析ボタン");
+        row("Image1", "QLabel", frame, {240, 1320, 480, 480}, "");
+    }
+    void placement() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, parent);
+        QFETCH(QRect, twips);
+        QFETCH(QString, text);
+        auto* widget = form_->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QVERIFY2(widget->inherits(kind.toLatin1()), qPrintable(widget->metaObject()->className()));
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(),
+                 QRect(Px(twips.x()), Px(twips.y()), Px(twips.width()), Px(twips.height())));
+        QString shown;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            shown = button->text();
+        } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+            shown = line->text();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+            shown = plain->toPlainText();
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            shown = box->title();
+        }
+        QCOMPARE(shown, text);
+    }
+
+    // Labels that size themselves: only their corner is fixed.
+    void autoSizedLabels_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QPoint>("twips");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Label2") << "Label2"
+                                << "client" << QPoint(240, 600) << "ザムロＵＲＬ";
+        QTest::newRow("Label4") << "Label4"
+                                << "client" << QPoint(240, 1320) << "ファイルの格納指定";
+        QTest::newRow("Label1") << "Label1"
+                                << "Frame1" << QPoint(240, 720) << "EMBED";
+        QTest::newRow("Label3") << "Label3"
+                                << "Frame1" << QPoint(960, 720) << "BGSOUND";
+        QTest::newRow("Label5") << "Label5"
+                                << "Frame1" << QPoint(1920, 720) << "SRC";
+        QTest::newRow("Label6") << "Label6"
+                                << "Frame1" << QPoint(2400, 720) << "VALUE";
+        QTest::newRow("Label7") << "Label7"
+                                << "Frame1" << QPoint(3120, 720) << "APPLET";
+    }
+    void autoSizedLabels() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QPoint, twips);
+        QFETCH(QString, caption);
+        auto* label = form_->findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->parentWidget()->objectName(), parent);
+        QCOMPARE(label->text(), caption);
+        QCOMPARE(label->pos(), QPoint(Px(twips.x()), Px(twips.y())));
+        QCOMPARE(label->size(), label->sizeHint());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The preset labels stand in one row, left to right, without overlapping.
+    void presetLabelsInOneRow() {
+        const QList<QLabel*> row = {form_->Label1, form_->Label3, form_->Label5, form_->Label6,
+                                    form_->Label7};
+        for (qsizetype i = 1; i < row.size(); ++i) {
+            QCOMPARE(row[i]->y(), row[0]->y());
+            QVERIFY2(row[i - 1]->geometry().right() < row[i]->x(),
+                     qPrintable(row[i]->objectName()));
+        }
+        QVERIFY(row.last()->geometry().right() < form_->Frame1->width());
+    }
+
+    void window() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("ZAMURO  Ver2.01"));
+        QVERIFY(!form_->windowIcon().isNull());
+        QCOMPARE(form_->size(), QSize(648, 412));
+        const QRect screen = form_->screen()->availableGeometry();
+        QVERIFY(qAbs(form_->geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(form_->geometry().center().y() - screen.center().y()) <= 1);
+        QCOMPARE(form_->Image1->pixmap().size(), QSize(32, 32));
+        QCOMPARE(form_->TURL->text(), QString());
+        QCOMPARE(form_->TURL->maxLength(), std::numeric_limits<int>::max());
+        QCOMPARE(form_->Text1->maxLength(), std::numeric_limits<int>::max());
+        QVERIFY(form_->TURL->hasFocus() || QApplication::focusWidget() == form_->TURL ||
+                form_->focusWidget() == form_->TURL);
+        QVERIFY(!form_->Progress->isVisible());
+    }
+
+    void statusBar() {
+        QCOMPARE(form_->statusBar(), form_->SB);
+        QCOMPARE(form_->SB->geometry(), QRect(0, Px(5805), Px(9720), Px(375)));
+        const QString text = form_->SB->currentMessage();
+        QCOMPARE(text.size(), 102);
+        QVERIFY(text.endsWith(
+            QStringLiteral("◆.JPG.PNG.SWF.MID.RMI.JPEG.JAR.CLASS.AU.TEXT.AVI.WAV.GIFに対応")));
+        const QFont font = form_->SB->font();
+        QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐ明朝"));
+        QCOMPARE(font.pointSizeF(), 8.25);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QVERIFY(!font.bold() && !font.italic() && !font.underline() && !font.strikeOut());
+        // Without the Windows face, an installed Mincho face is what shows.
+        const QString shown = QFontInfo(font).family();
+        QVERIFY2(shown.contains(QStringLiteral("Mincho")) || shown.contains(QStringLiteral("明朝")),
+                 qPrintable(shown));
+    }
+
+    void colours() {
+        const QImage image = form_->grab().toImage();
+        auto at = [&](QWidget* widget, QPoint local) {
+            return image.pixelColor(widget->mapTo(form_.get(), local));
+        };
+        QCOMPARE(at(form_->centralWidget(), {4, 4}), kBlack);
+        QCOMPARE(at(form_->Frame1, {10, 70}), kBlack);  // between the labels and the image
+        QCOMPARE(at(form_->Label1, {1, 1}), kApricot);
+        QCOMPARE(form_->Label2->palette().color(QPalette::WindowText), kOrange);
+        QCOMPARE(form_->Label4->palette().color(QPalette::WindowText), kOrange);
+        QCOMPARE(form_->Frame1->captionColor(), kOrange);
+        QCOMPARE(form_->Command2->backgroundColor(), QColor(255, 255, 255));
+        // The caption colour stays in the frame: the keyword box keeps its own.
+        QCOMPARE(form_->Text1->palette().color(QPalette::Text),
+                 QApplication::palette(form_->Text1).color(QPalette::Text));
+    }
+
+    void toolTipsAndPointer() {
+        const QString preset = QStringLiteral("ダブルクリック");
+        for (QWidget* widget : form_->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            QString expected;
+            if (name == u"Text1") {
+                expected = QStringLiteral("ここが空欄だと何も取得できません");
+            } else if (name == u"Label1" || name == u"Label3" || name == u"Label5" ||
+                       name == u"Label6" || name == u"Label7") {
+                expected = preset;
+            }
+            QCOMPARE(widget->toolTip(), expected);
+        }
+        QCOMPARE(form_->CGet->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(form_->CGet->cursor().pixmap().size(), QSize(32, 32));
+        QVERIFY(!form_->CAbort->testAttribute(Qt::WA_SetCursor));
+        QVERIFY(!form_->TURL->testAttribute(Qt::WA_SetCursor) ||
+                form_->TURL->cursor().shape() == Qt::IBeamCursor);
+        for (auto* button : form_->findChildren<QPushButton*>()) {
+            QVERIFY2(!button->isDefault() && !button->autoDefault(),
+                     qPrintable(button->objectName()));
+        }
+    }
+
+    void tabOrder() {
+        const QStringList expected = {"TURL",   "Drive", "File",  "Dir",      "CGet",    "CAbort",
+                                      "CClose", "Text1", "Text2", "Command1", "Command2"};
+        QStringList order;
+        QWidget* widget = form_->TURL;
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(form_.get()) &&
+                widget->isEnabled() && widget != form_.get()) {
+                order << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget != form_->TURL);
+        QCOMPARE(order, expected);
+        QVERIFY(form_->Text2->tabChangesFocus());
+    }
+
+    void controlsStayWhenResized() {
+        QHash<QWidget*, QRect> before;
+        for (QWidget* widget : form_->centralWidget()->findChildren<QWidget*>()) {
+            before.insert(widget, widget->geometry());
+        }
+        form_->resize(900, 600);
+        QTRY_COMPARE(form_->SB->geometry(), QRect(0, 575, 900, 25));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QCOMPARE(it.key()->geometry(), it.value());
+        }
+    }
+
+    void presetLabels_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("EMBED") << "Label1"
+                               << "EMBED";
+        QTest::newRow("BGSOUND") << "Label3"
+                                 << "BGSOUND";
+        QTest::newRow("SRC") << "Label5"
+                             << "SRC";
+        QTest::newRow("VALUE") << "Label6"
+                               << "VALUE";
+        QTest::newRow("APPLET") << "Label7"
+                                << "APPLET";
+    }
+    void presetLabels() {
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        auto* preset = form_->findChild<QLabel*>(label);
+        QVERIFY(preset);
+        form_->Text1->setText(QStringLiteral("MYTAG"));
+
+        QTest::mouseClick(preset, Qt::LeftButton);
+        QCOMPARE(form_->Text1->text(), QStringLiteral("MYTAG"));
+
+        DoubleClick(preset);
+        QCOMPARE(form_->Text1->text(), caption);
+        DoubleClick(preset);
+        QCOMPARE(form_->Text1->text(), caption);
+        QVERIFY(!form_->IsHarvestRunning());
+    }
+
+    void stateTextsOnTheStatusLine_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("expected");
+        const QString kept = QStringLiteral("前の文");
+        QTest::newRow("0 empties") << 0 << QString();
+        QTest::newRow("1") << 1 << QStringLiteral("ホストのIPアドレスを調べています．");
+        QTest::newRow("11") << 11 << QStringLiteral("通信中にエラーが発生しました．");
+        QTest::newRow("12") << 12
+                            << QStringLiteral("要求処理が完了し，すべてのデータが受信されました．");
+        QTest::newRow("13 keeps") << 13 << kept;
+        QTest::newRow("-1 keeps") << -1 << kept;
+        QTest::newRow("32767 keeps") << 32767 << kept;
+        QTest::newRow("-32768 keeps") << -32768 << kept;
+    }
+    void stateTextsOnTheStatusLine() {
+        QFETCH(int, code);
+        QFETCH(QString, expected);
+        form_->SetStatusText(QStringLiteral("前の文"));
+        form_->Inet_StateChanged(static_cast<qint16>(code));
+        QCOMPARE(form_->SB->currentMessage(), expected);
+        QVERIFY(form_->findChildren<QMessageBox*>().isEmpty());
+    }
+
+    void abortWhenIdleDoesNothing() {
+        const QString status = form_->SB->currentMessage();
+        QTest::mouseClick(form_->CAbort, Qt::LeftButton);
+        QCOMPARE(form_->SB->currentMessage(), status);
+        QVERIFY(form_->isVisible());
+        QVERIFY(form_->CGet->isEnabled());
+    }
+
+    void closeWhenIdleEndsAtOnce() {
+        QTest::mouseClick(form_->CClose, Qt::LeftButton);
+        QVERIFY(!form_->isVisible());
+    }
+
+    void dirChangesMoveFileAndDownloadFolder() {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString base = QDir::cleanPath(root.path());
+        QVERIFY(QDir(base).mkpath(QStringLiteral("alpha")));
+        QVERIFY(QDir(base).mkpath(QStringLiteral("beta")));
+        QVERIFY(QDir(base).mkpath(QStringLiteral(".hidden")));
+        Touch(base + QStringLiteral("/top.txt"));
+        Touch(base + QStringLiteral("/alpha/one.gif"));
+        Touch(base + QStringLiteral("/beta/two.mid"));
+
+        DirList* dir = form_->Dir;
+        QVERIFY(dir->setPath(base));
+        QCOMPARE(form_->File->path(), base);
+        QCOMPARE(form_->File->FileNames(), QStringList{"top.txt"});  // files only
+        QCOMPARE(form_->DownloadFolder(), base);
+
+        // The open folder is the current entry; below it come its visible subfolders.
+        const int open = dir->row(DirEntry(dir, base));
+        QCOMPARE(dir->currentRow(), open);
+        QCOMPARE(dir->count() - open - 1, 2);
+        QCOMPARE(DirList::EntryPath(dir->item(open + 1)), base + QStringLiteral("/alpha"));
+        QCOMPARE(DirList::EntryPath(dir->item(open + 2)), base + QStringLiteral("/beta"));
+        QCOMPARE(DirList::EntryPath(dir->item(0)), QDir::rootPath());
+
+        // Highlighting a folder does not open it.
+        QListWidgetItem* beta = DirEntry(dir, base + QStringLiteral("/beta"));
+        QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(beta).center());
+        QCOMPARE(dir->currentItem(), beta);
+        QCOMPARE(form_->DownloadFolder(), base);
+        QCOMPARE(form_->File->FileNames(), QStringList{"top.txt"});
+
+        // Double-clicking opens it.
+        QListWidgetItem* alpha = DirEntry(dir, base + QStringLiteral("/alpha"));
+        DoubleClick(dir->viewport(), dir->visualItemRect(alpha).center());
+        QCOMPARE(dir->path(), base + QStringLiteral("/alpha"));
+        QCOMPARE(form_->DownloadFolder(), base + QStringLiteral("/alpha"));
+        QCOMPARE(form_->File->path(), base + QStringLiteral("/alpha"));
+        QCOMPARE(form_->File->FileNames(), QStringList{"one.gif"});
+
+        // Back up through an ancestor entry.
+        QListWidgetItem* up = DirEntry(dir, base);
+        QVERIFY(up);
+        DoubleClick(dir->viewport(), dir->visualItemRect(up).center());
+        QCOMPARE(form_->DownloadFolder(), base);
+        QCOMPARE(form_->File->FileNames(), QStringList{"top.txt"});
+
+        // A file stored meanwhile appears on refresh.
+        Touch(base + QStringLiteral("/new.wav"));
+        form_->RefreshFileList();
+        QCOMPARE(form_->File->FileNames(), (QStringList{"new.wav", "top.txt"}));
+    }
+
+    void driveChange() {
+        QTemporaryDir root;
+        QVERIFY(form_->Dir->setPath(root.path()));
+        const QString before = form_->Dir->path();
+        QCOMPARE(form_->Drive->Drive(), form_->Drive->DriveOf(before));
+
+        // A drive that cannot be read: a message, and Dir and File stay.
+        const QString missing = QStringLiteral("/nonexistent-zamuro-drive");
+        form_->Drive->addItem(missing, missing);
+        form_->Drive->setCurrentIndex(form_->Drive->count() - 1);
+        QMessageBox* box = form_->findChild<QMessageBox*>(QStringLiteral("driveFailureBox"));
+        QVERIFY(box);
+        QVERIFY(box->text().contains(missing));
+        box->close();
+        QCOMPARE(form_->Drive->Drive(), missing);
+        QCOMPARE(form_->Dir->path(), before);
+        QCOMPARE(form_->File->path(), before);
+        QCOMPARE(form_->DownloadFolder(), before);
+
+        // A readable drive: both lists move to it.
+        const int rootIndex = form_->Drive->findData(QDir::rootPath());
+        QVERIFY(rootIndex >= 0);
+        form_->Drive->setCurrentIndex(rootIndex);
+        QCOMPARE(form_->Dir->path(), QDir::rootPath());
+        QCOMPARE(form_->File->path(), QDir::rootPath());
+        QCOMPARE(form_->DownloadFolder(), QDir::rootPath());
+    }
+
+private:
+    std::unique_ptr<Form1> form_;
+};
+
+QTEST_MAIN(Form1ControlsTest)
+#include "form1_controls_test.moc"
