@@ -1,0 +1,416 @@
+// Harvests and page sources through the main window, against a local server.
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+#include "form1.h"
+#include "harvest_job.h"
+#include "local_server.h"
+
+using zamuro::HarvestOutcome;
+using zamuro::testing::LocalServer;
+using zamuro::ui::Form1;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+const QString kFinished = QStringLiteral("終了．");
+const QString kCancelled = QStringLiteral("中止しました．");
+
+QByteArray Bytes(char seed, int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = char(seed + i * 7);
+    }
+    return bytes;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every entry of the folder, hidden ones included, so a leftover temporary
+// file would show.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::vector<std::string> Paths(const std::vector<LocalServer::Seen>& seen, size_t from = 0) {
+    std::vector<std::string> paths;
+    for (size_t i = from; i < seen.size(); ++i) {
+        paths.push_back(seen[i].path);
+    }
+    return paths;
+}
+
+}  // namespace
+
+class Form1TransferTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        server_ = std::make_unique<LocalServer>();
+        folder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder_->isValid());
+        base_ = QDir::cleanPath(folder_->path());
+
+        server_->Serve("/site/page.html",
+                       "<html><body><embed src=\"a.gif\"> <embed src=\"sub/b.mid\">"
+                       "<EMBED SRC=c.wav></body></html>",
+                       "text/html");
+        server_->Serve("/site/a.gif", Bytes('a', 3000), "image/gif");
+        server_->Serve("/site/sub/b.mid", Bytes('b', 70000), "audio/midi");
+        server_->Serve("/site/c.wav", QByteArray(), "audio/wav");
+
+        form_ = std::make_unique<Form1>();
+        QVERIFY(form_->Dir->setPath(base_));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() {
+        form_.reset();  // cancels and waits for a run still under way
+        server_.reset();
+        folder_.reset();
+    }
+
+    void wholeHarvest() {
+        QSignalSpy status(form_->SB, &QStatusBar::messageChanged);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+
+        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QVERIFY(form_->IsHarvestRunning());
+        QVERIFY(!form_->CGet->isEnabled());
+        QVERIFY(form_->Progress->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QCOMPARE(form_->SB->currentMessage(), kFinished);
+        QCOMPARE(ReadFile(base_ + QStringLiteral("/a.gif")), Bytes('a', 3000));
+        QCOMPARE(ReadFile(base_ + QStringLiteral("/b.mid")), Bytes('b', 70000));
+        QCOMPARE(ReadFile(base_ + QStringLiteral("/c.wav")), QByteArray());
+        QCOMPARE(Entries(base_), (QStringList{"a.gif", "b.mid", "c.wav"}));
+        QCOMPARE(form_->File->FileNames(), (QStringList{"a.gif", "b.mid", "c.wav"}));
+        QVERIFY(form_->CGet->isEnabled());
+        QVERIFY(!form_->Progress->isVisible());
+        QVERIFY(form_->findChildren<QDialog*>().isEmpty());
+
+        // The transfer states reached the status line, replacing the initial
+        // text, before the closing text.
+        QStringList texts;
+        for (const QList<QVariant>& change : status) {
+            texts << change.at(0).toString();
+        }
+        QVERIFY(texts.size() > 2);
+        QCOMPARE(texts.last(), kFinished);
+        QVERIFY2(texts.contains(QStringLiteral("ホストとの接続処理を行っています．")),
+                 qPrintable(texts.join(u'|')));
+        QVERIFY2(
+            texts.contains(QStringLiteral("要求処理が完了し，すべてのデータが受信されました．")),
+            qPrintable(texts.join(u'|')));
+    }
+
+    // Each file shows in File as soon as it is stored, while the run goes on.
+    void fileListFollowsTheRun() {
+        server_->Serve("/slow/page.html", "<embed src=\"first.gif\"><embed src=\"second.mid\">",
+                       "text/html");
+        server_->Serve("/slow/first.gif", Bytes('f', 500), "image/gif");
+        server_->Stall("/slow/second.mid", Bytes('s', 1000), 1000000);
+        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(form_->File->FileNames(), QStringList{"first.gif"}, kWaitMs);
+        QVERIFY(form_->IsHarvestRunning());
+        QTest::mouseClick(form_->CAbort, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->IsHarvestRunning(), kWaitMs);
+    }
+
+    void startKeys_data() {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("Return in TURL") << "TURL" << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter in TURL") << "TURL" << int(Qt::Key_Enter) << true;
+        QTest::newRow("letter in TURL") << "TURL" << int(Qt::Key_A) << false;
+        QTest::newRow("space in TURL") << "TURL" << int(Qt::Key_Space) << false;
+        QTest::newRow("Escape in TURL") << "TURL" << int(Qt::Key_Escape) << false;
+        QTest::newRow("Return in Text1") << "Text1" << int(Qt::Key_Return) << false;
+        QTest::newRow("Return in Text2") << "Text2" << int(Qt::Key_Return) << false;
+    }
+    void startKeys() {
+        QFETCH(QString, widget);
+        QFETCH(int, key);
+        QFETCH(bool, starts);
+        auto* target = form_->findChild<QWidget*>(widget);
+        QVERIFY(target);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        const QString address = server_->Url(QStringLiteral("/site/page.html"));
+        form_->TURL->setText(address);
+
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(form_->IsHarvestRunning(), starts);
+        QCOMPARE(form_->CGet->isEnabled(), !starts);
+        if (starts) {
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+            QCOMPARE(server_->Hits("/site/page.html"), 1);
+            QCOMPARE(form_->SB->currentMessage(), kFinished);
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(server_->Requests().empty());
+            QCOMPARE(ended.count(), 0);
+        }
+        // The keystroke itself still reaches the address box.
+        if (widget == u"TURL" && key == Qt::Key_A) {
+            QCOMPARE(form_->TURL->text(), address + QStringLiteral("a"));
+        }
+    }
+
+    void enterAndClickStartIdenticalRuns() {
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+
+        QTest::keyClick(form_->TURL, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        const std::vector<std::string> byEnter = Paths(server_->Requests());
+        const QString statusByEnter = form_->SB->currentMessage();
+        QVERIFY(QFile::remove(base_ + QStringLiteral("/a.gif")));
+        QVERIFY(QFile::remove(base_ + QStringLiteral("/b.mid")));
+        QVERIFY(QFile::remove(base_ + QStringLiteral("/c.wav")));
+
+        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWaitMs);
+        const std::vector<std::string> byClick = Paths(server_->Requests(), byEnter.size());
+
+        const std::vector<std::string> expected = {"/site/page.html", "/site/a.gif",
+                                                   "/site/sub/b.mid", "/site/c.wav"};
+        QCOMPARE(byEnter, expected);
+        QCOMPARE(byClick, expected);
+        QCOMPARE(ended.at(0), ended.at(1));
+        QCOMPARE(form_->SB->currentMessage(), statusByEnter);
+        QCOMPARE(Entries(base_), (QStringList{"a.gif", "b.mid", "c.wav"}));
+    }
+
+    // The harvest's instance drives the status line; the source view's never does.
+    void onlyTheHarvestInstanceShowsStates() {
+        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+        QSignalSpy status(form_->SB, &QStatusBar::messageChanged);
+        QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
+        form_->Command1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
+        QVERIFY(form_->Text2->toPlainText().contains(QStringLiteral("<embed src=\"a.gif\">")));
+        QCOMPARE(status.count(), 0);
+
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QVERIFY(status.count() > 1);
+    }
+
+    void abortInTheMiddleOfAFile() {
+        server_->Serve(
+            "/slow/page.html",
+            "<embed src=\"first.gif\"><embed src=\"second.mid\"><embed src=\"third.wav\">",
+            "text/html");
+        server_->Serve("/slow/first.gif", Bytes('f', 500), "image/gif");
+        server_->Stall("/slow/second.mid", Bytes('s', 4000), 1000000);
+        server_->Serve("/slow/third.wav", Bytes('t', 10), "audio/wav");
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+
+        form_->CGet_Click();
+        // Bytes of the second file have arrived: the bar names an amount.
+        QTRY_VERIFY_WITH_TIMEOUT(form_->Progress->format().startsWith(QStringLiteral("2/3件　")),
+                                 kWaitMs);
+        QTest::mouseClick(form_->CAbort, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Cancelled));
+        QCOMPARE(form_->SB->currentMessage(), kCancelled);
+        QCOMPARE(Entries(base_), QStringList{"first.gif"});  // nothing partial, nothing later
+        QCOMPARE(server_->Hits("/slow/third.wav"), 0);
+        QVERIFY(form_->CGet->isEnabled());
+        QVERIFY(!form_->Progress->isVisible());
+        QVERIFY(form_->findChildren<QDialog*>().isEmpty());
+
+        // The next run is not hit by the old cancellation.
+        server_->Release();
+        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWaitMs);
+        QCOMPARE(form_->SB->currentMessage(), kFinished);
+    }
+
+    void secondStartIsRefused() {
+        server_->Serve("/slow/page.html", "<embed src=\"stuck.mid\">", "text/html");
+        server_->Stall("/slow/stuck.mid", Bytes('s', 100), 1000000);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(server_->Hits("/slow/stuck.mid"), 1, kWaitMs);
+        QVERIFY(!form_->CGet->isEnabled());
+        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTest::keyClick(form_->TURL, Qt::Key_Return);
+        form_->CGet_Click();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(server_->Hits("/slow/page.html"), 1);
+        QVERIFY(form_->IsHarvestRunning());
+        form_->CAbort_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QCOMPARE(server_->Hits("/slow/page.html"), 1);
+        QCOMPARE(form_->SB->currentMessage(), kCancelled);
+    }
+
+    void closingDuringARunCancelsFirst() {
+        server_->Serve("/slow/page.html", "<embed src=\"done.gif\"><embed src=\"stuck.mid\">",
+                       "text/html");
+        server_->Serve("/slow/done.gif", Bytes('d', 100), "image/gif");
+        server_->Stall("/slow/stuck.mid", Bytes('s', 100), 1000000);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(server_->Hits("/slow/stuck.mid"), 1, kWaitMs);
+        QTest::mouseClick(form_->CClose, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), kWaitMs);
+
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(form_->SB->currentMessage(), kCancelled);
+        QCOMPARE(Entries(base_), QStringList{"done.gif"});
+        QVERIFY(form_->findChildren<QDialog*>().isEmpty());
+    }
+
+    // Destroying the window mid-run (no close first) must neither hang nor crash.
+    void destroyedDuringARun() {
+        server_->Serve("/slow/page.html", "<embed src=\"stuck.mid\">", "text/html");
+        server_->Stall("/slow/stuck.mid", Bytes('s', 100), 1000000);
+        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(server_->Hits("/slow/stuck.mid"), 1, kWaitMs);
+        form_.reset();
+        QCOMPARE(Entries(base_), QStringList{});
+    }
+
+    void pageFailureShowsAMessage() {
+        const QString address = server_->Url(QStringLiteral("/missing/page.html"));
+        form_->TURL->setText(address);
+        form_->CGet_Click();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (box = form_->findChild<QMessageBox*>(QStringLiteral("pageFailureBox"))), kWaitMs);
+        QVERIFY(box->isVisible());
+        QVERIFY2(box->text().contains(address), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QStringLiteral("404")), qPrintable(box->text()));
+        QCOMPARE(form_->SB->currentMessage(), QStringLiteral("ページを取得できませんでした．"));
+        QVERIFY(!form_->IsHarvestRunning());
+        box->close();
+        QTRY_VERIFY(!form_->findChild<QMessageBox*>(QStringLiteral("pageFailureBox")));
+        QVERIFY(form_->isVisible());  // the program goes on
+        QVERIFY(form_->CGet->isEnabled());
+    }
+
+    void failedFilesListedAtTheEnd() {
+        server_->Serve(
+            "/part/page.html",
+            "<embed src=\"one.gif\"><embed src=\"gone/two.mid\"><embed src=\"three.wav\">",
+            "text/html");
+        server_->Serve("/part/one.gif", Bytes('o', 10), "image/gif");
+        server_->ServeStatus("/part/gone/two.mid", 404);
+        server_->Serve("/part/three.wav", Bytes('t', 10), "audio/wav");
+        form_->TURL->setText(server_->Url(QStringLiteral("/part/page.html")));
+
+        form_->CGet_Click();
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (dialog = form_->findChild<QDialog*>(QStringLiteral("fileFailuresDialog"))), kWaitMs);
+        QVERIFY(dialog->isVisible());
+        auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("failureList"));
+        QVERIFY(list);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = list->topLevelItem(0);
+        QCOMPARE(row->text(0), QStringLiteral("gone/two.mid"));
+        QCOMPARE(row->text(1), server_->Url(QStringLiteral("/part/gone/two.mid")));
+        QVERIFY2(row->text(2).contains(QStringLiteral("404")), qPrintable(row->text(2)));
+        QCOMPARE(form_->SB->currentMessage(),
+                 QStringLiteral("終了．1件のファイルを保存できませんでした．"));
+        QCOMPARE(Entries(base_), (QStringList{"one.gif", "three.wav"}));
+        dialog->close();
+        QVERIFY(form_->isVisible());
+    }
+
+    void sourceViewDecodesShiftJis() {
+        // "日本語のソース" in Shift_JIS; the second byte of "ソ" is 0x5C.
+        const QByteArray sjis(
+            "<html>\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x5c\x81\x5b\x83\x58</html>");
+        server_->Serve("/sjis.html", sjis, "text/html; charset=Shift_JIS");
+        server_->Serve("/second.html", "second page", "text/plain");
+        form_->Text2->setPlainText(QStringLiteral("old text"));
+        const QString status = form_->SB->currentMessage();
+        QSignalSpy statusChanges(form_->SB, &QStatusBar::messageChanged);
+        QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
+
+        form_->TURL->setText(server_->Url(QStringLiteral("/sjis.html")));
+        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
+        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("<html>日本語のソース</html>"));
+
+        form_->TURL->setText(server_->Url(QStringLiteral("/second.html")));
+        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 2, kWaitMs);
+        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("second page"));
+
+        QCOMPARE(statusChanges.count(), 0);
+        QCOMPARE(form_->SB->currentMessage(), status);
+        QVERIFY(!form_->IsHarvestRunning());
+    }
+
+    void sourceViewIgnoresAnEmptyAddress() {
+        form_->Text2->setPlainText(QStringLiteral("keep"));
+        form_->TURL->clear();
+        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        QVERIFY(!form_->IsSourceFetchRunning());
+        QVERIFY(form_->Command1->isEnabled());
+        QCoreApplication::processEvents();
+        QVERIFY(server_->Requests().empty());
+        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("keep"));
+    }
+
+    void sourceViewFailureLeavesText2() {
+        form_->Text2->setPlainText(QStringLiteral("keep"));
+        const QString status = form_->SB->currentMessage();
+        const QString address = server_->Url(QStringLiteral("/gone.html"));
+        form_->TURL->setText(address);
+        QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
+
+        form_->Command1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
+        QCOMPARE(viewed.at(0).at(0).toBool(), false);
+        auto* box = form_->findChild<QMessageBox*>(QStringLiteral("sourceFailureBox"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY2(box->text().contains(address), qPrintable(box->text()));
+        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(form_->SB->currentMessage(), status);
+        QVERIFY(form_->Command1->isEnabled());
+        box->close();
+    }
+
+private:
+    std::unique_ptr<LocalServer> server_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString base_;
+    std::unique_ptr<Form1> form_;
+};
+
+QTEST_MAIN(Form1TransferTest)
+#include "form1_transfer_test.moc"
