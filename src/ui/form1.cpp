@@ -21,6 +21,7 @@
 
 #include "harvest_worker.h"
 #include "state_messages.h"
+#include "zamuro_version.h"
 
 // Resources are compiled into a static library; this keeps them linked in.
 static void InitZamuroResources() {
@@ -101,7 +102,7 @@ QLineEdit* MakeTextBox(const QString& name, const QString& text, QWidget* parent
 Form1::Form1(TransferSettings settings, QWidget* parent) : QMainWindow(parent) {
     InitZamuroResources();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("ZAMURO  Ver2.01"));
+    setWindowTitle(QStringLiteral("ZAMURO  Ver%1").arg(QLatin1StringView(kVersion)));
     QIcon icon(QStringLiteral(":/pictures/zamuro.ico"));
     icon.addFile(QStringLiteral(":/icons/zamuro-48.png"));
     icon.addFile(QStringLiteral(":/icons/zamuro-256.png"));
@@ -121,7 +122,10 @@ Form1::Form1(TransferSettings settings, QWidget* parent) : QMainWindow(parent) {
                                     screen()->availableGeometry()));
 
     SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
-    Dir->setPath(QDir::currentPath());
+    // The folder the program was started in; should it be gone, the home folder.
+    if (!Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
+        Dir->setPath(QDir::rootPath());
+    }
     Drive->ShowDriveOf(Dir->path());
     File->setPath(Dir->path());
 
