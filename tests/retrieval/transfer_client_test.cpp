@@ -8,6 +8,9 @@
 #include "local_server.h"
 #include "transfer_client.h"
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 namespace zamuro {
 namespace {
 
@@ -344,6 +347,56 @@ TEST_F(TransferClientTest, EmptyAddressFailsAsLibcurlDecides) {
     const RetrievalError error = FetchFailure(QString());
     EXPECT_EQ(error.kind(), RetrievalError::Kind::Network);
     EXPECT_FALSE(error.cause().isEmpty());
+}
+
+// A TLS server on 127.0.0.1 whose certificate is signed by nobody the client
+// trusts: the fetch must fail rather than send or take any data.
+TEST(TransferClientTls, UntrustedCertificateIsRefused) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+
+    httplib::SSLServer server(cert, key);
+    int requests = 0;
+    server.Get("/a.gif", [&requests](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content("secret", "image/gif");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    {
+        TransferClient client;
+        QByteArray body;
+        try {
+            client.OpenURL(QStringLiteral("https://127.0.0.1:%1/a.gif").arg(port), icByteArray,
+                           [&body](QByteArrayView chunk) { body += chunk; });
+            ADD_FAILURE() << "an untrusted certificate was accepted";
+        } catch (const RetrievalError& e) {
+            EXPECT_EQ(e.kind(), RetrievalError::Kind::Network);
+            EXPECT_TRUE(e.cause().contains("certificate", Qt::CaseInsensitive))
+                << e.cause().toStdString();
+        }
+        EXPECT_TRUE(body.isEmpty());
+    }
+    server.stop();
+    thread.join();
+    EXPECT_EQ(requests, 0);
+    X509_free(cert);
+    EVP_PKEY_free(key);
 }
 
 }  // namespace
