@@ -157,12 +157,12 @@ public:
     }
 
     // Puts the complete file in place of the target, replacing a regular file
-    // or a symbolic link of that name.
+    // or a symbolic link of that name. No reader ever sees a partial file under
+    // the target name. Like other downloaders this does not fsync: forcing each
+    // file to the disk made a harvest several times slower than wget or curl,
+    // and a download interrupted by a power cut is simply fetched again.
     void Commit() {
         Flush();
-        if (Sync(fd_) != 0) {
-            Fail(QStringLiteral("cannot write"), errno);
-        }
         const int fd = std::exchange(fd_, -1);
         if (Close(fd) != 0) {
             Fail(QStringLiteral("cannot write"), errno);
@@ -220,14 +220,6 @@ private:
         flags |= O_NOFOLLOW;
 #endif
         return ::open(path.c_str(), flags, 0666);
-#endif
-    }
-
-    static int Sync(int fd) {
-#ifdef _WIN32
-        return _commit(fd);
-#else
-        return ::fsync(fd);
 #endif
     }
 
