@@ -18,7 +18,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
+#include <memory>
 
+#include "form2.h"
+#include "form3.h"
 #include "harvest_worker.h"
 #include "state_messages.h"
 #include "zamuro_version.h"
@@ -99,7 +102,8 @@ QLineEdit* MakeTextBox(const QString& name, const QString& text, QWidget* parent
 
 }  // namespace
 
-Form1::Form1(TransferSettings settings, QWidget* parent) : QMainWindow(parent) {
+Form1::Form1(TransferSettings settings, QWidget* parent)
+    : QMainWindow(parent), titleHold_(Form2::kDefaultHold) {
     InitZamuroResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZAMURO  Ver%1").arg(QLatin1StringView(kVersion)));
@@ -268,6 +272,7 @@ void Form1::CreateControls() {
     connect(CAbort, &QPushButton::clicked, this, &Form1::CAbort_Click);
     connect(CClose, &QPushButton::clicked, this, &Form1::CClose_Click);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(Drive, &DriveList::Change, this, &Form1::Drive_Change);
     connect(Dir, &DirList::Change, this, &Form1::Dir_Change);
     connect(Dir, &DirList::OpenFailed, this, [this](const QString& path, const QString& cause) {
@@ -380,7 +385,20 @@ void Form1::setVisible(bool visible) {
     QMainWindow::setVisible(visible);
 }
 
-void Form1::Form_Load() {}
+void Form1::Form_Load() {
+    // The title window stands alone on the screen for its hold, then goes for
+    // good; only after that does this window appear.
+    auto title = std::make_unique<Form2>(titleHold_);
+    title->show();
+    title->repaint();
+    title->Unload();
+}
+
+void Form1::Command2_Click() {
+    // Built afresh at every opening, so nothing typed into it survives.
+    auto* about = new Form3(this);
+    about->ShowModal();
+}
 
 void Form1::CGet_Click() {
     // One run at a time: a second start while one is under way is refused.

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QThread>
+#include <chrono>
 
 #include "controls.h"
 #include "folder_lists.h"
@@ -54,6 +55,9 @@ public:
     // Files done of N and the current file's bytes, at the status bar's right end.
     QProgressBar* Progress;
 
+    // How long the title window holds at start-up (tests shorten it).
+    void setTitleHold(std::chrono::milliseconds hold) { titleHold_ = hold; }
+
     bool IsHarvestRunning() const { return harvestRunning_; }
     bool IsSourceFetchRunning() const { return sourceRunning_; }
 
@@ -79,6 +83,7 @@ public slots:
     void CClose_Click();
     void TURL_KeyPress(qint16 KeyAscii);
     void Command1_Click();
+    void Command2_Click();
     void Drive_Change();
     void Dir_Change();
     void Label1_DblClick();
@@ -116,6 +121,7 @@ private:
     HarvestWorker* harvestWorker_ = nullptr;  // lives in harvestThread_
     SourceWorker* sourceWorker_ = nullptr;    // lives in sourceThread_
 
+    std::chrono::milliseconds titleHold_;
     bool loaded_ = false;
     bool harvestRunning_ = false;
     bool sourceRunning_ = false;

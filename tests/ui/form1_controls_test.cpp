@@ -58,6 +58,7 @@ class Form1ControlsTest : public QObject {
 private slots:
     void init() {
         form_ = std::make_unique<Form1>();
+        form_->setTitleHold(std::chrono::milliseconds(0));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }

@@ -72,6 +72,7 @@ private slots:
         server_->Serve("/site/c.wav", QByteArray(), "audio/wav");
 
         form_ = std::make_unique<Form1>();
+        form_->setTitleHold(std::chrono::milliseconds(0));
         QVERIFY(form_->Dir->setPath(base_));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
