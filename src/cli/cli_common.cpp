@@ -1,6 +1,6 @@
 #include "cli_common.h"
 
-#include <stdexcept>
+#include <algorithm>
 
 namespace zamuro::cli {
 
@@ -19,22 +19,41 @@ int UsageError(const QString& message) {
     return kExitUsage;
 }
 
-bool TakeOption(const QStringList& args, qsizetype& i, const QString& name, QString& value) {
-    const QString& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size()) {
-            throw std::invalid_argument(("option " + name + " needs a value").toStdString());
+ParsedArguments ParseArguments(const QStringList& args, const QString& command,
+                               std::initializer_list<ValueOption> values,
+                               std::initializer_list<FlagOption> flags) {
+    ParsedArguments parsed;
+    const auto fail = [&](const QString& message) {
+        parsed.error = command + QStringLiteral(": ") + message;
+        return parsed;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(u'-') || arg == u'-') {
+            parsed.positional.append(arg);
+            continue;
         }
-        value = args[i + 1];
-        i += 2;
-        return true;
+        const auto value = std::find_if(values.begin(), values.end(), [&](const ValueOption& o) {
+            return arg == o.name || arg.startsWith(o.name + u'=');
+        });
+        if (value != values.end()) {
+            if (arg.size() > value->name.size()) {
+                *value->value = arg.mid(value->name.size() + 1);
+            } else if (i + 1 < args.size()) {
+                *value->value = args[++i];
+            } else {
+                return fail(QStringLiteral("option %1 needs a value").arg(arg));
+            }
+            continue;
+        }
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const FlagOption& o) { return o.names.contains(arg); });
+        if (flag == flags.end()) {
+            return fail(QStringLiteral("unknown option ") + arg);
+        }
+        *flag->set = true;
     }
-    if (arg.startsWith(name + u'=')) {
-        value = arg.mid(name.size() + 1);
-        i += 1;
-        return true;
-    }
-    return false;
+    return parsed;
 }
 
 }  // namespace zamuro::cli

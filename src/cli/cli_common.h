@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <initializer_list>
 
 namespace zamuro::cli {
 
@@ -19,9 +20,25 @@ void WriteLine(std::FILE* stream, const QString& text);
 // One line on standard error, "zamuro-cli: <message>"; returns kExitUsage.
 int UsageError(const QString& message);
 
-// Takes the value of an option such as "--keyword K" or "--keyword=K" at args[i];
-// advances i past it. Returns false when args[i] is not that option.
-// Throws std::invalid_argument when the option has no value.
-bool TakeOption(const QStringList& args, qsizetype& i, const QString& name, QString& value);
+// Options of one command: those that take a value ("--keyword K" or
+// "--keyword=K") and flags that take none.
+struct ValueOption {
+    QString name;
+    QString* value;
+};
+struct FlagOption {
+    QStringList names;
+    bool* set;
+};
+
+struct ParsedArguments {
+    QStringList positional;  // every other argument, in order ("-" among them)
+    QString error;           // empty when the arguments were fine
+};
+
+// Sorts `args` into the options and the positional arguments of `command`.
+ParsedArguments ParseArguments(const QStringList& args, const QString& command,
+                               std::initializer_list<ValueOption> values,
+                               std::initializer_list<FlagOption> flags = {});
 
 }  // namespace zamuro::cli

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <atomic>
 #include <csignal>
-#include <stdexcept>
 
 #include "cli_common.h"
 #include "commands.h"
@@ -249,41 +248,23 @@ int DryRun(TransferClient& client, const QString& address, const QString& keywor
 int RunHarvest(const QStringList& args) {
     QString keyword = QStringLiteral("EMBED");
     QString folder;
-    QString address;
-    bool haveAddress = false;
     bool dryRun = false;
     bool quiet = false;
-    for (qsizetype i = 0; i < args.size();) {
-        QString value;
-        try {
-            if (TakeOption(args, i, QStringLiteral("--keyword"), value)) {
-                keyword = value;
-                continue;
-            }
-            if (TakeOption(args, i, QStringLiteral("--dir"), value)) {
-                folder = value;
-                continue;
-            }
-        } catch (const std::invalid_argument& e) {
-            return UsageError(QString::fromStdString(e.what()));
-        }
-        const QString& arg = args[i++];
-        if (arg == u"--dry-run") {
-            dryRun = true;
-        } else if (arg == u"--quiet" || arg == u"-q") {
-            quiet = true;
-        } else if (arg.startsWith(u'-') && arg.size() > 1) {
-            return UsageError(QStringLiteral("harvest: unknown option ") + arg);
-        } else if (haveAddress) {
-            return UsageError(QStringLiteral("harvest: takes one address"));
-        } else {
-            address = arg;
-            haveAddress = true;
-        }
+    const ParsedArguments parsed = ParseArguments(
+        args, QStringLiteral("harvest"),
+        {{QStringLiteral("--keyword"), &keyword}, {QStringLiteral("--dir"), &folder}},
+        {{{QStringLiteral("--dry-run")}, &dryRun},
+         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &quiet}});
+    if (!parsed.error.isEmpty()) {
+        return UsageError(parsed.error);
     }
-    if (!haveAddress) {
+    if (parsed.positional.isEmpty()) {
         return UsageError(QStringLiteral("harvest: no address given"));
     }
+    if (parsed.positional.size() > 1) {
+        return UsageError(QStringLiteral("harvest: takes one address"));
+    }
+    const QString& address = parsed.positional.first();
     if (folder.isEmpty()) {
         folder = QDir::currentPath();
     }

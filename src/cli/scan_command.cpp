@@ -1,5 +1,4 @@
 #include <QFile>
-#include <stdexcept>
 
 #include "cli_common.h"
 #include "commands.h"
@@ -11,31 +10,16 @@ namespace zamuro::cli {
 int RunScan(const QStringList& args) {
     QString keyword = QStringLiteral("EMBED");
     QString encoding;
-    QString path;
-    for (qsizetype i = 0; i < args.size();) {
-        QString value;
-        try {
-            if (TakeOption(args, i, QStringLiteral("--keyword"), value)) {
-                keyword = value;
-                continue;
-            }
-            if (TakeOption(args, i, QStringLiteral("--encoding"), value)) {
-                encoding = value;
-                continue;
-            }
-        } catch (const std::invalid_argument& e) {
-            return UsageError(QString::fromStdString(e.what()));
-        }
-        const QString& arg = args[i];
-        if (arg.startsWith(u'-') && arg != u'-') {
-            return UsageError(QStringLiteral("scan: unknown option ") + arg);
-        }
-        if (!path.isEmpty()) {
-            return UsageError(QStringLiteral("scan: takes at most one file"));
-        }
-        path = arg;
-        ++i;
+    const ParsedArguments parsed = ParseArguments(
+        args, QStringLiteral("scan"),
+        {{QStringLiteral("--keyword"), &keyword}, {QStringLiteral("--encoding"), &encoding}});
+    if (!parsed.error.isEmpty()) {
+        return UsageError(parsed.error);
     }
+    if (parsed.positional.size() > 1) {
+        return UsageError(QStringLiteral("scan: takes at most one file"));
+    }
+    const QString path = parsed.positional.value(0);
 
     QFile file;
     bool opened = false;

@@ -132,6 +132,10 @@ struct UsageCase {
     QStringList args;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliHarvestUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliHarvestUsage, OneLineOnStandardErrorAndExit2) {

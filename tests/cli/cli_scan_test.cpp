@@ -45,6 +45,10 @@ struct ErrorCase {
     QStringList args;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(CliErrors, OneLineOnStandardErrorAndExit2) {

@@ -58,6 +58,10 @@ struct BaseCase {
     const char* base;
 };
 
+void PrintTo(const BaseCase& c, std::ostream* os) {
+    *os << "address: " << c.address;
+}
+
 class BaseAddresses : public ::testing::TestWithParam<BaseCase> {};
 
 TEST_P(BaseAddresses, UpToTheLastSlashFromPositionEight) {
@@ -82,6 +86,10 @@ struct ReferenceCase {
     const char* fetchAddress;
     const char* localName;
 };
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.reference;
+}
 
 // The folder and the separator of this platform.
 const QString kFolder = QDir::separator() == u'/' ? QStringLiteral("/x") : QStringLiteral("C:\\x");
@@ -329,6 +337,10 @@ struct FileFaultCase {
     QStringList leftInFolder;  // besides first.gif and last.gif
 };
 
+void PrintTo(const FileFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FileFaults : public HarvestRun, public ::testing::WithParamInterface<FileFaultCase> {};
 
 TEST_P(FileFaults, FailThatFileAndGoOn) {
@@ -438,6 +450,10 @@ struct FolderCase {
     // Makes the folder to use inside `base`; returns its path.
     QString (*make)(const QString& base);
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnusableFolders : public HarvestRun, public ::testing::WithParamInterface<FolderCase> {};
 

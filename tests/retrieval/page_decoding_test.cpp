@@ -31,6 +31,10 @@ struct DecodeCase {
     const char* header;       // the HTTP header's charset, may be empty
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, DecodesJapaneseCorrectly) {
@@ -98,6 +102,10 @@ struct ContentTypeCase {
     const char* header;
     const char* charset;
 };
+
+void PrintTo(const ContentTypeCase& c, std::ostream* os) {
+    *os << "\"" << c.header << "\"";
+}
 
 class ContentTypeTable : public ::testing::TestWithParam<ContentTypeCase> {};
 

@@ -11,6 +11,10 @@ struct StateCase {
     qsizetype length;  // in UTF-16 code units
 };
 
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << "code " << c.code;
+}
+
 class StateTexts : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(StateTexts, CodeGivesItsTextExactly) {

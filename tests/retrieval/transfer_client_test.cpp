@@ -190,6 +190,10 @@ struct HttpErrorCase {
     qsizetype bodySize;
 };
 
+void PrintTo(const HttpErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HttpErrors : public TransferClientTest,
                    public ::testing::WithParamInterface<HttpErrorCase> {};
 
@@ -223,6 +227,10 @@ struct FaultCase {
     void (*setUp)(LocalServer& server);
     const char* causeContains;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Faults : public TransferClientTest, public ::testing::WithParamInterface<FaultCase> {
 protected:
