@@ -495,9 +495,7 @@ QString TransferClient::OpenURL(const QString& address, DataType type, const Byt
         d.Report(icError);
         throw *failure;
     }
-    if (d.onProgress) {
-        d.ReportProgress(true);
-    }
+    d.ReportProgress(true);
     d.Report(icResponseCompleted);
     if (fetch.exception) {
         std::rethrow_exception(fetch.exception);
