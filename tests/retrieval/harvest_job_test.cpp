@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "harvest_job.h"
 #include "local_server.h"
+#include "test_bytes.h"
 
 // Readable QString output in failure messages.
 QT_BEGIN_NAMESPACE
@@ -23,16 +23,8 @@ namespace zamuro {
 namespace {
 
 using testing::LocalServer;
+using testing::RandomBytes;
 namespace fs = std::filesystem;
-
-QByteArray RandomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& c : bytes) {
-        c = char(generator.bounded(256));
-    }
-    return bytes;
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <future>
 #include <vector>
 
 #include "local_server.h"
+#include "test_bytes.h"
 #include "transfer_client.h"
 
 #include <openssl/evp.h>
@@ -15,16 +15,8 @@ namespace zamuro {
 namespace {
 
 using testing::LocalServer;
+using testing::RandomBytes;
 using States = std::vector<qint16>;
-
-QByteArray RandomBytes(qsizetype size, quint32 seed = 7) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char& c : bytes) {
-        c = char(generator.bounded(256));
-    }
-    return bytes;
-}
 
 // A server, and a client whose states and progress are recorded. The client
 // is declared after the server so that it closes its connections first.

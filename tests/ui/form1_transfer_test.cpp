@@ -23,10 +23,10 @@ constexpr int kWaitMs = 20000;
 const QString kFinished = QStringLiteral("終了．");
 const QString kCancelled = QStringLiteral("中止しました．");
 
-QByteArray Bytes(char seed, int size) {
+QByteArray Bytes(char first, int size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i) {
-        bytes[i] = char(seed + i * 7);
+        bytes[i] = char(first + i * 7);
     }
     return bytes;
 }
