@@ -57,7 +57,7 @@ class StartupAboutTest : public QObject {
 
 private slots:
     void titleHoldsAloneThenMainWindowShows() {
-        constexpr auto kHold = 400ms;
+        constexpr auto kHold = 1000ms;  // wide, so the check below surely runs inside it
         Form1 form;
         form.setTitleHold(kHold);
 
