@@ -127,11 +127,10 @@ Form1::Form1(TransferSettings settings, QWidget* parent)
 
     SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
     // The folder the program was started in; should it be gone, the home folder.
+    // Opening it moves Drive and File along (Dir_Change).
     if (!Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
         Dir->setPath(QDir::rootPath());
     }
-    Drive->ShowDriveOf(Dir->path());
-    File->setPath(Dir->path());
 
     StartWorkers(settings);
     TURL->setFocus();
@@ -448,16 +447,15 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Drive_Change() {
+    // A new path reaches File through Dir_Change; on failure Dir and File stay
+    // on the former folder, which stays the download folder.
     const QString drive = Drive->Drive();
     QString cause;
     if (!Dir->setPath(drive, &cause)) {
-        // Dir and File stay on the former folder, which stays the download folder.
         ShowMessage(QStringLiteral("driveFailureBox"),
                     QStringLiteral("ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(drive), cause));
-        return;
     }
-    File->setPath(Dir->path());
 }
 
 void Form1::Dir_Change() {

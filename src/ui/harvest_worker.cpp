@@ -1,6 +1,5 @@
 #include "harvest_worker.h"
 
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <exception>
 #include <utility>
@@ -33,19 +32,12 @@ public:
     }
     void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override {
-        sinceProgress_.invalidate();
         Tell([this, index, total, reference, fetchAddress] {
             ui_.FileStarted(index, total, reference, fetchAddress);
         });
     }
     void FileProgress(qint64 received, qint64 total) override {
-        // libcurl reports many times a second; the bar needs a few updates.
-        constexpr qint64 kIntervalMs = 100;
-        const bool complete = total >= 0 && received >= total;
-        if (sinceProgress_.isValid() && sinceProgress_.elapsed() < kIntervalMs && !complete) {
-            return;
-        }
-        sinceProgress_.start();
+        // The transfer client already reports at most ten times a second.
         Tell([this, received, total] { ui_.FileProgress(received, total); });
     }
     void FileStored(const QString& targetPath) override {
@@ -73,7 +65,6 @@ private:
 
     HarvestHost& ui_;
     QObject* context_;
-    QElapsedTimer sinceProgress_;
 };
 
 HarvestWorker::HarvestWorker(HarvestHost& uiHost, QObject* uiContext, TransferSettings settings)
