@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "retrieval_error.h"
+#include "transfer_settings.h"
 
 namespace zamuro {
 
@@ -31,17 +32,6 @@ enum TransferState : qint16 {
 
 // What OpenURL gives: the page as text, or the body as bytes.
 enum DataType : int { icString = 0, icByteArray = 1 };
-
-struct TransferSettings {
-    std::chrono::milliseconds connectTimeout{60'000};
-    // A fetch fails when this long passes without a byte arriving.
-    std::chrono::milliseconds stallTimeout{60'000};
-    long maxRedirects = 10;
-    // Response headers beyond this end the fetch.
-    qint64 maxHeaderBytes = 1 << 20;
-    // libcurl's receive buffer: larger means fewer calls per large file.
-    long receiveBufferBytes = 512 * 1024;
-};
 
 // The address as it goes on the wire: every character beyond ASCII
 // percent-encoded as UTF-8, everything else (an existing %XX included) as written.

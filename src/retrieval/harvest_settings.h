@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "transfer_settings.h"
+
+namespace zamuro {
+
+// How a page is read for file references.
+enum class ReadingMode {
+    Keyword,    // the value after the keyword's next "=" (the classic scan)
+    WholePage,  // every file the page names, read as a browser reads it
+};
+
+// Which file types a harvest keeps.
+enum class TypeChoice {
+    ModeDefault,  // classic for the keyword scan, media for the whole page
+    Classic,      // the thirteen classic extensions
+    Media,        // classic plus today's picture, video and audio types
+    Custom,       // HarvestSettings::customTypes
+};
+
+// What to do with a file that is already in the download folder.
+enum class ExistingFiles {
+    Replace,   // store over it
+    Skip,      // do not fetch that reference; it counts as stored
+    KeepBoth,  // store the new file as "name (2).ext", "name (3).ext", ...
+};
+
+// Everything a harvest can be told, as a plain value: the window's settings
+// dialog edits it, the window program and zamuro-cli may keep it in a
+// settings file, and a run reads it once when it starts.
+struct HarvestSettings {
+    // Kept as the window's default; a run uses the mode it is given.
+    ReadingMode mode = ReadingMode::Keyword;
+    TypeChoice types = TypeChoice::ModeDefault;
+    QStringList customTypes;  // extensions, any letter case, with or without the dot
+    int parallelTransfers = 6;
+    int retries = 2;
+    ExistingFiles existingFiles = ExistingFiles::Replace;
+    bool sendReferer = true;
+    TransferSettings transfer;
+
+    static constexpr int kMinParallelTransfers = 1;
+    static constexpr int kMaxParallelTransfers = 32;
+    static constexpr int kMinRetries = 0;
+    static constexpr int kMaxRetries = 10;
+};
+
+}  // namespace zamuro

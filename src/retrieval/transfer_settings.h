@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <chrono>
+
+namespace zamuro {
+
+// How every transfer behaves: one value for the page client and the file
+// transfers alike, so that each libcurl handle is set up from one place.
+struct TransferSettings {
+    std::chrono::milliseconds connectTimeout{60'000};
+    // A fetch fails when this long passes without a byte arriving.
+    std::chrono::milliseconds stallTimeout{60'000};
+    // Any single transfer that runs longer than this fails; zero: no limit.
+    std::chrono::milliseconds maxTransferTime{0};
+    long maxRedirects = 10;
+    // Response headers beyond this end the fetch.
+    qint64 maxHeaderBytes = 1 << 20;
+    // A page (the text the harvest scans, or the source view shows) larger
+    // than this, after decompression, fails the fetch.
+    qint64 maxPageBytes = qint64(32) << 20;
+    // libcurl's receive buffer: larger means fewer calls per large file.
+    long receiveBufferBytes = 512 * 1024;
+    // A PEM bundle of certificates to trust instead of the system's; empty:
+    // the system's.
+    QString caFile;
+};
+
+}  // namespace zamuro
