@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools
-  libcurl4-openssl-dev libuchardet-dev
+  libcurl4-openssl-dev libuchardet-dev libxml2-dev
   # tests
   libgtest-dev libcpp-httplib-dev xauth xvfb
   fonts-ipafont-mincho fonts-ipafont-gothic

@@ -37,6 +37,9 @@ ParsedArguments ParseArguments(const QStringList& args, const QString& command,
             return arg == o.name || arg.startsWith(o.name + u'=');
         });
         if (value != values.end()) {
+            if (value->given != nullptr) {
+                *value->given = true;
+            }
             if (arg.size() > value->name.size()) {
                 *value->value = arg.mid(value->name.size() + 1);
             } else if (i + 1 < args.size()) {

@@ -25,6 +25,7 @@ int UsageError(const QString& message);
 struct ValueOption {
     QString name;
     QString* value;
+    bool* given = nullptr;  // set when the option appears, even with an empty value
 };
 struct FlagOption {
     QStringList names;

@@ -14,11 +14,17 @@ constexpr char kHelp[] =
 Harvests the media files that one web page references.
 
 Commands:
-  scan [--keyword K] [--encoding NAME] [FILE]
+  scan [--keyword K] [--encoding NAME] [--types TYPES] [FILE]
+  scan --page [--base URL] [--encoding NAME] [--types TYPES] [FILE]
         Read a page from FILE (standard input when absent), decode it (as NAME
         when given, otherwise from its byte-order mark, <meta> charset or a
         detector), and print every file reference found after the keyword K
         (default EMBED), one per line, in page order.
+        With --page, read the page as a browser does and print every file it
+        names, each once, in page order: resolved against URL (the page's
+        address) when given, otherwise relative ones as the page wrote them.
+        TYPES is classic (the default of the keyword scan), media (the
+        default of --page) or a list of extensions such as jpg,png,pdf.
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
         Fetch the page at URL, find the file references after the keyword K

@@ -1,26 +1,64 @@
 #include <QFile>
+#include <QUrl>
 
 #include "cli_common.h"
 #include "commands.h"
+#include "file_types.h"
 #include "link_scanner.h"
+#include "local_names.h"
 #include "page_decoding.h"
+#include "page_files.h"
 
 namespace zamuro::cli {
 
 int RunScan(const QStringList& args) {
-    QString keyword = QStringLiteral("EMBED");
+    QString keyword;
     QString encoding;
-    const ParsedArguments parsed = ParseArguments(
-        args, QStringLiteral("scan"),
-        {{QStringLiteral("--keyword"), &keyword}, {QStringLiteral("--encoding"), &encoding}});
+    QString base;
+    QString types;
+    bool typesGiven = false;
+    bool wholePage = false;
+    const ParsedArguments parsed =
+        ParseArguments(args, QStringLiteral("scan"),
+                       {{QStringLiteral("--keyword"), &keyword},
+                        {QStringLiteral("--encoding"), &encoding},
+                        {QStringLiteral("--base"), &base},
+                        {QStringLiteral("--types"), &types, &typesGiven}},
+                       {{{QStringLiteral("--page")}, &wholePage}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }
     if (parsed.positional.size() > 1) {
         return UsageError(QStringLiteral("scan: takes at most one file"));
     }
-    const QString path = parsed.positional.value(0);
+    const ReadingMode mode = wholePage ? ReadingMode::WholePage : ReadingMode::Keyword;
+    if (wholePage && !keyword.isEmpty()) {
+        return UsageError(QStringLiteral("scan: --keyword is not used with --page"));
+    }
+    if (!wholePage && !base.isEmpty()) {
+        return UsageError(QStringLiteral("scan: --base is used only with --page"));
+    }
+    if (keyword.isEmpty() && !wholePage) {
+        keyword = QStringLiteral("EMBED");
+    }
+    const QUrl baseAddress(base, QUrl::StrictMode);
+    if (!base.isEmpty() &&
+        (!baseAddress.isValid() || baseAddress.host().isEmpty() ||
+         (baseAddress.scheme() != u"http" && baseAddress.scheme() != u"https"))) {
+        return UsageError(QStringLiteral("scan: --base needs an http or https address, not \"%1\"")
+                              .arg(EscapeForTerminal(base)));
+    }
+    ParsedTypes typeChoice;
+    if (typesGiven) {
+        typeChoice = ParseTypeChoice(types);
+        if (!typeChoice.error.isEmpty()) {
+            return UsageError(QStringLiteral("scan: --types: ") + typeChoice.error);
+        }
+    }
+    const FileTypeSet typeSet =
+        FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
 
+    const QString path = parsed.positional.value(0);
     QFile file;
     bool opened = false;
     if (path.isEmpty() || path == u'-') {
@@ -48,11 +86,21 @@ int RunScan(const QStringList& args) {
         return UsageError(QStringLiteral("scan: unknown encoding ") + encoding);
     }
 
-    const FileLinks links = CollectFileLinks(page, keyword);
     QByteArray out;
-    for (const QString& link : links.list) {
-        out += link.toUtf8();
-        out += '\n';
+    if (wholePage) {
+        // Addresses are fully encoded; a reference printed as written may
+        // still hold characters a terminal would act on.
+        for (const PageFile& found : CollectPageFiles(page, baseAddress, typeSet)) {
+            out += EscapeForTerminal(found.address).toUtf8();
+            out += '\n';
+        }
+    } else {
+        const FileLinks links = !typesGiven ? CollectFileLinks(page, keyword)
+                                            : CollectFileLinks(page, keyword, typeSet);
+        for (const QString& link : links.list) {
+            out += link.toUtf8();
+            out += '\n';
+        }
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;

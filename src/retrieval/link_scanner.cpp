@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "file_types.h"
+
 namespace zamuro {
 namespace {
 
@@ -99,8 +101,12 @@ QString UpperCaseOneForOne(QStringView text) {
     return out;
 }
 
-FileLinks CollectFileLinks(QStringView page, QStringView keyword) {
-    FileLinks result;
+namespace {
+
+// The scan itself. `accepts` tests a value; `take` receives each accepted
+// value with the position where the lead-in before it started.
+template <typename Accepts, typename Take>
+void Scan(QStringView page, QStringView keyword, Accepts accepts, Take take) {
     const qsizetype length = page.size();
     const QString upperKeyword = UpperCaseOneForOne(keyword);
     const char16_t* text = page.utf16();
@@ -118,6 +124,7 @@ FileLinks CollectFileLinks(QStringView page, QStringView keyword) {
             break;
         }
         ++p;
+        const qsizetype leadIn = p;
         while (p < length && IsLeadIn(text[p])) {
             ++p;
         }
@@ -130,13 +137,56 @@ FileLinks CollectFileLinks(QStringView page, QStringView keyword) {
         }
         // A value holds no U+0020, so trimming spaces would change nothing here.
         const QStringView value = page.sliced(p, n);
-        if (HasAcceptedExtension(value) && !value.contains(u"CGI")) {
-            result.list.append(value.toString());
+        if (accepts(value) && !value.contains(u"CGI")) {
+            take(value, p, leadIn);
         }
         p += n;
     }
+}
+
+// The start of the slashes written right before position p, back to the
+// lead-in's start (blanks and quotes before them are not part of the reference).
+qsizetype SlashesBefore(QStringView page, qsizetype p, qsizetype leadIn) {
+    while (p > leadIn && page[p - 1] == u'/') {
+        --p;
+    }
+    return p;
+}
+
+QList<ScannedLink> ScanWith(QStringView page, QStringView keyword, auto accepts) {
+    QList<ScannedLink> links;
+    Scan(page, keyword, accepts, [&](QStringView value, qsizetype p, qsizetype leadIn) {
+        const qsizetype from = SlashesBefore(page, p, leadIn);
+        links.append(ScannedLink{value.toString(),
+                                 page.sliced(from, p - from + value.size()).toString(), p});
+    });
+    return links;
+}
+
+FileLinks CollectWith(QStringView page, QStringView keyword, auto accepts) {
+    FileLinks result;
+    Scan(page, keyword, accepts,
+         [&](QStringView value, qsizetype, qsizetype) { result.list.append(value.toString()); });
     result.count = result.list.size();
     return result;
+}
+
+}  // namespace
+
+FileLinks CollectFileLinks(QStringView page, QStringView keyword) {
+    return CollectWith(page, keyword, HasAcceptedExtension);
+}
+
+FileLinks CollectFileLinks(QStringView page, QStringView keyword, const FileTypeSet& types) {
+    return CollectWith(page, keyword, [&](QStringView value) { return types.Matches(value); });
+}
+
+QList<ScannedLink> ScanFileLinks(QStringView page, QStringView keyword) {
+    return ScanWith(page, keyword, HasAcceptedExtension);
+}
+
+QList<ScannedLink> ScanFileLinks(QStringView page, QStringView keyword, const FileTypeSet& types) {
+    return ScanWith(page, keyword, [&](QStringView value) { return types.Matches(value); });
 }
 
 }  // namespace zamuro

@@ -64,7 +64,74 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"missing_file", {"scan", "/nonexistent/page.html"}},
                       ErrorCase{"keyword_without_value", {"scan", "--keyword"}},
                       ErrorCase{"unknown_option", {"scan", "--bogus"}},
-                      ErrorCase{"unknown_encoding", {"scan", "--encoding", "nope-42"}}),
+                      ErrorCase{"unknown_encoding", {"scan", "--encoding", "nope-42"}},
+                      ErrorCase{"empty_types", {"scan", "--types", ""}},
+                      ErrorCase{"empty_types_inline", {"scan", "--types="}},
+                      ErrorCase{"bad_type", {"scan", "--types", "jpg,*.png"}},
+                      ErrorCase{"empty_type_entry", {"scan", "--page", "--types", "jpg,,png"}},
+                      ErrorCase{"base_not_http", {"scan", "--page", "--base", "ftp://h/"}},
+                      ErrorCase{"base_not_an_address", {"scan", "--page", "--base", "page.html"}},
+                      ErrorCase{"base_without_page", {"scan", "--base", "http://h/"}},
+                      ErrorCase{"keyword_with_page", {"scan", "--page", "--keyword", "SRC"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OutputCase {
+    const char* name;
+    QStringList args;
+    const char* page;
+    const char* out;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliScanOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(CliScanOutput, PrintsOneLinePerFile) {
+    const auto r = RunCli(GetParam().args, QByteArray(GetParam().page));
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, QByteArray(GetParam().out));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+}
+
+constexpr char kModernPage[] =
+    "<link rel=icon href=/favicon.ico><img src=\"a.gif\" srcset=\"a2.webp 2x\">"
+    "<img data-src=\"//cdn.example/b.JPG?w=1\"><video poster=p.jpg src=\"m.mp4\"></video>"
+    "<a href=\"Tom&amp;Jerry.gif\">x</a><img src=a.gif><a href=\"mailto:x@y\">m</a>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliScanOutput,
+    ::testing::Values(
+        OutputCase{
+            "keyword_scan_unchanged", {"scan", "--keyword", "SRC"}, kModernPage, "a.gif\na.gif\n"},
+        OutputCase{"keyword_scan_media_types",
+                   {"scan", "--keyword", "SRC", "--types", "media"},
+                   kModernPage,
+                   "a.gif\na2.webp\nm.mp4\na.gif\n"},
+        OutputCase{"keyword_scan_own_list",
+                   {"scan", "--keyword=SRC", "--types", ".webp"},
+                   kModernPage,
+                   "a2.webp\n"},
+        OutputCase{"page_with_base",
+                   {"scan", "--page", "--base", "http://host/dir/page.html"},
+                   kModernPage,
+                   "http://host/favicon.ico\nhttp://host/dir/a.gif\nhttp://host/dir/a2.webp\n"
+                   "http://cdn.example/b.JPG?w=1\nhttp://host/dir/p.jpg\nhttp://host/dir/m.mp4\n"
+                   "http://host/dir/Tom&Jerry.gif\n"},
+        OutputCase{"page_without_base",
+                   {"scan", "--page"},
+                   kModernPage,
+                   "/favicon.ico\na.gif\na2.webp\n//cdn.example/b.JPG?w=1\np.jpg\nm.mp4\n"
+                   "Tom&Jerry.gif\n"},
+        OutputCase{"page_classic_types",
+                   {"scan", "--page", "--types", "classic"},
+                   kModernPage,
+                   "a.gif\n//cdn.example/b.JPG?w=1\np.jpg\nTom&Jerry.gif\n"},
+        OutputCase{"page_escapes_controls",
+                   {"scan", "--page"},
+                   "<img src=\"cod\xe2\x80\xaegnp.jpg\">",
+                   "cod\\u202egnp.jpg\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, HelpAndVersion) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+namespace zamuro {
+
+// Each control character (C0, DEL, C1) and each bidirectional formatting
+// character (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) replaced by "_", so
+// that no stored name can hide its real extension or mislead a terminal.
+QString SanitizeLocalName(QStringView name);
+
+// The same characters written as escapes (\x7f, \u202e) for printing to a
+// terminal; every other character stays as it is.
+QString EscapeForTerminal(QStringView text);
+
+// The local name of a file of the whole-page reading: the last segment of the
+// address's path, percent-decoded as UTF-8 (bytes that are not valid UTF-8,
+// and encoded "/" and "\", stay percent-encoded), then sanitised. Empty when
+// the path ends with "/".
+QString LocalNameFromAddress(const QUrl& address);
+
+// "name (n).ext" for n >= 2: the number goes before the last dot part, or at
+// the end of a name without a dot ("name (2)"). A name that starts with its
+// only dot (".profile") counts as having no extension.
+QString NumberedName(QStringView name, int number);
+
+// The local names taken in one run, so that two different files never store
+// under one name: the first keeps its name, later ones get "name (2).ext",
+// "name (3).ext", ...
+class RunLocalNames {
+public:
+    explicit RunLocalNames(Qt::CaseSensitivity fileSystemCase = Qt::CaseSensitive)
+        : caseSensitivity_(fileSystemCase) {}
+
+    // Claims `name` or the first free numbered form of it, and returns it.
+    QString Claim(const QString& name);
+    bool IsTaken(const QString& name) const;
+
+private:
+    QString Key(const QString& name) const;
+
+    Qt::CaseSensitivity caseSensitivity_;
+    QSet<QString> taken_;
+};
+
+}  // namespace zamuro

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+#include "page_files.h"
+
+namespace zamuro {
+namespace {
+
+const QUrl kPage(QStringLiteral("http://host/dir/page.html"));
+
+QStringList Addresses(const QList<PageFile>& files) {
+    QStringList list;
+    for (const PageFile& f : files) {
+        list.append(f.address);
+    }
+    return list;
+}
+
+QStringList Collect(const QString& page, const QUrl& address = kPage,
+                    const FileTypeSet& types = FileTypeSet::Media()) {
+    return Addresses(CollectPageFiles(page, address, types));
+}
+
+// One page with every place a page names a file, and some that name none.
+// The <meta charset> must not make the parser read the UTF-8 text again.
+const char kEveryPlace[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="Shift_JIS"><title>Every place</title>
+<link rel="shortcut icon" href="/favicon.ico">
+<link rel="apple-touch-icon" href="touch.png">
+<link rel="stylesheet" href="site.css">
+<link rel="image_src" href="share.jpg">
+<meta property="og:image" content="https://cdn.example/og.jpg">
+<meta property="og:video" content="og.mp4">
+<meta property="og:audio" content="og.mp3">
+<meta name="twitter:image" content="tw.png">
+<meta name="description" content="not-a-file.jpg">
+<style>
+body { background: url("bg.png") }
+.x { background-image: url(  'css/x.webp' ) } /* url(comment.gif) */
+</style>
+<script>var s = "<img src='script.gif'>";</script>
+</head>
+<body background="body.gif">
+<img src="a.jpg" srcset="a-320.jpg 320w, a-1280.jpg 1280w, a-640.jpg 640w" alt="">
+<img data-src="lazy1.jpg" data-srcset="lazy-1x.jpg 1x, lazy-2x.jpg 2x" src="data:image/gif;base64,R0lGOD">
+<img data-lazy-src="lazy2.png" data-original="lazy3.png">
+<picture><source srcset="p.avif 1x, p@2x.avif 2x" type="image/avif"><source src="p.webp"><img src="p.jpg"></picture>
+<video src="v.mp4" poster="poster.jpg"><source src="v.webm"><track src="v.vtt"></video>
+<audio src="a.ogg"></audio>
+<embed src="e.swf">
+<object data="o.swf"><param name="movie" value="param.swf"><param name="loop" value="true"></object>
+<applet code="Game.class" codebase="java" archive="game.jar, extra.jar"></applet>
+<bgsound src="bg.mid">
+<table background="table.gif"><tr><td background="td.gif" style="background:url(cell.png)">x</td></tr></table>
+<input type="IMAGE" src="button.gif"><input type="text" src="not-image.gif">
+<a href="full.jpg"><img src="thumb.jpg"></a>
+<a href="page2.html">text</a> <a href="mailto:x@y.example">m</a> <a href="javascript:go()">j</a>
+<img src="./a.jpg"> <img src="a.jpg#again">
+<img src="photo.JPG?w=800"> <img src="view.php?f=x.jpg">
+<img src="/CGI-BIN/counter.gif">
+<div style="background-image:url(div.jpg)"></div>
+<!-- <img src="commented.gif"> -->
+<img src="&#x732B;.png"> <img src="猫2.png">
+</body></html>)html";
+
+TEST(PageFiles, EveryPlaceInDocumentOrder) {
+    const FileTypeSet types = FileTypeSet::FromExtensions(FileTypeSet::Media().extensions() +
+                                                          QStringList{QStringLiteral("vtt")});
+    const QStringList expected = {
+        "http://host/favicon.ico",         "http://host/dir/touch.png",
+        "http://host/dir/share.jpg",       "https://cdn.example/og.jpg",
+        "http://host/dir/og.mp4",          "http://host/dir/og.mp3",
+        "http://host/dir/tw.png",          "http://host/dir/bg.png",
+        "http://host/dir/css/x.webp",      "http://host/dir/body.gif",
+        "http://host/dir/a.jpg",           "http://host/dir/a-1280.jpg",
+        "http://host/dir/lazy1.jpg",       "http://host/dir/lazy-2x.jpg",
+        "http://host/dir/lazy2.png",       "http://host/dir/lazy3.png",
+        "http://host/dir/p@2x.avif",       "http://host/dir/p.webp",
+        "http://host/dir/p.jpg",           "http://host/dir/v.mp4",
+        "http://host/dir/poster.jpg",      "http://host/dir/v.webm",
+        "http://host/dir/v.vtt",           "http://host/dir/a.ogg",
+        "http://host/dir/e.swf",           "http://host/dir/o.swf",
+        "http://host/dir/param.swf",       "http://host/dir/java/Game.class",
+        "http://host/dir/java/game.jar",   "http://host/dir/java/extra.jar",
+        "http://host/dir/bg.mid",          "http://host/dir/table.gif",
+        "http://host/dir/td.gif",          "http://host/dir/cell.png",
+        "http://host/dir/button.gif",      "http://host/dir/full.jpg",
+        "http://host/dir/thumb.jpg",       "http://host/dir/photo.JPG?w=800",
+        "http://host/CGI-BIN/counter.gif", "http://host/dir/div.jpg",
+        "http://host/dir/%E7%8C%AB.png",   "http://host/dir/%E7%8C%AB2.png",
+    };
+    const QList<PageFile> files = CollectPageFiles(QString::fromUtf8(kEveryPlace), kPage, types);
+    EXPECT_EQ(Addresses(files), expected);
+    ASSERT_EQ(files.size(), expected.size());
+    EXPECT_EQ(files[0].reference, QStringLiteral("/favicon.ico"));
+    EXPECT_EQ(files[0].localName, QStringLiteral("favicon.ico"));
+    EXPECT_EQ(files.last().localName, QString::fromUtf8("猫2.png"));
+    EXPECT_EQ(files[files.size() - 2].reference, QString::fromUtf8("猫.png"));
+}
+
+TEST(PageFiles, TypesBySet) {
+    const QString page = QStringLiteral(
+        "<img src=a.gif><img src=b.webp><video src=c.mp4></video><a href=d.PDF>d</a>");
+    EXPECT_EQ(Collect(page, kPage, FileTypeSet::Classic()), QStringList{"http://host/dir/a.gif"});
+    EXPECT_EQ(Collect(page), (QStringList{"http://host/dir/a.gif", "http://host/dir/b.webp",
+                                          "http://host/dir/c.mp4"}));
+    EXPECT_EQ(Collect(page, kPage, FileTypeSet::FromExtensions({"pdf"})),
+              QStringList{"http://host/dir/d.PDF"});
+}
+
+TEST(PageFiles, QueryAndFragmentDoNotDecideTheType) {
+    const QString page = QStringLiteral(
+        "<img src='photo.JPG?w=800&amp;h=600'><img src='x.php?f=a.jpg'><img src='b.png#f'>"
+        "<img src='c.cgi?img=c.gif'>");
+    EXPECT_EQ(Collect(page),
+              (QStringList{"http://host/dir/photo.JPG?w=800&h=600", "http://host/dir/b.png"}));
+}
+
+TEST(PageFiles, SameAddressOnce) {
+    const QString page = QStringLiteral(
+        "<img src=a.jpg><img src=./a.jpg><img src=/dir/a.jpg><img src=http://host/dir/a.jpg#x>"
+        "<img src=a.jpg?v=2><a href=A.jpg>x</a><img srcset='a.jpg 2x'>");
+    EXPECT_EQ(Collect(page), (QStringList{"http://host/dir/a.jpg", "http://host/dir/a.jpg?v=2",
+                                          "http://host/dir/A.jpg"}));
+}
+
+struct BaseCase {
+    const char* name;
+    const char* page;
+    const char* pageAddress;
+    QStringList expected;
+};
+
+void PrintTo(const BaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BaseHrefTest : public ::testing::TestWithParam<BaseCase> {};
+
+TEST_P(BaseHrefTest, ResolvesAgainstTheDocumentBase) {
+    const BaseCase& c = GetParam();
+    EXPECT_EQ(Collect(QString::fromUtf8(c.page), QUrl(QString::fromUtf8(c.pageAddress))),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaseHrefTest,
+    ::testing::Values(BaseCase{"absolute_base",
+                               "<base href='http://cdn/pics/'><img src=a.gif>",
+                               "http://host/dir/p.html",
+                               {"http://cdn/pics/a.gif"}},
+                      BaseCase{"relative_base",
+                               "<base href='../other/'><img src=a.gif><img src=/b.gif>",
+                               "http://host/dir/p.html",
+                               {"http://host/other/a.gif", "http://host/b.gif"}},
+                      BaseCase{"first_base_wins",
+                               "<base href='/one/'><base href='/two/'><img src=a.gif>",
+                               "http://host/dir/p.html",
+                               {"http://host/one/a.gif"}},
+                      BaseCase{"base_without_href_ignored",
+                               "<base target=_blank><base href='/two/'><img src=a.gif>",
+                               "http://host/dir/p.html",
+                               {"http://host/two/a.gif"}},
+                      BaseCase{"base_applies_to_earlier_references",
+                               "<img src=a.gif><base href='http://cdn/'>",
+                               "http://host/dir/p.html",
+                               {"http://cdn/a.gif"}},
+                      BaseCase{"javascript_base_ignored",
+                               "<base href='javascript:x'><img src=a.gif>",
+                               "http://host/dir/p.html",
+                               {"http://host/dir/a.gif"}},
+                      BaseCase{"base_on_a_saved_page",
+                               "<base href='http://cdn/p/'><img src=a.gif>",
+                               "",
+                               {"http://cdn/p/a.gif"}},
+                      BaseCase{
+                          "saved_page_keeps_references_as_written",
+                          "<img src='/i/a.gif'><img src='//cdn/b.gif'><img src='c&amp;d.gif#x'>"
+                          "<img src='http://h/e.gif'><img src='data:image/gif,x.gif'>",
+                          "",
+                          {"/i/a.gif", "//cdn/b.gif", "c&d.gif", "http://h/e.gif"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SrcsetCase {
+    const char* name;
+    const char* srcset;
+    const char* largest;
+};
+
+void PrintTo(const SrcsetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SrcsetTest : public ::testing::TestWithParam<SrcsetCase> {};
+
+TEST_P(SrcsetTest, TakesTheLargestCandidate) {
+    EXPECT_EQ(LargestSrcsetCandidate(QString::fromUtf8(GetParam().srcset)),
+              QString::fromUtf8(GetParam().largest));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SrcsetTest,
+    ::testing::Values(SrcsetCase{"widths", "s.jpg 320w, l.jpg 1280w, m.jpg 640w", "l.jpg"},
+                      SrcsetCase{"densities", "a.jpg, b.jpg 3x, c.jpg 2x", "b.jpg"},
+                      SrcsetCase{"no_descriptor_is_1x", "a.jpg, b.jpg 0.5x", "a.jpg"},
+                      SrcsetCase{"fractional_density", "a.jpg 1.5x, b.jpg 1.25x", "a.jpg"},
+                      SrcsetCase{"tie_keeps_first", "a.jpg 2x, b.jpg 2x", "a.jpg"},
+                      SrcsetCase{"comma_in_address", "a.jpg?x=1,2 100w, b.jpg?y=3,4 200w",
+                                 "b.jpg?y=3,4"},
+                      SrcsetCase{"comma_inside_address", "a.jpg,b.jpg 2x", "a.jpg,b.jpg"},
+                      SrcsetCase{"comma_ends_address", "a.jpg, b.jpg 2x", "b.jpg"},
+                      SrcsetCase{"line_breaks", "\n  a.jpg 10w,\n  b.jpg 20w\n", "b.jpg"},
+                      SrcsetCase{"width_and_height", "a.jpg 100w 50h, b.jpg 90w 500h", "a.jpg"},
+                      SrcsetCase{"widths_beat_densities", "a.jpg 4x, b.jpg 100w", "b.jpg"},
+                      SrcsetCase{"single", "only.png", "only.png"}, SrcsetCase{"empty", " , ", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CssCase {
+    const char* name;
+    const char* css;
+    QStringList urls;
+};
+
+void PrintTo(const CssCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CssUrlsTest : public ::testing::TestWithParam<CssCase> {};
+
+TEST_P(CssUrlsTest, FindsEveryUrl) {
+    EXPECT_EQ(CssUrls(QString::fromUtf8(GetParam().css)), GetParam().urls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CssUrlsTest,
+    ::testing::Values(
+        CssCase{"forms",
+                "a{b:url(x.png)} c{d:URL( \"y z.png\" )} e{f:url('w.gif')}",
+                {"x.png", "y z.png", "w.gif"}},
+        CssCase{"comment_skipped", "/* url(no.png) */ a{b:url(yes.png)}", {"yes.png"}},
+        CssCase{"string_skipped", "a{content:\"url(no.png)\"} b{c:url(yes.png)}", {"yes.png"}},
+        CssCase{
+            "escapes", "a{b:url(x\\(1\\).png)} c{d:url(\"\\732B.png\")}", {"x(1).png", "猫.png"}},
+        CssCase{"not_a_call", "a{b:myurl(x.png)}", {}},
+        CssCase{"image_set", "a{b:image-set(url(a.png) 1x, url(b.png) 2x)}", {"a.png", "b.png"}},
+        CssCase{"empty_and_unclosed", "a{b:url()} c{d:url(e.png", {"e.png"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageFiles, BrokenMarkupIsRecovered) {
+    const QString page = QStringLiteral(
+        "<p><img src=a.gif><table><td background=c.gif><img src='d.gif' alt=x</div></span>"
+        "</b></table></td><img src=e.gif>");
+    const QStringList files = Collect(page);
+    EXPECT_TRUE(files.contains(QStringLiteral("http://host/dir/a.gif")));
+    EXPECT_TRUE(files.contains(QStringLiteral("http://host/dir/c.gif")));
+    EXPECT_TRUE(files.contains(QStringLiteral("http://host/dir/e.gif")));
+}
+
+TEST(PageFiles, EmptyAndPlainTextPages) {
+    EXPECT_TRUE(Collect(QString()).isEmpty());
+    EXPECT_TRUE(Collect(QStringLiteral("just a.gif text")).isEmpty());
+}
+
+}  // namespace
+}  // namespace zamuro
