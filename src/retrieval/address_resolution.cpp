@@ -172,10 +172,15 @@ ResolvedReference ResolveReference(const QUrl& pageAddress, QStringView asWritte
 }
 
 ResolvedReference ResolveDecodedReference(const QUrl& pageAddress, QStringView value) {
+    return ResolveDecodedReference(pageAddress, value.toString());
+}
+
+ResolvedReference ResolveDecodedReference(const QUrl& pageAddress, const QString& value) {
     ResolvedReference resolved;
     // What a browser's address parser does first: drop leading and trailing
     // blanks and control characters, and every tab and line break inside.
-    QString text = value.toString();
+    // The text is copied only when that changes it.
+    QString text = value;
     qsizetype from = 0;
     qsizetype to = text.size();
     while (from < to && IsBlankOrControl(text[from].unicode())) {
@@ -184,8 +189,12 @@ ResolvedReference ResolveDecodedReference(const QUrl& pageAddress, QStringView v
     while (to > from && IsBlankOrControl(text[to - 1].unicode())) {
         --to;
     }
-    text = text.sliced(from, to - from);
-    text.removeIf([](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; });
+    if (from > 0 || to < text.size()) {
+        text = text.sliced(from, to - from);
+    }
+    if (text.contains(u'\t') || text.contains(u'\n') || text.contains(u'\r')) {
+        text.removeIf([](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; });
+    }
     resolved.reference = text;
 
     const QUrl reference(text, QUrl::TolerantMode);

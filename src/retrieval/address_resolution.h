@@ -33,6 +33,7 @@ ResolvedReference ResolveReference(const QUrl& pageAddress, QStringView asWritte
 // The same for a value whose character references a parser has decoded
 // already (decoding twice would turn "&amp;amp;" into "&").
 ResolvedReference ResolveDecodedReference(const QUrl& pageAddress, QStringView value);
+ResolvedReference ResolveDecodedReference(const QUrl& pageAddress, const QString& value);
 
 // The address as libcurl takes it: every character outside the URL syntax,
 // control characters and DEL included, percent-encoded.

@@ -1,5 +1,6 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <QByteArray>
 #include <mutex>
@@ -16,10 +17,6 @@ std::string_view View(const xmlChar* text) {
                            : std::string_view(reinterpret_cast<const char*>(text));
 }
 
-// The page goes to the parser in pieces of this many UTF-16 code units, each
-// turned into UTF-8 on its own: the page is never held twice.
-constexpr qsizetype kChunkChars = 64 * 1024;
-
 class LibxmlPageReader final : public PageReader {
 public:
     LibxmlPageReader() {
@@ -29,34 +26,32 @@ public:
 
     void Read(QStringView pageText, Listener& listener) override {
         State state{&listener, {}, 0};
+        htmlParserCtxtPtr context = nullptr;
+        {
+            // The parser takes its own copy of the text; ours goes at once,
+            // so that the page is held as UTF-16 and once as UTF-8 while it
+            // is read, and nothing else grows with it.
+            const QByteArray utf8 = pageText.toUtf8();
+            context = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+        }
+        if (context == nullptr) {
+            return;
+        }
         htmlSAXHandler sax{};
         sax.startElement = &StartElement;
         sax.endElement = &EndElement;
         sax.characters = &Characters;
         sax.cdataBlock = &Characters;
+        *context->sax = sax;
+        context->userData = &state;
         // Errors are recovered from as a browser recovers; nothing to report.
-        htmlParserCtxtPtr context =
-            htmlCreatePushParserCtxt(&sax, &state, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-        if (context == nullptr) {
-            return;
-        }
         // IGNORE_ENC: the text is UTF-8 already; a <meta charset> must not
         // make the parser convert it again.
         htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                         HTML_PARSE_NONET | HTML_PARSE_NOBLANKS |
                                         HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT);
-        QByteArray utf8;
-        for (qsizetype from = 0; from < pageText.size();) {
-            qsizetype n = std::min(kChunkChars, pageText.size() - from);
-            // Never split a surrogate pair between two pieces.
-            if (from + n < pageText.size() && pageText[from + n - 1].isHighSurrogate()) {
-                --n;
-            }
-            utf8 = pageText.sliced(from, n).toUtf8();
-            from += n;
-            htmlParseChunk(context, utf8.constData(), int(utf8.size()), 0);
-        }
-        htmlParseChunk(context, nullptr, 0, 1);
+        xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+        htmlParseDocument(context);
         htmlFreeParserCtxt(context);
     }
 

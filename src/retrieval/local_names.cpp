@@ -80,6 +80,10 @@ QString EscapeForTerminal(QStringView text) {
 QString LocalNameFromAddress(const QUrl& address) {
     const QString path = address.path(QUrl::FullyEncoded);
     const QString encoded = path.sliced(path.lastIndexOf(u'/') + 1);
+    if (!encoded.contains(u'%')) {
+        // The fully encoded form is printable ASCII: nothing to decode or replace.
+        return encoded;
+    }
     // Every byte above 0x7F is percent-encoded in the fully encoded form, so
     // decoding all of it and encoding back what is not valid UTF-8 restores
     // exactly those bytes.

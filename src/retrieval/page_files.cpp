@@ -1,8 +1,10 @@
 #include "page_files.h"
 
 #include <QSet>
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "address_resolution.h"
 #include "local_names.h"
@@ -113,8 +115,65 @@ struct FoundReference {
     QString codebase;  // for an applet: the folder its files are in
 };
 
+// The kept extensions as ASCII bytes in upper case, for judging a reference
+// before it is even turned into text; empty when some extension is not ASCII.
+std::vector<std::string> AsciiExtensions(const FileTypeSet& types) {
+    std::vector<std::string> list;
+    for (const QString& ext : types.extensions()) {
+        for (const QChar c : ext) {
+            if (c.unicode() >= 0x80) {
+                return {};
+            }
+        }
+        list.push_back(ext.toStdString());
+    }
+    return list;
+}
+
+// PlainlyOtherType on the parser's UTF-8 bytes, for the many references that
+// name pages: true only when the name is plain ASCII and has another type.
+bool PlainlyOtherTypeUtf8(std::string_view value, const std::vector<std::string>& extensions) {
+    if (extensions.empty()) {
+        return false;
+    }
+    const size_t end = std::min(value.find('?'), value.find('#'));
+    const std::string_view path = value.substr(0, end);
+    const size_t slash = path.rfind('/');
+    const std::string_view segment =
+        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (segment.empty() || segment == "." || segment == "..") {
+        return false;
+    }
+    for (const char c : segment) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == '%' || c == '\\' || c == '&') {
+            return false;
+        }
+    }
+    for (const std::string& ext : extensions) {
+        if (segment.size() < ext.size()) {
+            continue;
+        }
+        const std::string_view tail = segment.substr(segment.size() - ext.size());
+        bool same = true;
+        for (size_t i = 0; i < ext.size() && same; ++i) {
+            char c = tail[i];
+            if (c >= 'a' && c <= 'z') {
+                c = char(c - 'a' + 'A');
+            }
+            same = c == ext[i];
+        }
+        if (same) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class Collector final : public PageReader::Listener {
 public:
+    explicit Collector(const FileTypeSet& types) : asciiExtensions_(AsciiExtensions(types)) {}
+
     void ElementStarted(std::string_view name, std::span<const PageAttribute> attributes) override {
         const Kind kind = KindOf(name, attributes);
         std::optional<std::string_view> codebase;
@@ -134,7 +193,9 @@ public:
                 case Take::No:
                     break;
                 case Take::Value:
-                    Add(QString::fromUtf8(a.value), codebase);
+                    if (!PlainlyOtherTypeUtf8(a.value, asciiExtensions_)) {
+                        Add(QString::fromUtf8(a.value), codebase);
+                    }
                     break;
                 case Take::Srcset:
                     Add(LargestSrcsetCandidate(QString::fromUtf8(a.value)));
@@ -285,10 +346,37 @@ private:
             FoundReference{std::move(value), codebase ? QString::fromUtf8(*codebase) : QString()});
     }
 
+    std::vector<std::string> asciiExtensions_;
     QList<FoundReference> found_;
     std::optional<QString> baseHref_;
     std::string style_;
 };
+
+// True when the name a reference ends with has none of the kept types,
+// whatever the reference resolves against: resolving keeps a last path segment
+// that is written out (not empty, "." or "..", and nothing in it that the
+// address parser would change). Most references name pages, not files; this
+// spares them the costly resolution.
+bool PlainlyOtherType(QStringView value, const FileTypeSet& types) {
+    qsizetype end = value.size();
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'?' || value[i] == u'#') {
+            end = i;
+            break;
+        }
+    }
+    const QStringView path = value.first(end);
+    const QStringView segment = path.sliced(path.lastIndexOf(u'/') + 1);
+    if (segment.isEmpty() || segment == u"." || segment == u"..") {
+        return false;
+    }
+    for (const QChar c : segment) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'%' || c == u'\\') {
+            return false;
+        }
+    }
+    return !types.Matches(segment);
+}
 
 // Where relative references are resolved: the page's address, or its first
 // <base href> resolved against it.
@@ -320,10 +408,14 @@ QUrl CodebaseFolder(const QUrl& base, const QString& codebase) {
 
 QList<PageFile> Collector::Files(const QUrl& pageAddress, const FileTypeSet& types) const {
     const QUrl base = DocumentBase(pageAddress, baseHref_);
+
     const bool haveBase = base.isValid() && !base.isRelative();
     QList<PageFile> files;
     QSet<QString> seen;
     for (const FoundReference& found : found_) {
+        if (PlainlyOtherType(found.value, types)) {
+            continue;
+        }
         const QUrl from = found.codebase.isEmpty() ? base : CodebaseFolder(base, found.codebase);
         const ResolvedReference resolved = ResolveDecodedReference(from, found.value);
         QUrl address;
@@ -332,7 +424,9 @@ QList<PageFile> Collector::Files(const QUrl& pageAddress, const FileTypeSet& typ
             if (!resolved.fetchable) {
                 continue;  // data:, javascript:, mailto: and the like
             }
-            address = resolved.address.adjusted(QUrl::RemoveFragment);
+            address = resolved.address.hasFragment()
+                          ? resolved.address.adjusted(QUrl::RemoveFragment)
+                          : resolved.address;
             addressText = FetchAddressText(address);
         } else if (!haveBase) {
             // A saved page without an address: the reference as written.
@@ -539,7 +633,7 @@ QStringList CssUrls(QStringView css) {
 
 QList<PageFile> CollectPageFiles(QStringView pageText, const QUrl& pageAddress,
                                  const FileTypeSet& types, PageReader& reader) {
-    Collector collector;
+    Collector collector(types);
     reader.Read(pageText, collector);
     return collector.Files(pageAddress, types);
 }
