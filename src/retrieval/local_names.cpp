@@ -82,7 +82,7 @@ QString LocalNameFromAddress(const QUrl& address) {
     const QString encoded = path.sliced(path.lastIndexOf(u'/') + 1);
     if (!encoded.contains(u'%')) {
         // The fully encoded form is printable ASCII: nothing to decode or replace.
-        return encoded;
+        return encoded == u"." || encoded == u".." ? QString() : encoded;
     }
     // Every byte above 0x7F is percent-encoded in the fully encoded form, so
     // decoding all of it and encoding back what is not valid UTF-8 restores
@@ -106,6 +106,9 @@ QString LocalNameFromAddress(const QUrl& address) {
         }
         name += QString::fromUtf8(bytes.constData() + i, length);
         i += length;
+    }
+    if (name == u"." || name == u"..") {
+        return {};  // names a folder, not a file
     }
     return SanitizeLocalName(name);
 }

@@ -19,7 +19,7 @@ QString EscapeForTerminal(QStringView text);
 // The local name of a file of the whole-page reading: the last segment of the
 // address's path, percent-decoded as UTF-8 (bytes that are not valid UTF-8,
 // and encoded "/" and "\", stay percent-encoded), then sanitised. Empty when
-// the path ends with "/".
+// the path ends with "/" or its last segment is "." or "..".
 QString LocalNameFromAddress(const QUrl& address);
 
 // "name (n).ext" for n >= 2: the number goes before the last dot part, or at
