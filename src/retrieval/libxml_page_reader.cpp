@@ -3,6 +3,8 @@
 #include <libxml/parserInternals.h>
 
 #include <QByteArray>
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -31,8 +33,16 @@ public:
             // The parser takes its own copy of the text; ours goes at once,
             // so that the page is held as UTF-16 and once as UTF-8 while it
             // is read, and nothing else grows with it.
-            const QByteArray utf8 = pageText.toUtf8();
-            context = htmlCreateMemoryParserCtxt(utf8.constData(), int(utf8.size()));
+            // libxml2 counts in int: a page past 2 GiB (far beyond any page
+            // size limit) is read up to there.
+            QByteArray utf8 = pageText.toUtf8();
+            // libxml2 takes a NUL for the end of the text; a browser reads
+            // it as U+FFFD and goes on.
+            if (utf8.contains('\0')) {
+                utf8.replace(QByteArrayView("\0", 1), QByteArrayView("\xEF\xBF\xBD"));
+            }
+            const int size = int(std::min<qsizetype>(utf8.size(), std::numeric_limits<int>::max()));
+            context = htmlCreateMemoryParserCtxt(utf8.constData(), size);
         }
         if (context == nullptr) {
             return;
@@ -50,7 +60,10 @@ public:
         htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                         HTML_PARSE_NONET | HTML_PARSE_NOBLANKS |
                                         HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT);
+        // Naming the encoding also keeps the parser from guessing one from
+        // the first bytes (a page that starts with NULs would pass for UCS-4).
         xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+        context->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
         htmlParseDocument(context);
         htmlFreeParserCtxt(context);
     }

@@ -257,6 +257,14 @@ TEST(PageFiles, BrokenMarkupIsRecovered) {
     EXPECT_TRUE(files.contains(QStringLiteral("http://host/dir/e.gif")));
 }
 
+TEST(PageFiles, FirstCharactersDoNotMakeItAnotherEncoding) {
+    // "\0\0\0<" and "<\0?\0" are how UCS-4 and UTF-16 pages begin.
+    EXPECT_EQ(Collect(QString(3, QChar(0)) + QStringLiteral("<img src=a.gif>")),
+              QStringList{"http://host/dir/a.gif"});
+    EXPECT_EQ(Collect(QStringLiteral("<") + QChar(0) + QStringLiteral("?<img src=b.gif>")),
+              QStringList{"http://host/dir/b.gif"});
+}
+
 TEST(PageFiles, EmptyAndPlainTextPages) {
     EXPECT_TRUE(Collect(QString()).isEmpty());
     EXPECT_TRUE(Collect(QStringLiteral("just a.gif text")).isEmpty());
