@@ -18,7 +18,7 @@ public:
     // Classic plus today's picture, video and audio types.
     static FileTypeSet Media();
     // Extensions given by the user, with or without the dot, any letter case.
-    // The caller checks them first with ParseTypeList.
+    // The caller checks them first with ParseTypeChoice.
     static FileTypeSet FromExtensions(const QStringList& extensions);
     // The set a run keeps: ModeDefault is classic for the keyword scan and
     // media for the whole page; Custom uses `customTypes`.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../support/qstring_printer.h"
+
 #include <QUrl>
 
 #include "page_files.h"
