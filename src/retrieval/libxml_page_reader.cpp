@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
-#include <limits>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -19,6 +19,49 @@ std::string_view View(const xmlChar* text) {
                            : std::string_view(reinterpret_cast<const char*>(text));
 }
 
+// The page text as UTF-8, made a piece at a time as the parser asks for it.
+struct Utf8Source {
+    static constexpr qsizetype kPieceChars = 16 * 1024;
+
+    QStringView text;
+    qsizetype next;  // the first UTF-16 code unit not yet converted
+    QByteArray piece;
+    qsizetype piecePos;
+
+    static int Read(void* context, char* buffer, int length) {
+        auto* source = static_cast<Utf8Source*>(context);
+        int written = 0;
+        while (written < length) {
+            if (source->piecePos == source->piece.size()) {
+                const qsizetype left = source->text.size() - source->next;
+                if (left == 0) {
+                    break;
+                }
+                qsizetype n = std::min(kPieceChars, left);
+                // Never split a surrogate pair between two pieces.
+                if (n < left && source->text[source->next + n - 1].isHighSurrogate()) {
+                    --n;
+                }
+                source->piece = source->text.sliced(source->next, n).toUtf8();
+                // libxml2 takes a NUL for the end of the text; a browser reads
+                // it as U+FFFD and goes on.
+                if (source->piece.contains('\0')) {
+                    source->piece.replace(QByteArrayView("\0", 1), QByteArrayView("\xEF\xBF\xBD"));
+                }
+                source->next += n;
+                source->piecePos = 0;
+            }
+            const int take =
+                int(std::min<qsizetype>(length - written, source->piece.size() - source->piecePos));
+            std::memcpy(buffer + written, source->piece.constData() + source->piecePos,
+                        size_t(take));
+            written += take;
+            source->piecePos += take;
+        }
+        return written;
+    }
+};
+
 class LibxmlPageReader final : public PageReader {
 public:
     LibxmlPageReader() {
@@ -28,25 +71,27 @@ public:
 
     void Read(QStringView pageText, Listener& listener) override {
         State state{&listener, {}, 0};
-        htmlParserCtxtPtr context = nullptr;
-        {
-            // The parser takes its own copy of the text; ours goes at once,
-            // so that the page is held as UTF-16 and once as UTF-8 while it
-            // is read, and nothing else grows with it.
-            // libxml2 counts in int: a page past 2 GiB (far beyond any page
-            // size limit) is read up to there.
-            QByteArray utf8 = pageText.toUtf8();
-            // libxml2 takes a NUL for the end of the text; a browser reads
-            // it as U+FFFD and goes on.
-            if (utf8.contains('\0')) {
-                utf8.replace(QByteArrayView("\0", 1), QByteArrayView("\xEF\xBF\xBD"));
-            }
-            const int size = int(std::min<qsizetype>(utf8.size(), std::numeric_limits<int>::max()));
-            context = htmlCreateMemoryParserCtxt(utf8.constData(), size);
-        }
+        Utf8Source source{pageText, 0, {}, 0};
+        htmlParserCtxtPtr context = htmlNewParserCtxt();
         if (context == nullptr) {
             return;
         }
+        // The parser pulls the text through Utf8Source::Read, a piece at a
+        // time, and lets go of what it has read: whatever the page's size, it
+        // is never held a second time.
+        xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(
+            &Utf8Source::Read, nullptr, &source, XML_CHAR_ENCODING_UTF8);
+        xmlParserInputPtr input =
+            buffer == nullptr ? nullptr
+                              : xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_UTF8);
+        if (input == nullptr) {
+            if (buffer != nullptr) {
+                xmlFreeParserInputBuffer(buffer);
+            }
+            htmlFreeParserCtxt(context);
+            return;
+        }
+        inputPush(context, input);
         htmlSAXHandler sax{};
         sax.startElement = &StartElement;
         sax.endElement = &EndElement;
@@ -62,7 +107,6 @@ public:
                                         HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT);
         // Naming the encoding also keeps the parser from guessing one from
         // the first bytes (a page that starts with NULs would pass for UCS-4).
-        xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
         context->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
         htmlParseDocument(context);
         htmlFreeParserCtxt(context);

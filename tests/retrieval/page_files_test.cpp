@@ -267,6 +267,22 @@ TEST(PageFiles, FirstCharactersDoNotMakeItAnotherEncoding) {
               QStringList{"http://host/dir/b.gif"});
 }
 
+TEST(PageFiles, LongPageReadInPieces) {
+    // The parser gets the text in pieces of 16 Ki code units: a character
+    // beyond the BMP in an address across the end of the first, a NUL inside
+    // another, files before, between and after.
+    const QString start = QStringLiteral("<img src=a.gif><p>");
+    const QString tag = QStringLiteral("<img src=\"");
+    QString page = start + QString(16 * 1024 - 1 - start.size() - tag.size(), u'x') + tag;
+    ASSERT_EQ(page.size(), 16 * 1024 - 1);
+    page += QString::fromUtf8("\U0001F600.png\"><p>");
+    page += QString(50000, u'y') + QChar(0) + QString(50000, u'z');
+    page += QStringLiteral("<img src=last.gif>");
+    EXPECT_EQ(Collect(page),
+              (QStringList{"http://host/dir/a.gif", "http://host/dir/%F0%9F%98%80.png",
+                           "http://host/dir/last.gif"}));
+}
+
 TEST(PageFiles, EmptyAndPlainTextPages) {
     EXPECT_TRUE(Collect(QString()).isEmpty());
     EXPECT_TRUE(Collect(QStringLiteral("just a.gif text")).isEmpty());
