@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "file_types.h"
 #include "link_scanner.h"
@@ -174,8 +175,10 @@ void BM_WholePage(benchmark::State& state) {
         const bool reset = ResetPeakResident();
         const qint64 before = ResidentKiB("VmRSS:");
         state.ResumeTiming();
-        const QList<zamuro::PageFile> files = zamuro::CollectPageFiles(page, address, types);
-        found = files.size();
+        // No limit on the files: the whole of the work is measured.
+        const zamuro::PageFiles files =
+            zamuro::CollectPageFiles(page, address, types, std::numeric_limits<qsizetype>::max());
+        found = files.files.size();
         benchmark::DoNotOptimize(found);
         state.PauseTiming();
         if (reset) {

@@ -90,9 +90,16 @@ int RunScan(const QStringList& args) {
     if (wholePage) {
         // Addresses are fully encoded; a reference printed as written may
         // still hold characters a terminal would act on.
-        for (const PageFile& found : CollectPageFiles(page, baseAddress, typeSet)) {
-            out += EscapeForTerminal(found.address).toUtf8();
+        const PageFiles found = CollectPageFiles(page, baseAddress, typeSet);
+        for (const PageFile& file : found.files) {
+            out += EscapeForTerminal(file.address).toUtf8();
             out += '\n';
+        }
+        if (found.leftOut > 0) {
+            WriteLine(stderr, QStringLiteral("zamuro-cli: scan: the page names more than %1 files; "
+                                             "up to %2 more are left out")
+                                  .arg(found.files.size())
+                                  .arg(found.leftOut));
         }
     } else {
         const FileLinks links = !typesGiven ? CollectFileLinks(page, keyword)

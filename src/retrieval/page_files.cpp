@@ -108,13 +108,6 @@ std::optional<std::string_view> Attribute(std::span<const PageAttribute> attribu
     return std::nullopt;
 }
 
-// A reference found in the page, resolved once the whole page (and so its
-// <base href>) has been read.
-struct FoundReference {
-    QString value;
-    QString codebase;  // for an applet: the folder its files are in
-};
-
 // The kept extensions as ASCII bytes in upper case, for judging a reference
 // before it is even turned into text; empty when some extension is not ASCII.
 std::vector<std::string> AsciiExtensions(const FileTypeSet& types) {
@@ -170,9 +163,16 @@ bool PlainlyOtherTypeUtf8(std::string_view value, const std::vector<std::string>
     return true;
 }
 
+QUrl DocumentBase(const QUrl& pageAddress, const QString& baseHref);
+
 class Collector final : public PageReader::Listener {
 public:
-    explicit Collector(const FileTypeSet& types) : asciiExtensions_(AsciiExtensions(types)) {}
+    Collector(const QUrl& pageAddress, const FileTypeSet& types, qsizetype maxFiles)
+        : pageAddress_(pageAddress),
+          base_(pageAddress),
+          types_(types),
+          asciiExtensions_(AsciiExtensions(types)),
+          maxFiles_(maxFiles) {}
 
     void ElementStarted(std::string_view name, std::span<const PageAttribute> attributes) override {
         const Kind kind = KindOf(name, attributes);
@@ -208,9 +208,12 @@ public:
                     break;
             }
         }
-        if (kind == Kind::Base && !baseHref_) {
+        if (kind == Kind::Base && !baseSeen_) {
             if (std::optional<std::string_view> href = Attribute(attributes, "href")) {
-                baseHref_ = QString::fromUtf8(*href);
+                // The first <base href> counts, for what follows it: a
+                // browser has fetched what stands before it by then.
+                baseSeen_ = true;
+                base_ = DocumentBase(pageAddress_, QString::fromUtf8(*href));
             }
         }
     }
@@ -226,7 +229,7 @@ public:
         style_.clear();
     }
 
-    QList<PageFile> Files(const QUrl& pageAddress, const FileTypeSet& types) const;
+    PageFiles TakeFiles() { return std::move(result_); }
 
 private:
     enum class Kind {
@@ -338,17 +341,16 @@ private:
         return Take::No;
     }
 
-    void Add(QString value, std::optional<std::string_view> codebase = std::nullopt) {
-        if (value.isEmpty()) {
-            return;
-        }
-        found_.append(
-            FoundReference{std::move(value), codebase ? QString::fromUtf8(*codebase) : QString()});
-    }
+    void Add(const QString& value, std::optional<std::string_view> codebase = std::nullopt);
 
-    std::vector<std::string> asciiExtensions_;
-    QList<FoundReference> found_;
-    std::optional<QString> baseHref_;
+    const QUrl pageAddress_;
+    QUrl base_;  // the page's address, or its first <base href> once seen
+    bool baseSeen_ = false;
+    const FileTypeSet& types_;
+    const std::vector<std::string> asciiExtensions_;
+    const qsizetype maxFiles_;
+    PageFiles result_;
+    QSet<QString> seen_;
     std::string style_;
 };
 
@@ -378,16 +380,12 @@ bool PlainlyOtherType(QStringView value, const FileTypeSet& types) {
     return !types.Matches(segment);
 }
 
-// Where relative references are resolved: the page's address, or its first
-// <base href> resolved against it.
-QUrl DocumentBase(const QUrl& pageAddress, const std::optional<QString>& baseHref) {
-    if (baseHref) {
-        const ResolvedReference base = ResolveDecodedReference(pageAddress, *baseHref);
-        if (base.fetchable) {
-            return base.address;
-        }
-    }
-    return pageAddress;
+// Where relative references are resolved once a <base href> is read: the
+// base resolved against the page's address when it is an http or https
+// address, else still the page's address.
+QUrl DocumentBase(const QUrl& pageAddress, const QString& baseHref) {
+    const ResolvedReference base = ResolveDecodedReference(pageAddress, baseHref);
+    return base.fetchable ? base.address : pageAddress;
 }
 
 // An applet's codebase names a folder, written with or without its final "/".
@@ -406,50 +404,47 @@ QUrl CodebaseFolder(const QUrl& base, const QString& codebase) {
     return folder.address;
 }
 
-QList<PageFile> Collector::Files(const QUrl& pageAddress, const FileTypeSet& types) const {
-    const QUrl base = DocumentBase(pageAddress, baseHref_);
-
-    const bool haveBase = base.isValid() && !base.isRelative();
-    QList<PageFile> files;
-    QSet<QString> seen;
-    for (const FoundReference& found : found_) {
-        if (PlainlyOtherType(found.value, types)) {
-            continue;
-        }
-        const QUrl from = found.codebase.isEmpty() ? base : CodebaseFolder(base, found.codebase);
-        const ResolvedReference resolved = ResolveDecodedReference(from, found.value);
-        QUrl address;
-        QString addressText;
-        if (resolved.address.isValid()) {
-            if (!resolved.fetchable) {
-                continue;  // data:, javascript:, mailto: and the like
-            }
-            address = resolved.address.hasFragment()
-                          ? resolved.address.adjusted(QUrl::RemoveFragment)
-                          : resolved.address;
-            addressText = FetchAddressText(address);
-        } else if (!haveBase) {
-            // A saved page without an address: the reference as written.
-            address = QUrl(resolved.reference, QUrl::TolerantMode);
-            if (!address.isValid() || !address.isRelative()) {
-                continue;
-            }
-            addressText = resolved.reference;
-            const qsizetype hash = addressText.indexOf(u'#');
-            if (hash >= 0) {
-                addressText.truncate(hash);
-            }
-        } else {
-            continue;
-        }
-        const QString localName = LocalNameFromAddress(address);
-        if (!types.Matches(localName) || seen.contains(addressText)) {
-            continue;
-        }
-        seen.insert(addressText);
-        files.append(PageFile{resolved.reference, addressText, localName});
+void Collector::Add(const QString& value, std::optional<std::string_view> codebase) {
+    if (value.isEmpty() || PlainlyOtherType(value, types_)) {
+        return;
     }
-    return files;
+    if (result_.files.size() >= maxFiles_) {
+        // Past the limit nothing is resolved any more: a hostile page must
+        // not cost time for files that are not taken either.
+        ++result_.leftOut;
+        return;
+    }
+    const QUrl from = codebase ? CodebaseFolder(base_, QString::fromUtf8(*codebase)) : base_;
+    const ResolvedReference resolved = ResolveDecodedReference(from, value);
+    QUrl address;
+    QString addressText;
+    if (resolved.address.isValid()) {
+        if (!resolved.fetchable) {
+            return;  // data:, javascript:, mailto: and the like
+        }
+        address = resolved.address.hasFragment() ? resolved.address.adjusted(QUrl::RemoveFragment)
+                                                 : resolved.address;
+        addressText = FetchAddressText(address);
+    } else if (!base_.isValid() || base_.isRelative()) {
+        // A saved page without an address: the reference as written.
+        address = QUrl(resolved.reference, QUrl::TolerantMode);
+        if (!address.isValid() || !address.isRelative()) {
+            return;
+        }
+        addressText = resolved.reference;
+        const qsizetype hash = addressText.indexOf(u'#');
+        if (hash >= 0) {
+            addressText.truncate(hash);
+        }
+    } else {
+        return;
+    }
+    const QString localName = LocalNameFromAddress(address);
+    if (!types_.Matches(localName) || seen_.contains(addressText)) {
+        return;
+    }
+    seen_.insert(addressText);
+    result_.files.append(PageFile{resolved.reference, addressText, localName});
 }
 
 // One srcset candidate and what its descriptor says.
@@ -631,17 +626,17 @@ QStringList CssUrls(QStringView css) {
     return urls;
 }
 
-QList<PageFile> CollectPageFiles(QStringView pageText, const QUrl& pageAddress,
-                                 const FileTypeSet& types, PageReader& reader) {
-    Collector collector(types);
+PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
+                           PageReader& reader, qsizetype maxFiles) {
+    Collector collector(pageAddress, types, maxFiles);
     reader.Read(pageText, collector);
-    return collector.Files(pageAddress, types);
+    return collector.TakeFiles();
 }
 
-QList<PageFile> CollectPageFiles(QStringView pageText, const QUrl& pageAddress,
-                                 const FileTypeSet& types) {
+PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
+                           qsizetype maxFiles) {
     const std::unique_ptr<PageReader> reader = MakeLibxmlPageReader();
-    return CollectPageFiles(pageText, pageAddress, types, *reader);
+    return CollectPageFiles(pageText, pageAddress, types, *reader, maxFiles);
 }
 
 }  // namespace zamuro

@@ -25,21 +25,39 @@ struct PageFile {
     QString localName;
 };
 
+// The files of one page, and how many more it named past the limit.
+struct PageFiles {
+    QList<PageFile> files;
+    // References left out because `files` was full. They are counted, not
+    // resolved, so a file named twice, or a reference that would have been
+    // skipped, may be among them: "up to N more". The harvest says so rather
+    // than going on silently.
+    qsizetype leftOut = 0;
+};
+
+// At most this many files are taken from one page: a hostile page of 32 MiB of
+// nothing but <img> tags names 1.6 million files, and each one costs some
+// hundred bytes until the harvest ends.
+inline constexpr qsizetype kMaxPageFiles = 100000;
+
 // Every file the page names in the places a browser loads or links files
 // from (img and its srcset and lazy-loading attributes, picture/source,
 // video, audio, track, embed, object, param, applet, bgsound, background,
 // input type=image, icon links, og:/twitter: meta, links to files, CSS
 // url(...) in style attributes and <style> elements), in document order,
-// each address once. Only http and https addresses are kept (data:,
-// javascript:, mailto: ... are skipped), and only names of a type of
-// `types`, judged on the path alone (query and fragment ignored), in any
-// letter case. `pageAddress` is the page's final address after redirects;
-// empty for a saved page.
-QList<PageFile> CollectPageFiles(QStringView pageText, const QUrl& pageAddress,
-                                 const FileTypeSet& types, PageReader& reader);
+// each address once. References are resolved as they are read, against the
+// page's address or, from where it stands on, the page's first <base href>,
+// as a browser fetches them while it reads the page. Only http and https
+// addresses are kept (data:, javascript:, mailto: ... are skipped), and only
+// names of a type of `types`, judged on the path alone (query and fragment
+// ignored), in any letter case. `pageAddress` is the page's final address
+// after redirects; empty for a saved page. One pass over the page; memory
+// beyond the page text grows only with the files found.
+PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
+                           PageReader& reader, qsizetype maxFiles = kMaxPageFiles);
 // The same with the libxml2 reader.
-QList<PageFile> CollectPageFiles(QStringView pageText, const QUrl& pageAddress,
-                                 const FileTypeSet& types);
+PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
+                           qsizetype maxFiles = kMaxPageFiles);
 
 // The address of the largest candidate of a srcset value: the widest when
 // the candidates give widths ("640w"), else the densest ("2x"; none means

@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         withAddress ? QUrl(QStringLiteral("https://host.example/dir/page.html")) : QUrl();
 
     QSet<QString> seen;
-    for (const zamuro::PageFile& file : zamuro::CollectPageFiles(page, address, types)) {
+    const zamuro::PageFiles found = zamuro::CollectPageFiles(page, address, types);
+    Check(found.leftOut == 0 || found.files.size() == zamuro::kMaxPageFiles);
+    for (const zamuro::PageFile& file : found.files) {
         Check(!file.address.isEmpty());
         Check(IsSingleName(file.localName));
         Check(types.Matches(file.localName));

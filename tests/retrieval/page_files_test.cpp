@@ -11,9 +11,9 @@ namespace {
 
 const QUrl kPage(QStringLiteral("http://host/dir/page.html"));
 
-QStringList Addresses(const QList<PageFile>& files) {
+QStringList Addresses(const PageFiles& found) {
     QStringList list;
-    for (const PageFile& f : files) {
+    for (const PageFile& f : found.files) {
         list.append(f.address);
     }
     return list;
@@ -92,8 +92,10 @@ TEST(PageFiles, EveryPlaceInDocumentOrder) {
         "http://host/CGI-BIN/counter.gif", "http://host/dir/div.jpg",
         "http://host/dir/%E7%8C%AB.png",   "http://host/dir/%E7%8C%AB2.png",
     };
-    const QList<PageFile> files = CollectPageFiles(QString::fromUtf8(kEveryPlace), kPage, types);
-    EXPECT_EQ(Addresses(files), expected);
+    const PageFiles found = CollectPageFiles(QString::fromUtf8(kEveryPlace), kPage, types);
+    EXPECT_EQ(Addresses(found), expected);
+    EXPECT_EQ(found.leftOut, 0);
+    const QList<PageFile>& files = found.files;
     ASSERT_EQ(files.size(), expected.size());
     EXPECT_EQ(files[0].reference, QStringLiteral("/favicon.ico"));
     EXPECT_EQ(files[0].localName, QStringLiteral("favicon.ico"));
@@ -164,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "<base target=_blank><base href='/two/'><img src=a.gif>",
                                "http://host/dir/p.html",
                                {"http://host/two/a.gif"}},
-                      BaseCase{"base_applies_to_earlier_references",
-                               "<img src=a.gif><base href='http://cdn/'>",
+                      BaseCase{"base_applies_to_what_follows",
+                               "<img src=a.gif><base href='http://cdn/'><img src=b.gif>",
                                "http://host/dir/p.html",
-                               {"http://cdn/a.gif"}},
+                               {"http://host/dir/a.gif", "http://cdn/b.gif"}},
                       BaseCase{"javascript_base_ignored",
                                "<base href='javascript:x'><img src=a.gif>",
                                "http://host/dir/p.html",
@@ -281,6 +283,16 @@ TEST(PageFiles, LongPageReadInPieces) {
     EXPECT_EQ(Collect(page),
               (QStringList{"http://host/dir/a.gif", "http://host/dir/%F0%9F%98%80.png",
                            "http://host/dir/last.gif"}));
+}
+
+TEST(PageFiles, FilesPastTheLimitAreCountedNotKept) {
+    const QString page = QStringLiteral(
+        "<img src=a.gif><img src=a.gif><img src=b.gif><img src=c.gif><a href=page.html>p</a>"
+        "<img src=d.gif>");
+    const std::unique_ptr<PageReader> reader = MakeLibxmlPageReader();
+    const PageFiles found = CollectPageFiles(page, kPage, FileTypeSet::Media(), *reader, 2);
+    EXPECT_EQ(Addresses(found), (QStringList{"http://host/dir/a.gif", "http://host/dir/b.gif"}));
+    EXPECT_EQ(found.leftOut, 2);
 }
 
 TEST(PageFiles, EmptyAndPlainTextPages) {
