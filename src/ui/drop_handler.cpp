@@ -66,6 +66,9 @@ std::optional<DroppedItem> DropHandler::Read(const QMimeData* data) {
 }
 
 bool DropHandler::eventFilter(QObject* watched, QEvent* event) {
+    // Dialogs are children of the window too; what is dropped on them is theirs.
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    const bool onWindow = widget && widget->window() == window_;
     switch (event->type()) {
         case QEvent::ChildAdded: {
             QObject* child = static_cast<QChildEvent*>(event)->child();
@@ -77,7 +80,7 @@ bool DropHandler::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDropEvent*>(event);
-            if (Read(drag->mimeData())) {
+            if (onWindow && Read(drag->mimeData())) {
                 drag->setDropAction(Qt::CopyAction);
                 drag->accept();
                 return true;
@@ -86,7 +89,9 @@ bool DropHandler::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (const std::optional<DroppedItem> item = Read(drop->mimeData())) {
+            const std::optional<DroppedItem> item =
+                onWindow ? Read(drop->mimeData()) : std::nullopt;
+            if (item) {
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
                 if (item->kind == DroppedItem::Kind::Link) {

@@ -53,7 +53,7 @@ const QString kPresetTip = QStringLiteral("ダブルクリック");
 const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
 const QString kWholePageTip = QStringLiteral(
     "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
-    "キーワードの欄はその間使われません");
+    "キーワードの欄はその間使われません．");
 const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
 
 // The design sheet measures in twips, 15 to a pixel.

@@ -19,6 +19,7 @@
 #include "form1.h"
 #include "harvest_notice.h"
 #include "local_server.h"
+#include "settings_dialog.h"
 #include "start_arguments.h"
 
 using zamuro::testing::LocalServer;
@@ -233,6 +234,20 @@ private slots:
         data->setUrls({QUrl::fromLocalFile(base_), QUrl(QStringLiteral("http://example.org/"))});
         QVERIFY(Drop(form_.get(), data.get()));
         QCOMPARE(form_->TURL->text(), QStringLiteral("http://example.org/"));
+    }
+
+    void dropsOnTheSettingsWindowStayThere() {
+        form_->CSettings->click();
+        zamuro::ui::SettingsDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = form_->findChild<zamuro::ui::SettingsDialog*>()));
+        dialog->typesBox->setCurrentIndex(
+            dialog->typesBox->findData(int(zamuro::TypeChoice::Custom)));
+        QVERIFY(dialog->customTypesEdit->isEnabled());
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("http://example.org/"));
+        Drop(dialog->customTypesEdit, data.get());
+        QCOMPARE(form_->TURL->text(), QString());
+        dialog->reject();
     }
 
     // ------------------------------------------------------------ opening a file
