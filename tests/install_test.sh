@@ -34,7 +34,7 @@ if [ "$gui" = ON ]; then
     metainfo="$prefix/share/metainfo/io.github.zamuro.Zamuro.metainfo.xml"
     for key in 'Exec=zamuro %U$' 'Icon=zamuro$' 'Categories=Network;FileTransfer;Qt;$' \
         'Name\[ja\]=' 'Comment\[ja\]=' 'GenericName=' 'GenericName\[ja\]=' 'Keywords=' \
-        'Keywords\[ja\]=' 'StartupWMClass=Zamuro$'; do
+        'Keywords\[ja\]=' 'StartupWMClass=zamuro$'; do
         grep -q "^$key" "$desktop" || { echo "desktop entry lacks $key" >&2; status=1; }
     done
     # The program announces itself under the entry's name (Wayland app id).

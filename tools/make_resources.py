@@ -688,6 +688,7 @@ def make_texts():
 
     # Named by the application id the window program gives the desktop
     # (QGuiApplication::setDesktopFileName) and the AppStream file uses.
+    # StartupWMClass: the X11 class Qt derives from the application name.
     desktop = "\n".join([
         "[Desktop Entry]",
         "Type=Application",
@@ -703,7 +704,7 @@ def make_texts():
         "Categories=Network;FileTransfer;Qt;",
         "Keywords=download;harvest;media;web;gallery;images;",
         "Keywords[ja]=ダウンロード;取得;メディア;ウェブ;画像;一括;",
-        "StartupWMClass=Zamuro",
+        "StartupWMClass=zamuro",
         "",
     ])
     write_text(os.path.join(RES, "io.github.zamuro.Zamuro.desktop"), desktop)

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
 
 #include "desktop_names.h"
 #include "form1.h"
@@ -46,7 +47,8 @@ int main(int argc, char* argv[]) {
 
     // Qt has taken its own options (-platform, ...); what is left is ours.
     const auto start = zamuro::ui::StartArguments::Parse(QApplication::arguments());
-    QSettings settings;
+    const std::unique_ptr<QSettings> stored = zamuro::OpenUserSettings();
+    QSettings& settings = *stored;
     switch (start.action) {
         case zamuro::ui::StartArguments::Action::Refuse:
             std::fputs(start.message.toLocal8Bit().constData(), stderr);

@@ -114,6 +114,11 @@ const QString kGeometry = QStringLiteral("window/geometry");
 
 }  // namespace
 
+std::unique_ptr<QSettings> OpenUserSettings() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       kSettingsOrganization, kSettingsApplication);
+}
+
 int ToSeconds(std::chrono::milliseconds duration) {
     return int(std::clamp<qint64>((duration.count() + 500) / 1000,
                                   SettingsLimits::kMinTimeoutSeconds,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "harvest_settings.h"
@@ -12,10 +13,14 @@ class QSettings;
 
 namespace zamuro {
 
-// The names the window program's settings file is found by; zamuro-cli uses
-// the same ones to read that file.
+// The names the window program's settings file is found by.
 inline const QString kSettingsOrganization = QStringLiteral("zamuro");
 inline const QString kSettingsApplication = QStringLiteral("zamuro");
+
+// The user's settings file of the window program (on Linux
+// $XDG_CONFIG_HOME/zamuro/zamuro.conf), for the window program and for
+// zamuro-cli when it is asked to use the same settings.
+std::unique_ptr<QSettings> OpenUserSettings();
 
 // The window's remembered choices, besides the harvest settings.
 struct WindowChoices {
