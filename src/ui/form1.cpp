@@ -682,7 +682,8 @@ void Form1::NotifyHarvestEnd() {
         return;
     }
     if (!notifier_) {
-        notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(), windowIcon());
+        notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(),
+                                                      std::make_unique<TrayNotifier>(windowIcon()));
     }
     notifier_->Show(QStringLiteral("ZAMURO"),
                     HarvestEndNotice::Text(SB->currentMessage(), counts_));

@@ -51,34 +51,33 @@ void DBusNotifier::Show(const QString& title, const QString& text, std::function
                      });
 }
 
-TrayNotifier::TrayNotifier(const QIcon& icon) : tray_(std::make_unique<QSystemTrayIcon>(icon)) {}
+TrayNotifier::TrayNotifier(const QIcon& icon) : icon_(icon) {}
 
 TrayNotifier::~TrayNotifier() = default;
 
-bool TrayNotifier::IsAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages();
-}
-
 void TrayNotifier::Show(const QString& title, const QString& text) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) {
+        return;
+    }
+    if (!tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>(icon_);
+    }
     // The balloon needs a visible icon; it stays for the next notice.
     tray_->show();
     tray_->showMessage(title, text, QSystemTrayIcon::Information);
 }
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, const QIcon& trayIcon)
-    : dbus_(std::move(bus)), trayIcon_(trayIcon) {}
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::unique_ptr<Notifier> fallback)
+    : dbus_(std::move(bus)), fallback_(std::move(fallback)) {}
 
 DesktopNotifier::~DesktopNotifier() = default;
 
 void DesktopNotifier::Show(const QString& title, const QString& text) {
-    dbus_.Show(title, text, [this, title, text, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired() || !TrayNotifier::IsAvailable()) {
-            return;
+    dbus_.Show(title, text, [title, text, fallback = std::weak_ptr<Notifier>(fallback_)] {
+        // Nothing when this notifier has gone in the meantime.
+        if (const std::shared_ptr<Notifier> other = fallback.lock()) {
+            other->Show(title, text);
         }
-        if (!tray_) {
-            tray_ = std::make_unique<TrayNotifier>(trayIcon_);
-        }
-        tray_->Show(title, text);
     });
 }
 

@@ -41,34 +41,33 @@ private:
     QDBusConnection bus_;
 };
 
-// The tray icon's balloon message, where the desktop has a tray.
+// The tray icon's balloon message where the desktop has a tray; nothing
+// elsewhere.
 class TrayNotifier : public Notifier {
 public:
     explicit TrayNotifier(const QIcon& icon);
     ~TrayNotifier() override;
 
-    static bool IsAvailable();
     void Show(const QString& title, const QString& text) override;
 
 private:
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    QIcon icon_;
+    std::unique_ptr<QSystemTrayIcon> tray_;  // made at the first message
 };
 
-// The notification service when there is one, else the tray, else nothing;
-// tried at each notice, as a service may start or stop while the program runs.
+// The notification service when the bus has one, else `fallback` (when
+// given); tried at each notice, as a service may start or stop while the
+// program runs.
 class DesktopNotifier : public Notifier {
 public:
-    DesktopNotifier(QDBusConnection bus, const QIcon& trayIcon);
+    DesktopNotifier(QDBusConnection bus, std::unique_ptr<Notifier> fallback);
     ~DesktopNotifier() override;
 
     void Show(const QString& title, const QString& text) override;
 
 private:
     DBusNotifier dbus_;
-    QIcon trayIcon_;
-    // Tells a late answer from the bus that this notifier is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::unique_ptr<TrayNotifier> tray_;
+    std::shared_ptr<Notifier> fallback_;  // shared with answers still to come
 };
 
 // Decides whether a harvest's end is worth a notice, and words it.

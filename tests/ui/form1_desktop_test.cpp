@@ -24,6 +24,7 @@
 
 using zamuro::testing::LocalServer;
 using zamuro::ui::DBusNotifier;
+using zamuro::ui::DesktopNotifier;
 using zamuro::ui::DropHandler;
 using zamuro::ui::FileOpener;
 using zamuro::ui::Form1;
@@ -418,6 +419,26 @@ private slots:
                  QStringLiteral("io.github.zamuro.Zamuro"));
         QTest::qWait(50);
         QVERIFY(!failed);
+
+        // The desktop's notifier: the service while there is one, then the
+        // other way (the tray where there is one).
+        QList<Notice> elsewhere;
+        {
+            DesktopNotifier desktop(client, std::make_unique<FakeNotifier>(elsewhere));
+            desktop.Show(QStringLiteral("ZAMURO"), QStringLiteral("two"));
+            QTRY_COMPARE(fake.calls.size(), 2);
+            QTest::qWait(50);
+            QCOMPARE(elsewhere.size(), 0);
+            QVERIFY(service.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+            desktop.Show(QStringLiteral("ZAMURO"), QStringLiteral("three"));
+            QTRY_COMPARE(elsewhere.size(), 1);
+            QCOMPARE(elsewhere[0].text, QStringLiteral("three"));
+            QCOMPARE(fake.calls.size(), 2);
+            // An answer that comes after the notifier has gone finds nothing.
+            desktop.Show(QStringLiteral("ZAMURO"), QStringLiteral("four"));
+        }
+        QTest::qWait(100);
+        QCOMPARE(elsewhere.size(), 1);
         QDBusConnection::disconnectFromBus(QStringLiteral("svc"));
         QDBusConnection::disconnectFromBus(QStringLiteral("app"));
     }
