@@ -686,6 +686,9 @@ def make_texts():
         assert len(line) <= 60, line
     write_text(os.path.join(TEXT, "about.txt"), "".join(l + "\r\n" for l in ABOUT))
 
+    # Named by the application id the window program gives the desktop
+    # (QGuiApplication::setDesktopFileName) and the AppStream file uses.
+    # StartupWMClass: the X11 class Qt derives from the application name.
     desktop = "\n".join([
         "[Desktop Entry]",
         "Type=Application",
@@ -695,15 +698,16 @@ def make_texts():
         "GenericName[ja]=Webメディア取得ツール",
         "Comment=Download the media files referenced by a web page in one go",
         "Comment[ja]=Webページのメディアファイルを一括取得",
-        "Exec=zamuro",
+        "Exec=zamuro %U",
         "Icon=zamuro",
         "Terminal=false",
-        "Categories=Network;FileTransfer;",
-        "Keywords=download;harvest;media;web;",
-        "Keywords[ja]=ダウンロード;取得;メディア;ウェブ;",
+        "Categories=Network;FileTransfer;Qt;",
+        "Keywords=download;harvest;media;web;gallery;images;",
+        "Keywords[ja]=ダウンロード;取得;メディア;ウェブ;画像;一括;",
+        "StartupWMClass=zamuro",
         "",
     ])
-    write_text(os.path.join(RES, "zamuro.desktop"), desktop)
+    write_text(os.path.join(RES, "io.github.zamuro.Zamuro.desktop"), desktop)
 
 
 QRC = """<!DOCTYPE RCC>

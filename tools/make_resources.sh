@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates everything under resources/ (pictures, texts, desktop entry,
-# Qt resource collection) from nothing.  The output is committed; the build
+# Qt resource collection) from nothing, except the AppStream file
+# io.github.zamuro.Zamuro.metainfo.xml, which is written by hand.  The output is committed; the build
 # does not run this script.
 #
 # Needs: python3 (standard library only) and Debian's ImageMagick 6.

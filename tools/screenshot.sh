@@ -12,6 +12,9 @@ out=$(realpath "$out")
 shot=$(mktemp -d)
 trap 'rm -rf "$shot"' EXIT
 
+# Settings of this run only: a first start, whatever the user's are.
+export XDG_CONFIG_HOME="$shot/config"
+
 # The program opens in the folder it starts in: give it a tidy one.
 demo="$shot/harvest"
 mkdir -p "$demo/music" "$demo/pictures"

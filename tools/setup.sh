@@ -11,6 +11,7 @@ packages=(
   # tests
   libgtest-dev libcpp-httplib-dev xauth xvfb
   fonts-ipafont-mincho fonts-ipafont-gothic
+  dbus-daemon desktop-file-utils appstream
   # resources and benchmarks
   imagemagick libbenchmark-dev nginx-light wget aria2 curl time
 )

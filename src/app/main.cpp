@@ -1,10 +1,15 @@
 // zamuro: the harvester's window program.
 #include <QApplication>
 #include <QIcon>
+#include <QSettings>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
 
+#include "desktop_names.h"
 #include "form1.h"
+#include "settings_store.h"
+#include "start_arguments.h"
 #include "zamuro_version.h"
 
 namespace {
@@ -35,21 +40,38 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zamuro"));
+    QApplication::setOrganizationName(zamuro::kSettingsOrganization);
+    QApplication::setApplicationName(zamuro::kSettingsApplication);
     QApplication::setApplicationVersion(QString::fromLatin1(zamuro::kVersion));
-    QApplication::setDesktopFileName(QStringLiteral("zamuro"));
+    QApplication::setDesktopFileName(zamuro::ui::kDesktopFileName);
 
-    // Qt has taken its own options (-platform, ...); anything left is not ours.
-    if (QApplication::arguments().size() > 1) {
-        std::fputs(
-            "zamuro: the window program takes no arguments.\n"
-            "To harvest from the terminal use zamuro-cli (see 'zamuro-cli --help').\n",
-            stderr);
-        return 2;
+    // Qt has taken its own options (-platform, ...); what is left is ours.
+    const auto start = zamuro::ui::StartArguments::Parse(QApplication::arguments());
+    const std::unique_ptr<QSettings> stored = zamuro::OpenUserSettings();
+    QSettings& settings = *stored;
+    switch (start.action) {
+        case zamuro::ui::StartArguments::Action::Refuse:
+            std::fputs(start.message.toLocal8Bit().constData(), stderr);
+            return 2;
+        case zamuro::ui::StartArguments::Action::ResetSettings:
+            zamuro::SettingsStore(settings).Clear();
+            settings.sync();
+            if (settings.status() != QSettings::NoError) {
+                std::fprintf(stderr, "zamuro: could not forget the settings in %s.\n",
+                             settings.fileName().toLocal8Bit().constData());
+                return 1;
+            }
+            std::printf("zamuro: settings forgotten (%s).\n",
+                        settings.fileName().toLocal8Bit().constData());
+            return 0;
+        case zamuro::ui::StartArguments::Action::Start:
+            break;
     }
 
-    zamuro::ui::Form1 form;
+    zamuro::ui::Form1 form({}, nullptr, &settings);
     QApplication::setWindowIcon(form.windowIcon());
+    // Shown after the title window, in place of an empty box.
+    form.TURL->setText(start.address);
     form.show();
     return QApplication::exec();
 }

@@ -1,12 +1,16 @@
 #include "form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,15 +18,20 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
 #include <memory>
 
+#include "drop_handler.h"
 #include "form2.h"
 #include "form3.h"
 #include "harvest_worker.h"
+#include "settings_dialog.h"
 #include "state_messages.h"
 #include "zamuro_version.h"
 
@@ -42,6 +51,10 @@ const QColor kWhite(255, 255, 255);
 
 const QString kPresetTip = QStringLiteral("ダブルクリック");
 const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
+const QString kWholePageTip = QStringLiteral(
+    "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
+    "キーワードの欄はその間使われません．");
+const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
 
 // The design sheet measures in twips, 15 to a pixel.
 constexpr int Twips(int twips) {
@@ -102,8 +115,8 @@ QLineEdit* MakeTextBox(const QString& name, const QString& text, QWidget* parent
 
 }  // namespace
 
-Form1::Form1(TransferSettings settings, QWidget* parent)
-    : QMainWindow(parent), titleHold_(Form2::kDefaultHold) {
+Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
+    : QMainWindow(parent), titleHold_(Form2::kDefaultHold), store_(store) {
     InitZamuroResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZAMURO  Ver%1").arg(QLatin1StringView(kVersion)));
@@ -126,12 +139,9 @@ Form1::Form1(TransferSettings settings, QWidget* parent)
                                     screen()->availableGeometry()));
 
     SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
-    // The folder the program was started in; should it be gone, the home folder.
-    // Opening it moves Drive and File along (Dir_Change).
-    if (!Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
-        Dir->setPath(QDir::rootPath());
-    }
+    RestoreChoices();
 
+    fileOpener_ = std::make_unique<DesktopFileOpener>();
     StartWorkers(settings);
     TURL->setFocus();
 }
@@ -233,6 +243,13 @@ void Form1::CreateControls() {
     Command2->setBackgroundColor(kWhite);
     Place(Command2, 8160, 120, 1335, 375);
 
+    // In Command2's row, where the design leaves the top edge empty.
+    CSettings = new PictureButton(QStringLiteral("設定"), pictureA, client);
+    CSettings->setObjectName(QStringLiteral("CSettings"));
+    CSettings->setBackgroundColor(kWhite);
+    CSettings->setToolTip(kSettingsTip);
+    Place(CSettings, 6720, 120, 1335, 375);
+
     // Inside the frame.
     Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
     Text1->setToolTip(kKeywordTip);
@@ -261,6 +278,17 @@ void Form1::CreateControls() {
     Command1->setObjectName(QStringLiteral("Command1"));
     Place(Command1, 840, 1440, 3735, 375);
 
+    // Between the preset labels and Command1, the one free row of the frame.
+    WholePage = new QCheckBox(QStringLiteral("ページ全体から取得（キーワードを使わない）"), Frame1);
+    WholePage->setObjectName(QStringLiteral("WholePage"));
+    WholePage->setToolTip(kWholePageTip);
+    {
+        QPalette palette = WholePage->palette();
+        palette.setColor(QPalette::WindowText, kOrange);
+        WholePage->setPalette(palette);
+    }
+    Place(WholePage, 240, 990, 4335, 300);
+
     Image1 = new QLabel(Frame1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/zamuro.ico")));
@@ -279,15 +307,33 @@ void Form1::CreateControls() {
                     QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(path), cause));
     });
+    connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
+    connect(WholePage, &QCheckBox::toggled, this, &Form1::WholePage_Click);
+    connect(File, &QListWidget::itemDoubleClicked, this, &Form1::File_DblClick);
+    auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settingsKey->setObjectName(QStringLiteral("settingsShortcut"));
+    connect(settingsKey, &QShortcut::activated, this, &Form1::CSettings_Click);
     TURL->installEventFilter(this);
     for (QLabel* label : {Label1, Label3, Label5, Label6, Label7}) {
         label->installEventFilter(this);
     }
+
+    addressModel_ = new QStringListModel(this);
+    TURLCompleter = new QCompleter(addressModel_, this);
+    TURLCompleter->setObjectName(QStringLiteral("TURLCompleter"));
+    TURLCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    TURLCompleter->setFilterMode(Qt::MatchContains);
+    TURLCompleter->setMaxVisibleItems(SettingsStore::kMaxAddresses);
+    TURL->setCompleter(TURLCompleter);
+
+    dropHandler_ = new DropHandler(this);
+    connect(dropHandler_, &DropHandler::LinkDropped, this, &Form1::Form_DropLink);
+    connect(dropHandler_, &DropHandler::FolderDropped, this, &Form1::Form_DropFolder);
 }
 
 void Form1::SetTabOrder() {
-    const QList<QWidget*> order = {TURL,   Drive, File,  Dir,      CGet,    CAbort,
-                                   CClose, Text1, Text2, Command1, Command2};
+    const QList<QWidget*> order = {TURL,  Drive,     File,  Dir,      CGet,      CAbort,  CClose,
+                                   Text1, WholePage, Text2, Command1, CSettings, Command2};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -347,8 +393,13 @@ void Form1::FileProgress(qint64 received, qint64 total) {
     UpdateProgress(received, total);
 }
 
+void Form1::FileStored(const QString&) {
+    ++counts_.stored;
+}
+
 void Form1::FileFailed(const FileFailure& failure) {
     fileFailures_.append(failure);
+    ++counts_.failed;
 }
 
 void Form1::PageFailed(const QString& address, const QString& cause) {
@@ -405,6 +456,9 @@ void Form1::CGet_Click() {
         return;
     }
     harvestRunning_ = true;
+    RememberAddress(TURL->text());
+    counts_ = {};
+    runClock_.start();
     fileFailures_.clear();
     failedPageAddress_.clear();
     failedPageCause_.clear();
@@ -485,6 +539,156 @@ void Form1::Inet_StateChanged(qint16 State) {
     }
 }
 
+void Form1::CSettings_Click() {
+    if (settingsDialog_) {
+        settingsDialog_->raise();
+        settingsDialog_->activateWindow();
+        return;
+    }
+    settingsDialog_ = new SettingsDialog(harvestSettings_, this);
+    settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(settingsDialog_, &QDialog::accepted, this,
+            [this] { setHarvestSettings(settingsDialog_->settings()); });
+    connect(settingsDialog_, &QObject::destroyed, this, [this] { settingsDialog_ = nullptr; });
+    settingsDialog_->open();
+}
+
+void Form1::WholePage_Click() {
+    // The keyword means nothing to a whole-page reading.
+    Text1->setEnabled(!WholePage->isChecked());
+}
+
+void Form1::File_DblClick() {
+    const QListWidgetItem* item = File->currentItem();
+    if (!item) {
+        return;
+    }
+    const QString path = QDir(File->path()).filePath(item->text());
+    if (!QFileInfo(path).isFile()) {
+        File->Refresh();
+        ShowMessage(QStringLiteral("openFailureBox"),
+                    QStringLiteral("ファイルが見つかりません．\n\nファイル：%1")
+                        .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (!fileOpener_->Open(path)) {
+        ShowMessage(
+            QStringLiteral("openFailureBox"),
+            QStringLiteral("ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
+                .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+void Form1::Form_DropLink(const QString& address) {
+    // Only fills the box: starting is the user's decision.
+    TURL->setText(address);
+    TURL->setFocus();
+}
+
+void Form1::Form_DropFolder(const QString& path) {
+    // As opening the folder in Dir: Dir_Change moves File and Drive along.
+    QString cause;
+    if (!Dir->setPath(path, &cause)) {
+        ShowMessage(QStringLiteral("folderFailureBox"),
+                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                        .arg(QDir::toNativeSeparators(path), cause));
+    }
+}
+
+// ----------------------------------------------------------------- Settings
+
+void Form1::setHarvestSettings(const HarvestSettings& settings) {
+    if (settings.mode != harvestSettings_.mode) {
+        WholePage->setChecked(settings.mode == ReadingMode::WholePage);
+    }
+    harvestSettings_ = settings;
+    if (store_) {
+        SettingsStore store(*store_);
+        store.SaveHarvestSettings(harvestSettings_);
+        store.Sync();
+    }
+}
+
+void Form1::RestoreChoices() {
+    WindowChoices choices;
+    if (store_) {
+        const SettingsStore store(*store_);
+        harvestSettings_ = store.LoadHarvestSettings();
+        choices = store.LoadWindowChoices();
+    }
+    addresses_ = choices.addresses;
+    addressModel_->setStringList(addresses_);
+    Text1->setText(choices.keyword);
+    WholePage->setChecked(
+        choices.wholePage.value_or(harvestSettings_.mode == ReadingMode::WholePage));
+    WholePage_Click();
+
+    // The folder of the last session; should it be gone, the folder the
+    // program was started in, then the home folder. Opening it moves Drive
+    // and File along (Dir_Change).
+    const QString stored = choices.downloadFolder;
+    if ((stored.isEmpty() || !QFileInfo(stored).isDir() || !Dir->setPath(stored)) &&
+        !Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
+        Dir->setPath(QDir::rootPath());
+    }
+    if (!choices.geometry.isEmpty()) {
+        // Qt keeps the window on a screen that is there now.
+        restoreGeometry(choices.geometry);
+    }
+}
+
+void Form1::SaveChoices() {
+    if (!store_) {
+        return;
+    }
+    WindowChoices choices;
+    choices.addresses = addresses_;
+    choices.keyword = Text1->text();
+    choices.wholePage = WholePage->isChecked();
+    choices.downloadFolder = Dir->path();
+    choices.geometry = saveGeometry();
+    SettingsStore store(*store_);
+    store.SaveHarvestSettings(harvestSettings_);
+    store.SaveWindowChoices(choices);
+    store.Sync();
+}
+
+void Form1::RememberAddress(const QString& address) {
+    if (address.isEmpty()) {
+        return;
+    }
+    addresses_ = SettingsStore::WithAddress(addresses_, address);
+    addressModel_->setStringList(addresses_);
+    if (store_) {
+        SettingsStore store(*store_);
+        store.SaveAddresses(addresses_);
+        store.Sync();
+    }
+}
+
+bool Form1::IsWatched() const {
+    for (const QWidget* active = QApplication::activeWindow(); active;
+         active = active->parentWidget()) {
+        if (active == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Form1::NotifyHarvestEnd() {
+    const std::chrono::milliseconds ran(runClock_.isValid() ? runClock_.elapsed() : 0);
+    if (!HarvestEndNotice::Wanted(ran, IsWatched(), noticeThreshold_)) {
+        return;
+    }
+    if (!notifier_) {
+        notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus(),
+                                                      std::make_unique<TrayNotifier>(windowIcon()));
+    }
+    notifier_->Show(QStringLiteral("ZAMURO"),
+                    HarvestEndNotice::Text(SB->currentMessage(), counts_));
+}
+
 // ------------------------------------------------------------------- Events
 
 bool Form1::event(QEvent* event) {
@@ -534,6 +738,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         sourceWorker_->Cancel();
     }
     closing_ = true;
+    SaveChoices();
     QMainWindow::closeEvent(event);
 }
 
@@ -543,6 +748,9 @@ void Form1::OnHarvestFinished(int outcome) {
     harvestRunning_ = false;
     CGet->setEnabled(true);
     Progress->hide();
+    if (!closing_ && !closeRequested_) {
+        NotifyHarvestEnd();
+    }
     emit HarvestEnded(outcome);
     if (closing_) {
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -9,15 +11,26 @@
 #include <QStatusBar>
 #include <QThread>
 #include <chrono>
+#include <memory>
 
 #include "controls.h"
+#include "file_opener.h"
 #include "folder_lists.h"
 #include "harvest_job.h"
+#include "harvest_notice.h"
+#include "harvest_settings.h"
+#include "settings_store.h"
 #include "transfer_client.h"
+
+class QCompleter;
+class QSettings;
+class QStringListModel;
 
 namespace zamuro::ui {
 
+class DropHandler;
 class HarvestWorker;
+class SettingsDialog;
 class SourceWorker;
 
 // The main window. Its methods named Control_Event are the event handlers;
@@ -27,7 +40,11 @@ class Form1 : public QMainWindow, public HarvestHost {
     Q_OBJECT
 public:
     // `settings` configures both transfer instances (tests shorten time-outs).
-    explicit Form1(TransferSettings settings = {}, QWidget* parent = nullptr);
+    // `store` keeps the settings and the remembered choices between starts:
+    // read here, written when the window closes (and the address history when
+    // a harvest starts); without it nothing is read or kept.
+    explicit Form1(TransferSettings settings = {}, QWidget* parent = nullptr,
+                   QSettings* store = nullptr);
     ~Form1() override;
 
     // Controls, named as on the design sheet.
@@ -54,9 +71,34 @@ public:
     QLabel* Image1;
     // Files done of N and the current file's bytes, at the status bar's right end.
     QProgressBar* Progress;
+    // Opens the settings window; left of Command2, where the design has nothing.
+    PictureButton* CSettings;
+    // Inside Frame1 between the preset labels and Command1: read the whole page
+    // instead of the value after the keyword.
+    QCheckBox* WholePage;
+    // Offers the last addresses in TURL, newest first.
+    QCompleter* TURLCompleter;
 
     // How long the title window holds at start-up (tests shorten it).
     void setTitleHold(std::chrono::milliseconds hold) { titleHold_ = hold; }
+
+    // The settings a harvest reads when it starts; the settings window edits them.
+    HarvestSettings harvestSettings() const { return harvestSettings_; }
+    // Replaces the settings (and keeps them when there is a store); the
+    // whole-page switch follows a changed default mode.
+    void setHarvestSettings(const HarvestSettings& settings);
+    // Whether the next harvest reads the whole page instead of the keyword.
+    bool wholePageMode() const { return WholePage->isChecked(); }
+    // The addresses of the last harvests started, newest first.
+    QStringList recentAddresses() const { return addresses_; }
+    // What the last harvest did with its files.
+    HarvestCounts lastHarvestCounts() const { return counts_; }
+
+    // Replace the desktop services (tests use fakes).
+    void setNotifier(std::unique_ptr<Notifier> notifier) { notifier_ = std::move(notifier); }
+    void setFileOpener(std::unique_ptr<FileOpener> opener) { fileOpener_ = std::move(opener); }
+    // How long a harvest must run for its end to be notified (tests shorten it).
+    void setNoticeThreshold(std::chrono::milliseconds threshold) { noticeThreshold_ = threshold; }
 
     bool IsHarvestRunning() const { return harvestRunning_; }
     bool IsSourceFetchRunning() const { return sourceRunning_; }
@@ -70,6 +112,7 @@ public:
     void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override;
     void FileProgress(qint64 received, qint64 total) override;
+    void FileStored(const QString& targetPath) override;
     void FileFailed(const FileFailure& failure) override;
     void PageFailed(const QString& address, const QString& cause) override;
 
@@ -92,6 +135,11 @@ public slots:
     void Label6_DblClick();
     void Label7_DblClick();
     void Inet_StateChanged(qint16 State);
+    void CSettings_Click();
+    void WholePage_Click();
+    void File_DblClick();
+    void Form_DropLink(const QString& address);
+    void Form_DropFolder(const QString& path);
 
 signals:
     // A harvest has ended (after its closing text); `outcome` is a HarvestOutcome.
@@ -115,6 +163,12 @@ private:
     void ShowMessage(const QString& objectName, const QString& text);
     void ShowFileFailures();
     void UpdateProgress(qint64 received, qint64 total);
+    void RestoreChoices();
+    void SaveChoices();
+    void RememberAddress(const QString& address);
+    void NotifyHarvestEnd();
+    // Whether the user is looking at this window or one of its dialogs.
+    bool IsWatched() const;
 
     QThread harvestThread_;
     QThread sourceThread_;
@@ -134,6 +188,18 @@ private:
     QString failedPageCause_;
     qsizetype fileIndex_ = 0;
     qsizetype fileCount_ = 0;
+    HarvestCounts counts_;
+    QElapsedTimer runClock_;
+
+    QSettings* store_ = nullptr;
+    HarvestSettings harvestSettings_;
+    QStringList addresses_;
+    QStringListModel* addressModel_ = nullptr;
+    DropHandler* dropHandler_ = nullptr;
+    SettingsDialog* settingsDialog_ = nullptr;  // while open
+    std::unique_ptr<Notifier> notifier_;        // made at the first notice
+    std::unique_ptr<FileOpener> fileOpener_;
+    std::chrono::milliseconds noticeThreshold_ = HarvestEndNotice::kDefaultThreshold;
 };
 
 }  // namespace zamuro::ui

@@ -225,6 +225,11 @@ private slots:
             } else if (name == u"Label1" || name == u"Label3" || name == u"Label5" ||
                        name == u"Label6" || name == u"Label7") {
                 expected = preset;
+            } else if (name == u"WholePage" || name == u"CSettings") {
+                // Controls added to the design say what they do (checked
+                // word for word in the settings tests).
+                QVERIFY(!widget->toolTip().isEmpty());
+                continue;
             }
             QCOMPARE(widget->toolTip(), expected);
         }
@@ -240,8 +245,11 @@ private slots:
     }
 
     void tabOrder() {
-        const QStringList expected = {"TURL",   "Drive", "File",  "Dir",      "CGet",    "CAbort",
-                                      "CClose", "Text1", "Text2", "Command1", "Command2"};
+        // The design's order, with the whole-page switch after the keyword
+        // it replaces and the settings button before its neighbour Command2.
+        const QStringList expected = {"TURL",     "Drive",     "File",    "Dir",       "CGet",
+                                      "CAbort",   "CClose",    "Text1",   "WholePage", "Text2",
+                                      "Command1", "CSettings", "Command2"};
         QStringList order;
         QWidget* widget = form_->TURL;
         do {
