@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "form1.h"
+#include "termination_signals.h"
 #include "zamuro_version.h"
 
 namespace {
@@ -51,5 +52,9 @@ int main(int argc, char* argv[]) {
     zamuro::ui::Form1 form;
     QApplication::setWindowIcon(form.windowIcon());
     form.show();
+    // From here on a harvest may run: the session ending (SIGTERM, SIGHUP)
+    // closes the window as its close button would, which cancels the harvest
+    // and leaves no temporary file. Before, the default (ending at once) is fine.
+    const zamuro::ui::TerminationSignals terminationSignals(form);
     return QApplication::exec();
 }
