@@ -8,8 +8,11 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
-  # tests
-  libgtest-dev libcpp-httplib-dev xauth xvfb
+  # https: libcurl only recommends the certificate bundle
+  ca-certificates
+  # tests (zlib makes compressed pages; clang and its runtime build the fuzzers)
+  libgtest-dev libcpp-httplib-dev xauth xvfb zlib1g-dev openssl
+  clang libclang-rt-dev
   fonts-ipafont-mincho fonts-ipafont-gothic
   dbus-daemon desktop-file-utils appstream
   # resources and benchmarks

@@ -10,6 +10,7 @@
 #include "form1.h"
 #include "settings_store.h"
 #include "start_arguments.h"
+#include "termination_signals.h"
 #include "zamuro_version.h"
 
 namespace {
@@ -73,5 +74,9 @@ int main(int argc, char* argv[]) {
     // Shown after the title window, in place of an empty box.
     form.TURL->setText(start.address);
     form.show();
+    // From here on a harvest may run: the session ending (SIGTERM, SIGHUP)
+    // closes the window as its close button would, which cancels the harvest
+    // and leaves no temporary file. Before, the default (ending at once) is fine.
+    const zamuro::ui::TerminationSignals terminationSignals(form);
     return QApplication::exec();
 }

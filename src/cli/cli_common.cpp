@@ -1,17 +1,90 @@
 #include "cli_common.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <limits>
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace zamuro::cli {
 
+namespace {
+
+std::atomic<bool> gOutputClosed{false};
+
+void NoteWriteError() {
+    if (errno == EPIPE) {
+        gOutputClosed.store(true);
+    }
+}
+
+#ifndef _WIN32
+// A pipe whose reading end is closed polls as an error for its writer.
+bool ReaderGone(int fd) {
+    pollfd entry{fd, 0, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLERR) != 0;
+}
+#endif
+
+}  // namespace
+
 void Write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())) {
+        NoteWriteError();
+    }
 }
 
 void WriteLine(std::FILE* stream, const QString& text) {
     Write(stream, text);
-    std::fputc('\n', stream);
+    if (std::fputc('\n', stream) == EOF) {
+        NoteWriteError();
+    }
+}
+
+bool Flush(std::FILE* stream) {
+    if (std::fflush(stream) != 0) {
+        NoteWriteError();
+        return false;
+    }
+    return true;
+}
+
+bool OutputClosed() {
+    if (gOutputClosed.load()) {
+        return true;
+    }
+#ifndef _WIN32
+    if (ReaderGone(fileno(stdout)) || ReaderGone(fileno(stderr))) {
+        gOutputClosed.store(true);
+        return true;
+    }
+#endif
+    return false;
+}
+
+std::optional<qint64> ParseByteSize(const QString& text) {
+    static const QRegularExpression kSize(QStringLiteral("^([0-9]{1,19})(?:([KMG])(?:iB)?)?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = kSize.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 number = match.captured(1).toLongLong(&ok);
+    if (!ok || number <= 0) {
+        return std::nullopt;
+    }
+    const QString unit = match.captured(2).toUpper();
+    const int shift = unit == u"K" ? 10 : unit == u"M" ? 20 : unit == u"G" ? 30 : 0;
+    if (number > (std::numeric_limits<qint64>::max() >> shift)) {
+        return std::nullopt;
+    }
+    return number << shift;
 }
 
 int UsageError(const QString& message) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 namespace zamuro::cli {
 
@@ -12,10 +13,27 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInterrupted = 130;
+// 128 plus the signal's number, as a shell reports a program the signal ended.
+inline constexpr int kExitHangUp = 129;
+inline constexpr int kExitOutputClosed = 141;
 
-// Writes text as UTF-8, whatever the locale says.
+// Writes text as UTF-8, whatever the locale says. A write that finds the
+// reader of the stream gone (EPIPE) is noted for OutputClosed().
 void Write(std::FILE* stream, const QString& text);
 void WriteLine(std::FILE* stream, const QString& text);
+// fflush, noting a reader gone as Write does; false when the flush failed.
+bool Flush(std::FILE* stream);
+
+// True once standard output or standard error has lost its reader: a write
+// failed with EPIPE, or (where the system tells) the pipe's reading end is
+// closed. SIGPIPE must be ignored for a write to fail rather than end the
+// program.
+bool OutputClosed();
+
+// A size in bytes as typed on the command line: a whole number, optionally
+// followed by K, M or G (also KiB, MiB, GiB; any letter case), each 1024
+// times the one before. Nothing when the text is not such a size or is 0.
+std::optional<qint64> ParseByteSize(const QString& text);
 
 // One line on standard error, "zamuro-cli: <message>"; returns kExitUsage.
 int UsageError(const QString& message);

@@ -1,9 +1,11 @@
 // zamuro-cli harvest: one harvest with the terminal as its host.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <csignal>
+#include <vector>
 
 #include "cli_common.h"
 #include "commands.h"
@@ -22,16 +24,26 @@ namespace zamuro::cli {
 
 namespace {
 
-// What Ctrl-C (SIGINT) and SIGTERM cancel. Cancel() only stores lock-free
-// atomics, which is all a signal handler may do.
+// What Ctrl-C (SIGINT), SIGTERM and SIGHUP cancel. Cancel() only stores
+// lock-free atomics, which is all a signal handler may do.
 std::atomic<TransferClient*> gClient{nullptr};
 std::atomic<HarvestJob*> gJob{nullptr};
+// Why the run was stopped from outside: the signal's number (SIGPIPE for an
+// output that lost its reader), or 0.
+std::atomic<int> gStopSignal{0};
 static_assert(std::atomic<TransferClient*>::is_always_lock_free);
 static_assert(std::atomic<HarvestJob*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnInterrupt(int signal) {
-    // A second signal ends the program at once.
-    std::signal(signal, SIG_DFL);
+#ifdef SIGPIPE
+constexpr int kOutputClosedSignal = SIGPIPE;
+#else
+constexpr int kOutputClosedSignal = -1;
+#endif
+
+void StopRun(int signal) {
+    int none = 0;
+    gStopSignal.compare_exchange_strong(none, signal);
     if (HarvestJob* job = gJob.load()) {
         job->Cancel();
     } else if (TransferClient* client = gClient.load()) {
@@ -39,17 +51,56 @@ extern "C" void OnInterrupt(int signal) {
     }
 }
 
-// Installs the handlers for its lifetime.
+extern "C" void OnInterrupt(int signal) {
+    // A second signal ends the program at once.
+    std::signal(signal, SIG_DFL);
+    StopRun(signal);
+}
+
+// The exit status of a run stopped from outside, or `otherwise`.
+int StopStatus(int otherwise) {
+    const int signal = gStopSignal.load();
+    if (signal == 0) {
+        return otherwise;
+    }
+    if (signal == kOutputClosedSignal) {
+        return kExitOutputClosed;
+    }
+#ifdef SIGHUP
+    if (signal == SIGHUP) {
+        return kExitHangUp;
+    }
+#endif
+    return kExitInterrupted;
+}
+
+// Stops the run once standard output or standard error has lost its reader.
+void StopIfOutputClosed() {
+    if (gStopSignal.load() == 0 && OutputClosed()) {
+        StopRun(kOutputClosedSignal);
+    }
+}
+
+// Installs the handlers for its lifetime. SIGPIPE is ignored meanwhile, so
+// that a closed output shows as a failed write and the run can end cleanly.
 class InterruptCancels {
 public:
     explicit InterruptCancels(TransferClient& client) {
         gClient.store(&client);
-        previousInt_ = std::signal(SIGINT, OnInterrupt);
-        previousTerm_ = std::signal(SIGTERM, OnInterrupt);
+        for (const int signal : kSignals) {
+            previous_.push_back(std::signal(signal, OnInterrupt));
+        }
+#ifdef SIGPIPE
+        previousPipe_ = std::signal(SIGPIPE, SIG_IGN);
+#endif
     }
     ~InterruptCancels() {
-        std::signal(SIGINT, previousInt_);
-        std::signal(SIGTERM, previousTerm_);
+        for (size_t i = 0; i < previous_.size(); ++i) {
+            std::signal(kSignals[i], previous_[i]);
+        }
+#ifdef SIGPIPE
+        std::signal(SIGPIPE, previousPipe_);
+#endif
         gJob.store(nullptr);
         gClient.store(nullptr);
     }
@@ -57,8 +108,15 @@ public:
     InterruptCancels& operator=(const InterruptCancels&) = delete;
 
 private:
-    void (*previousInt_)(int) = SIG_DFL;
-    void (*previousTerm_)(int) = SIG_DFL;
+#ifdef SIGHUP
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#else
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+#endif
+    std::vector<void (*)(int)> previous_;
+#ifdef SIGPIPE
+    void (*previousPipe_)(int) = SIG_DFL;
+#endif
 };
 
 bool StandardErrorIsTerminal() {
@@ -76,6 +134,7 @@ public:
     Reporter(bool quiet, bool terminal) : quiet_(quiet), terminal_(terminal) {}
 
     void State(qint16 state) {
+        StopIfOutputClosed();
         const std::optional<QString> text = StateText(state);
         if (quiet_ || !text || text->isEmpty()) {
             return;
@@ -103,6 +162,7 @@ public:
     }
 
     void Progress(qint64 received, qint64 total) {
+        StopIfOutputClosed();
         if (quiet_) {
             return;
         }
@@ -130,6 +190,7 @@ public:
         if (terminal_ && !quiet_) {
             Redraw();
         }
+        StopIfOutputClosed();
     }
 
     void Finish() { ClearLine(); }
@@ -143,7 +204,7 @@ private:
             }
         }
         Write(stderr, QStringLiteral("\r") + line + QStringLiteral("\x1b[K"));
-        std::fflush(stderr);
+        Flush(stderr);
         drawn_ = true;
     }
 
@@ -211,7 +272,7 @@ int ExitStatus(HarvestOutcome outcome) {
         case HarvestOutcome::PageFailed:
             return kExitUsage;
         case HarvestOutcome::Cancelled:
-            return kExitInterrupted;
+            return StopStatus(kExitInterrupted);
     }
     return kExitUsage;
 }
@@ -225,7 +286,7 @@ int DryRun(TransferClient& client, const QString& address, const QString& keywor
     } catch (const RetrievalError& e) {
         reporter.Finish();
         if (e.kind() == RetrievalError::Kind::Cancelled) {
-            return kExitInterrupted;
+            return StopStatus(kExitInterrupted);
         }
         reporter.Message(QStringLiteral("%1: %2").arg(address, e.cause()));
         return kExitUsage;
@@ -240,7 +301,10 @@ int DryRun(TransferClient& client, const QString& address, const QString& keywor
         out += '\n';
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    if (!Flush(stdout)) {
+        return OutputClosed() ? kExitOutputClosed : kExitUsage;
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -248,15 +312,39 @@ int DryRun(TransferClient& client, const QString& address, const QString& keywor
 int RunHarvest(const QStringList& args) {
     QString keyword = QStringLiteral("EMBED");
     QString folder;
+    QString maxPageSize;
+    QString caFile;
     bool dryRun = false;
     bool quiet = false;
-    const ParsedArguments parsed = ParseArguments(
-        args, QStringLiteral("harvest"),
-        {{QStringLiteral("--keyword"), &keyword}, {QStringLiteral("--dir"), &folder}},
-        {{{QStringLiteral("--dry-run")}, &dryRun},
-         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &quiet}});
+    const ParsedArguments parsed =
+        ParseArguments(args, QStringLiteral("harvest"),
+                       {{QStringLiteral("--keyword"), &keyword},
+                        {QStringLiteral("--dir"), &folder},
+                        {QStringLiteral("--max-page-size"), &maxPageSize},
+                        {QStringLiteral("--ca-file"), &caFile}},
+                       {{{QStringLiteral("--dry-run")}, &dryRun},
+                        {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &quiet}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
+    }
+    TransferSettings settings;
+    if (!maxPageSize.isNull()) {
+        const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
+        if (!bytes) {
+            return UsageError(
+                QStringLiteral("harvest: --max-page-size takes a size such as 32M, 512K or "
+                               "1048576, not '%1'")
+                    .arg(maxPageSize));
+        }
+        settings.maxPageBytes = *bytes;
+    }
+    if (!caFile.isNull()) {
+        QFile file(caFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return UsageError(QStringLiteral("harvest: cannot read the certificate file %1: %2")
+                                  .arg(caFile, file.errorString()));
+        }
+        settings.caFile = QFileInfo(caFile).absoluteFilePath();
     }
     if (parsed.positional.isEmpty()) {
         return UsageError(QStringLiteral("harvest: no address given"));
@@ -271,7 +359,7 @@ int RunHarvest(const QStringList& args) {
     folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
 
     Reporter reporter(quiet, StandardErrorIsTerminal());
-    TransferClient client;
+    TransferClient client(settings);
     client.setStateHandler([&reporter](qint16 state) { reporter.State(state); });
     const InterruptCancels interrupts(client);
     if (dryRun) {
@@ -286,7 +374,9 @@ int RunHarvest(const QStringList& args) {
     gJob.store(nullptr);
     reporter.Finish();
     WriteLine(stdout, host.status());
-    std::fflush(stdout);
+    if (!Flush(stdout) && OutputClosed()) {
+        return kExitOutputClosed;
+    }
     return ExitStatus(outcome);
 }
 

@@ -32,9 +32,19 @@ Commands:
         current folder). Transfer states, progress and failures go to standard
         error (only failures with --quiet), the closing status to standard
         output. With --dry-run, print FETCH_ADDRESS<TAB>TARGET_PATH for each
-        reference instead and fetch nothing else. Ctrl-C cancels the run.
+        reference instead and fetch nothing else.
+        --max-page-size SIZE  fail when the page is larger than SIZE once
+                              decompressed (default 32M); SIZE in bytes, or
+                              with K, M, G (also KiB, MiB, GiB) for 1024,
+                              1024^2, 1024^3 bytes
+        --ca-file FILE        trust the certificates in the PEM file FILE
+                              instead of the system's for https
+        Ctrl-C, SIGTERM and SIGHUP cancel the run, and so does standard output
+        or standard error losing its reader (a pipe closed): a file under way
+        is removed, files stored before stay.
         Exit status: 0 all stored (or none found), 1 some files failed,
-        2 usage error or page not fetched, 130 cancelled.
+        2 usage error or page not fetched, 130 cancelled by Ctrl-C or
+        SIGTERM, 129 cancelled by SIGHUP, 141 output closed.
 
 Options:
   -h, --help       Show this help and exit.

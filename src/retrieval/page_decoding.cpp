@@ -129,6 +129,29 @@ QByteArray FixMetaCharset(QByteArray name) {
     return name;
 }
 
+// Qt's UTF-16 decoders pass an unpaired surrogate through; such text is not
+// well-formed, so each becomes U+FFFD like any other invalid sequence.
+void ReplaceUnpairedSurrogates(QString& text) {
+    const qsizetype n = text.size();
+    const QChar* units = text.constData();
+    qsizetype i = 0;
+    while (i < n && !units[i].isSurrogate()) {
+        ++i;
+    }
+    if (i == n) {
+        return;
+    }
+    QChar* out = text.data();
+    for (; i < n; ++i) {
+        const char16_t c = out[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(out[i + 1].unicode())) {
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            out[i] = QChar::ReplacementCharacter;
+        }
+    }
+}
+
 }  // namespace
 
 QByteArray CharsetFromContentType(QByteArrayView contentType) {
@@ -168,6 +191,7 @@ std::optional<QString> DecodeTextAs(QByteArrayView bytes, QByteArrayView charset
 QString DecodePageText(QByteArrayView bytes, QByteArrayView headerCharset) {
     const QByteArray charset = DetectPageCharset(bytes, headerCharset);
     if (std::optional<QString> text = DecodeTextAs(bytes, charset)) {
+        ReplaceUnpairedSurrogates(*text);
         return *std::move(text);
     }
     return QString::fromUtf8(bytes);

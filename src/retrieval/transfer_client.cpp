@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -46,7 +47,41 @@ void CloseSocket(curl_socket_t socket) {
 #endif
 }
 
+// The first reservation for a page's bytes takes the whole limit up to this.
+constexpr qint64 kFirstPageReserve = qint64(64) << 20;
+
+// Makes room for `more` bytes of page text, never beyond the limit. The first
+// reservation is the whole limit (up to kFirstPageReserve): what the page
+// never fills is never touched, while growing by copying would leave the
+// smaller copies behind, twice the limit at the peak.
+void ReserveForPage(QByteArray& text, qint64 more, qint64 limit) {
+    const qint64 needed = std::min(text.size() + more, limit);
+    if (needed <= text.capacity()) {
+        return;
+    }
+    const qint64 grown =
+        std::max({needed, qint64(text.capacity()) * 2, std::min(limit, kFirstPageReserve)});
+    text.reserve(qsizetype(std::min(grown, limit)));
+}
+
 }  // namespace
+
+QString ByteSizeText(qint64 bytes) {
+    struct Unit {
+        qint64 size;
+        const char* name;
+    };
+    static constexpr Unit kUnits[] = {{qint64(1) << 30, "GiB"}, {1 << 20, "MiB"}, {1 << 10, "KiB"}};
+    for (const Unit& unit : kUnits) {
+        if (bytes >= unit.size) {
+            const QString number = bytes % unit.size == 0
+                                       ? QString::number(bytes / unit.size)
+                                       : QString::number(double(bytes) / double(unit.size), 'f', 1);
+            return number + u' ' + QLatin1StringView(unit.name);
+        }
+    }
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
 
 QByteArray EncodeAddress(const QString& address) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -68,12 +103,22 @@ QByteArray EncodeAddress(const QString& address) {
 
 struct TransferClient::Impl {
     // Why a callback stopped the transfer, when it did.
-    enum class Abort { None, Cancelled, Stalled, HeadersTooLarge, ErrorBodyTooLarge, Exception };
+    enum class Abort {
+        None,
+        Cancelled,
+        Stalled,
+        HeadersTooLarge,
+        ErrorBodyTooLarge,
+        PageTooLarge,
+        Exception
+    };
 
     // What one OpenURL call keeps while libcurl works.
     struct Fetch {
         const ByteSink* sink = nullptr;
         QByteArray* text = nullptr;
+        // An error page is taken as the page instead of failing the fetch.
+        bool keepErrorBody = false;
         Abort abort = Abort::None;
         std::exception_ptr exception;
         // States already reported for the connection being set up.
@@ -260,7 +305,7 @@ struct TransferClient::Impl {
         if (f.abort != Abort::None) {
             return 0;
         }
-        if (f.status >= 400) {
+        if (f.status >= 400 && !f.keepErrorBody) {
             // The fetch fails; the error page is dropped, never delivered.
             f.discarded += qint64(n);
             if (f.discarded > kMaxDiscardedErrorBody) {
@@ -274,10 +319,21 @@ struct TransferClient::Impl {
             curl_off_t length = -1;
             curl_easy_getinfo(d->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             f.total = length >= 0 ? qint64(length) : -1;
+            if (f.text != nullptr && f.total > 0) {
+                // The length sent is that of the encoded body: a lower bound.
+                ReserveForPage(*f.text, f.total, d->settings.maxPageBytes);
+            }
         }
         try {
             const QByteArrayView chunk(data, qsizetype(n));
             if (f.text != nullptr) {
+                // Counted after decompression, so a small compressed body
+                // cannot unfold into a huge page.
+                if (f.text->size() + qint64(n) > d->settings.maxPageBytes) {
+                    f.abort = Abort::PageTooLarge;
+                    return 0;
+                }
+                ReserveForPage(*f.text, qint64(n), d->settings.maxPageBytes);
                 f.text->append(chunk);
             } else if (f.sink != nullptr && *f.sink) {
                 (*f.sink)(chunk);
@@ -369,6 +425,9 @@ struct TransferClient::Impl {
         // The bytes are kept exactly as the server sent them.
         set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
         set(CURLOPT_BUFFERSIZE, settings.receiveBufferBytes);
+        if (!settings.caFile.isEmpty()) {
+            set(CURLOPT_CAINFO, QFile::encodeName(settings.caFile).constData());
+        }
 
         set(CURLOPT_RESOLVER_START_FUNCTION, &OnResolverStart);
         set(CURLOPT_RESOLVER_START_DATA, this);
@@ -407,12 +466,16 @@ struct TransferClient::Impl {
                 return RetrievalError(Kind::Network, address,
                                       QStringLiteral("response headers larger than %1 bytes")
                                           .arg(settings.maxHeaderBytes));
+            case Abort::PageTooLarge:
+                return RetrievalError(Kind::Network, address,
+                                      QStringLiteral("the page is larger than ") +
+                                          ByteSizeText(settings.maxPageBytes));
             case Abort::ErrorBodyTooLarge:
             case Abort::None:
             case Abort::Exception:
                 break;
         }
-        if (f.status >= 400) {
+        if (f.status >= 400 && !f.keepErrorBody) {
             return RetrievalError(Kind::Http, address, QStringLiteral("HTTP %1").arg(f.status));
         }
         if (code == CURLE_OK) {
@@ -463,11 +526,23 @@ QString TransferClient::OpenURL(const QString& address) {
 }
 
 QString TransferClient::OpenURL(const QString& address, DataType type, const ByteSink& sink) {
+    return Open(address, type, sink, false, nullptr);
+}
+
+FetchedPage TransferClient::FetchPage(const QString& address) {
+    FetchedPage page;
+    page.text = Open(address, icString, {}, true, &page.status);
+    return page;
+}
+
+QString TransferClient::Open(const QString& address, DataType type, const ByteSink& sink,
+                             bool keepErrorPage, long* status) {
     Impl& d = *impl_;
     Impl::Fetch fetch;
     QByteArray text;
     if (type == icString) {
         fetch.text = &text;
+        fetch.keepErrorBody = keepErrorPage;
     } else {
         fetch.sink = &sink;
     }
@@ -478,6 +553,10 @@ QString TransferClient::OpenURL(const QString& address, DataType type, const Byt
 
     const QByteArray url = EncodeAddress(address);
     curl_easy_setopt(d.easy, CURLOPT_URL, url.constData());
+    // A page may come compressed, asked for or not, and is read decoded; a
+    // file is stored exactly as the server sent it.
+    curl_easy_setopt(d.easy, CURLOPT_ACCEPT_ENCODING, type == icString ? "" : nullptr);
+    curl_easy_setopt(d.easy, CURLOPT_HTTP_CONTENT_DECODING, type == icString ? 1L : 0L);
     d.errorBuffer[0] = '\0';
     d.fetch = &fetch;
     const CURLcode code = d.Perform();
@@ -499,6 +578,9 @@ QString TransferClient::OpenURL(const QString& address, DataType type, const Byt
     d.Report(icResponseCompleted);
     if (fetch.exception) {
         std::rethrow_exception(fetch.exception);
+    }
+    if (status != nullptr) {
+        *status = fetch.status;
     }
     if (type != icString) {
         return QString();

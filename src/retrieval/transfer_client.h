@@ -33,6 +33,15 @@ enum TransferState : qint16 {
 // What OpenURL gives: the page as text, or the body as bytes.
 enum DataType : int { icString = 0, icByteArray = 1 };
 
+// What FetchPage gives: the page as text and the final status it came with.
+struct FetchedPage {
+    QString text;
+    long status = 0;
+};
+
+// A byte count as people read it: "32 MiB", "1.5 KiB", "200 bytes".
+QString ByteSizeText(qint64 bytes);
+
 // The address as it goes on the wire: every character beyond ASCII
 // percent-encoded as UTF-8, everything else (an existing %XX included) as written.
 QByteArray EncodeAddress(const QString& address);
@@ -59,11 +68,19 @@ public:
     void setProgressHandler(ProgressHandler handler);
     const ProgressHandler& progressHandler() const;
 
-    // icString: fetches the page and returns it decoded as text.
+    // icString: fetches the page and returns it decoded as text. A page may
+    // come compressed (it is decoded first) and may not be larger than
+    // maxPageBytes once decoded; a status of 400 or more fails the fetch.
     QString OpenURL(const QString& address);
-    // icString as above; icByteArray: streams the body into `sink` and returns
-    // an empty text. Either way a failure throws RetrievalError.
+    // icString as above; icByteArray: streams the body, exactly as the server
+    // sent it, into `sink` and returns an empty text. Either way a failure
+    // throws RetrievalError.
     QString OpenURL(const QString& address, DataType type, const ByteSink& sink = {});
+
+    // Fetches a page as text like OpenURL, but an error page (a status of 400
+    // or more) comes back like any other. Throws only when no page arrives:
+    // no connection, a time-out, a page too large, a cancellation.
+    FetchedPage FetchPage(const QString& address);
 
     // Makes the running fetch, and every later one until ResetCancel(), fail
     // promptly with a cancelled error.
@@ -72,6 +89,9 @@ public:
     bool IsCancelled() const;
 
 private:
+    QString Open(const QString& address, DataType type, const ByteSink& sink, bool keepErrorPage,
+                 long* status);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -132,7 +132,8 @@ void SourceWorker::Cancel() {
 
 void SourceWorker::Fetch(const QString& address) {
     try {
-        const QString text = Inet1.OpenURL(address);
+        // An error page is shown too: its source is what the user asked for.
+        const QString text = Inet1.FetchPage(address).text;
         emit Fetched(address, text);
     } catch (const RetrievalError& e) {
         emit Failed(address, e.cause());

@@ -49,7 +49,8 @@ private:
 };
 
 // Fetches page sources on a worker thread through its own transfer instance
-// `Inet1`, whose states nobody shows.
+// `Inet1`, whose states nobody shows. Whatever page the server sends is
+// fetched, an error page too; only a fetch that brings no page fails.
 class SourceWorker : public QObject {
     Q_OBJECT
 public:

@@ -5,20 +5,36 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "local_server.h"
 #include "run_cli.h"
+#include "test_bytes.h"
+#include "test_certificate.h"
+#include "test_compression.h"
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+
+extern char** environ;
 #endif
 
 namespace zamuro {
 namespace {
 
+using testing::Compress;
+using testing::Encoding;
 using testing::LocalServer;
+using testing::RandomBytes;
 using testing::RunCli;
+using testing::TestCertificate;
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -147,21 +163,174 @@ TEST_P(CliHarvestUsage, OneLineOnStandardErrorAndExit2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliHarvestUsage,
-    ::testing::Values(UsageCase{"no_address", {"harvest"}},
-                      UsageCase{"two_addresses", {"harvest", "http://a/", "http://b/"}},
-                      UsageCase{"unknown_option", {"harvest", "--fast", "http://a/"}},
-                      UsageCase{"dir_without_value", {"harvest", "http://a/", "--dir"}}),
+    ::testing::Values(
+        UsageCase{"no_address", {"harvest"}},
+        UsageCase{"two_addresses", {"harvest", "http://a/", "http://b/"}},
+        UsageCase{"unknown_option", {"harvest", "--fast", "http://a/"}},
+        UsageCase{"dir_without_value", {"harvest", "http://a/", "--dir"}},
+        UsageCase{"page_size_zero", {"harvest", "--max-page-size", "0", "http://a/"}},
+        UsageCase{"page_size_unit", {"harvest", "--max-page-size=12X", "http://a/"}},
+        UsageCase{"page_size_negative", {"harvest", "--max-page-size=-5", "http://a/"}},
+        UsageCase{"page_size_empty", {"harvest", "--max-page-size=", "http://a/"}},
+        UsageCase{"page_size_overflow",
+                  {"harvest", "--max-page-size=9999999999999999999G", "http://a/"}},
+        UsageCase{"page_size_fraction", {"harvest", "--max-page-size=1.5M", "http://a/"}},
+        UsageCase{"ca_file_missing",
+                  {"harvest", "--ca-file", "/nonexistent/ca.pem", "https://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {
     const auto r = RunCli({"--help"});
     EXPECT_TRUE(r.out.contains("harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL"));
+    for (const char* text : {"--max-page-size SIZE", "--ca-file FILE", "129 cancelled by SIGHUP",
+                             "141 output closed"}) {
+        EXPECT_TRUE(r.out.contains(text)) << text;
+    }
+}
+
+// A page the harvest must refuse as too large: a page failure, nothing fetched after it.
+struct PageFaultCase {
+    const char* name;
+    QStringList options;
+    void (*setUp)(LocalServer& server);
+    const char* cause;
+};
+
+void PrintTo(const PageFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestPageFaults : public CliHarvest,
+                             public ::testing::WithParamInterface<PageFaultCase> {};
+
+TEST_P(CliHarvestPageFaults, FailAsAPageFailureWithTheCause) {
+    const PageFaultCase& c = GetParam();
+    c.setUp(server_);
+    server_.Serve("/dir/a.gif", "a");
+
+    const auto r = RunCli(QStringList{"harvest", "-q", "--dir", folder_.path()} + c.options +
+                          QStringList{PageUrl()});
+
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, Utf8Line("ページを取得できませんでした．"));
+    EXPECT_EQ(r.err, "zamuro-cli: " + PageUrl().toUtf8() + ": " + c.cause + "\n");
+    EXPECT_TRUE(Entries(folder_.path()).isEmpty());
+    EXPECT_EQ(server_.Hits("/dir/a.gif"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHarvestPageFaults,
+    ::testing::Values(PageFaultCase{"endless_page",
+                                    {},
+                                    [](LocalServer& s) { s.Endless("/dir/page.html"); },
+                                    "the page is larger than 32 MiB"},
+                      PageFaultCase{"compressed_bomb",
+                                    {"--max-page-size", "1M"},
+                                    [](LocalServer& s) {
+                                        const QByteArray bomb =
+                                            Compress("<embed src=a.gif>" + QByteArray(8 << 20, ' '),
+                                                     Encoding::Gzip);
+                                        s.Route("/dir/page.html", [bomb](const httplib::Request&,
+                                                                         httplib::Response& res) {
+                                            res.set_header("Content-Encoding", "gzip");
+                                            res.set_content(bomb.toStdString(), "text/html");
+                                        });
+                                    },
+                                    "the page is larger than 1 MiB"},
+                      PageFaultCase{"over_a_limit_in_kib",
+                                    {"--max-page-size=2KiB"},
+                                    [](LocalServer& s) {
+                                        s.Serve("/dir/page.html",
+                                                "<embed src=a.gif>" + QByteArray(3000, ' '),
+                                                "text/html");
+                                    },
+                                    "the page is larger than 2 KiB"},
+                      PageFaultCase{"over_a_limit_in_bytes",
+                                    {"--max-page-size=1000"},
+                                    [](LocalServer& s) {
+                                        s.Serve("/dir/page.html",
+                                                "<embed src=a.gif>" + QByteArray(1000, ' '),
+                                                "text/html");
+                                    },
+                                    "the page is larger than 1000 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The page comes gzip-compressed although the server was not asked for that
+// encoding in particular: it is scanned decoded, while a file sent compressed
+// is stored exactly as sent.
+TEST_F(CliHarvest, CompressedPageIsReadAndCompressedFilesStayAsSent) {
+    const QByteArray page = Compress("<embed src=\"a.gif\"><embed src=b.txt>", Encoding::Gzip);
+    const QByteArray packed = Compress(RandomBytes(5000), Encoding::Gzip);
+    for (const auto& [path, body] :
+         {std::pair{"/dir/page.html", page}, std::pair{"/dir/b.txt", packed}}) {
+        server_.Route(path, [body](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(body.toStdString(), "text/html");
+        });
+    }
+    server_.Serve("/dir/a.gif", "picture");
+
+    const auto r =
+        RunCli({"harvest", "-q", "--max-page-size", "1K", "--dir", folder_.path(), PageUrl()});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(ReadFile(InFolder("a.gif")), QByteArray("picture"));
+    EXPECT_EQ(ReadFile(InFolder("b.txt")), packed);
+}
+
+// An https harvest whose server certificate is trusted through --ca-file only.
+TEST(CliHarvestTls, TrustsTheGivenCaFileOnly) {
+    const TestCertificate certificate;
+    httplib::SSLServer server(certificate.cert(), certificate.key());
+    server.Get("/dir/page.html", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<embed src=\"a.gif\">", "text/html");
+    });
+    server.Get("/dir/a.gif", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("secure picture", "image/gif");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&server] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString caPath = folder.filePath(QStringLiteral("ca.pem"));
+    {
+        QFile ca(caPath);
+        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(certificate.Pem());
+    }
+    const QString url = QStringLiteral("https://127.0.0.1:%1/dir/page.html").arg(port);
+    const QString dir = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+
+    const auto refused = RunCli({"harvest", "-q", "--dir", dir, url});
+    const auto trusted = RunCli({"harvest", "-q", "--ca-file", caPath, "--dir", dir, url});
+    server.stop();
+    thread.join();
+
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains("certificate")) << refused.err.constData();
+    EXPECT_EQ(trusted.exitCode, 0) << trusted.err.constData();
+    EXPECT_EQ(trusted.out, Utf8Line("終了．"));
+    EXPECT_EQ(ReadFile(dir + QStringLiteral("/a.gif")), QByteArray("secure picture"));
 }
 
 #ifndef Q_OS_WIN
-class CliHarvestSignals : public CliHarvest, public ::testing::WithParamInterface<int> {};
+struct SignalCase {
+    const char* name;
+    int signal;
+    int exitCode;
+};
 
-TEST_P(CliHarvestSignals, CancelTheRunCleanlyWithExit130) {
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestSignals : public CliHarvest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(CliHarvestSignals, CancelTheRunCleanly) {
     server_.Serve("/dir/first.gif", "first");
     server_.Stall("/dir/slow.avi", QByteArray(8192, 's'), 1 << 24);
     server_.Serve("/dir/last.gif", "last");
@@ -175,21 +344,109 @@ TEST_P(CliHarvestSignals, CancelTheRunCleanlyWithExit130) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(server_.Hits("/dir/slow.avi"), 1);
-    ::kill(pid_t(process.processId()), GetParam());
+    ::kill(pid_t(process.processId()), GetParam().signal);
     ASSERT_TRUE(process.waitForFinished(30000));
 
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.exitCode(), GetParam().exitCode);
     EXPECT_EQ(process.readAllStandardOutput(), Utf8Line("中止しました．"));
     EXPECT_EQ(Entries(folder_.path()), QStringList{"first.gif"});
     EXPECT_EQ(server_.Hits("/dir/last.gif"), 0);
     server_.Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliHarvestSignals, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGINT ? "interrupt" : "terminate");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, CliHarvestSignals,
+                         ::testing::Values(SignalCase{"interrupt", SIGINT, 130},
+                                           SignalCase{"terminate", SIGTERM, 130},
+                                           SignalCase{"hang_up", SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output, standard error or both lose their reader during a file, as
+// in "zamuro-cli harvest ... 2>&1 | head -c1".
+struct ClosedOutputCase {
+    const char* name;
+    bool outToPipe;
+    bool errToPipe;
+    bool quiet;
+};
+
+void PrintTo(const ClosedOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestClosedOutput : public CliHarvest,
+                               public ::testing::WithParamInterface<ClosedOutputCase> {};
+
+TEST_P(CliHarvestClosedOutput, CancelsTheRunCleanlyWithExit141) {
+    const ClosedOutputCase& c = GetParam();
+    server_.Serve("/dir/first.gif", "first");
+    server_.Trickle("/dir/slow.avi", 1 << 24, 1024, std::chrono::milliseconds(20));
+    server_.Serve("/dir/last.gif", "last");
+    ServePage({"first.gif", "slow.avi", "last.gif"});
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto& [fd, toPipe] : {std::pair{1, c.outToPipe}, std::pair{2, c.errToPipe}}) {
+        if (toPipe) {
+            posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+        }
+    }
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    std::vector<std::string> args = {ZAMURO_CLI_PATH, "harvest", "--dir",
+                                     folder_.path().toStdString(), PageUrl().toStdString()};
+    if (c.quiet) {
+        args.insert(args.begin() + 2, "--quiet");
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ZAMURO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    ASSERT_EQ(spawned, 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server_.Hits("/dir/slow.avi") == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server_.Hits("/dir/slow.avi"), 1);
+    if (!c.quiet) {
+        char byte = 0;
+        EXPECT_EQ(::read(ends[0], &byte, 1), 1);  // as head -c1 does
+    }
+    ::close(ends[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the run went on with its output closed";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 141);
+    EXPECT_EQ(Entries(folder_.path()), QStringList{"first.gif"});
+    EXPECT_EQ(server_.Hits("/dir/last.gif"), 0);
+    server_.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliHarvestClosedOutput,
+                         ::testing::Values(ClosedOutputCase{"both_to_one_pipe", true, true, false},
+                                           ClosedOutputCase{"standard_error", false, true, false},
+                                           ClosedOutputCase{"standard_output_when_quiet", true,
+                                                            false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace

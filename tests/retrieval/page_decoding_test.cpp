@@ -120,5 +120,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentTypeCase{"text/html; charset = utf-8 ; x=y", "utf-8"},
                       ContentTypeCase{"text/html", ""}, ContentTypeCase{"", ""}));
 
+// UTF-16 pages with unpaired surrogates (a case the fuzzer found): each one
+// becomes U+FFFD, a proper pair stays.
+TEST(DecodePageText, UnpairedSurrogatesBecomeReplacementCharacters) {
+    struct Case {
+        const char* name;
+        std::u16string units;
+        std::u16string text;
+    };
+    constexpr char16_t kHigh = 0xD83D;
+    constexpr char16_t kLow = 0xDE00;
+    constexpr char16_t kBad = 0xFFFD;
+    const Case cases[] = {
+        {"lone high at the end", {u'a', kHigh}, {u'a', kBad}},
+        {"lone low", {kLow, u'b'}, {kBad, u'b'}},
+        {"high then a pair", {kHigh, kHigh, kLow}, {kBad, kHigh, kLow}},
+        {"reversed pair", {kLow, kHigh}, {kBad, kBad}},
+        {"proper pair", {u'x', kHigh, kLow, u'y'}, {u'x', kHigh, kLow, u'y'}},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes("\xFF\xFE");  // UTF-16LE byte-order mark
+        for (const char16_t unit : c.units) {
+            bytes += char(unit & 0xFF);
+            bytes += char(unit >> 8);
+        }
+        EXPECT_EQ(DecodePageText(bytes), QString::fromStdU16String(c.text)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zamuro

@@ -1,21 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringEncoder>
+#include <QTemporaryDir>
+#include <atomic>
 #include <future>
 #include <vector>
 
 #include "local_server.h"
 #include "test_bytes.h"
+#include "test_certificate.h"
+#include "test_compression.h"
 #include "transfer_client.h"
-
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 namespace zamuro {
 namespace {
 
+using testing::Compress;
+using testing::Encoding;
 using testing::LocalServer;
 using testing::RandomBytes;
+using testing::TestCertificate;
 using States = std::vector<qint16>;
 
 // A server, and a client whose states and progress are recorded. The client
@@ -351,38 +356,48 @@ TEST_F(TransferClientTest, EmptyAddressFailsAsLibcurlDecides) {
 
 // A TLS server on 127.0.0.1 whose certificate is signed by nobody the client
 // trusts: the fetch must fail rather than send or take any data.
-TEST(TransferClientTls, UntrustedCertificateIsRefused) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    ASSERT_NE(key, nullptr);
-    X509* cert = X509_new();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
-
-    httplib::SSLServer server(cert, key);
-    int requests = 0;
-    server.Get("/a.gif", [&requests](const httplib::Request&, httplib::Response& res) {
-        ++requests;
-        res.set_content("secret", "image/gif");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// An https server on 127.0.0.1 with a certificate of its own.
+class TlsServer {
+public:
+    TlsServer() : server_(certificate_.cert(), certificate_.key()) {
+        server_.Get("/a.gif", [this](const httplib::Request&, httplib::Response& res) {
+            ++requests_;
+            res.set_content("secret", "image/gif");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~TlsServer() {
+        server_.stop();
+        thread_.join();
     }
 
+    QString Url(const char* path) const {
+        return QStringLiteral("https://127.0.0.1:%1").arg(port_) + QLatin1StringView(path);
+    }
+    const TestCertificate& certificate() const { return certificate_; }
+    int requests() const { return requests_; }
+
+private:
+    TestCertificate certificate_;
+    httplib::SSLServer server_;
+    std::atomic<int> requests_{0};
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A certificate signed by nobody the client trusts: the fetch must fail
+// rather than send or take any data.
+TEST(TransferClientTls, UntrustedCertificateIsRefused) {
+    TlsServer server;
     {
         TransferClient client;
         QByteArray body;
         try {
-            client.OpenURL(QStringLiteral("https://127.0.0.1:%1/a.gif").arg(port), icByteArray,
+            client.OpenURL(server.Url("/a.gif"), icByteArray,
                            [&body](QByteArrayView chunk) { body += chunk; });
             ADD_FAILURE() << "an untrusted certificate was accepted";
         } catch (const RetrievalError& e) {
@@ -392,11 +407,217 @@ TEST(TransferClientTls, UntrustedCertificateIsRefused) {
         }
         EXPECT_TRUE(body.isEmpty());
     }
-    server.stop();
-    thread.join();
-    EXPECT_EQ(requests, 0);
-    X509_free(cert);
-    EVP_PKEY_free(key);
+    EXPECT_EQ(server.requests(), 0);
+}
+
+// The same server is trusted once its certificate is the client's CA file.
+TEST(TransferClientTls, CertificateTrustedThroughTheCaFile) {
+    TlsServer server;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile caFile(dir.filePath(QStringLiteral("ca.pem")));
+    ASSERT_TRUE(caFile.open(QIODevice::WriteOnly));
+    caFile.write(server.certificate().Pem());
+    caFile.close();
+
+    TransferSettings settings;
+    settings.caFile = caFile.fileName();
+    TransferClient client(settings);
+    QByteArray body;
+    client.OpenURL(server.Url("/a.gif"), icByteArray,
+                   [&body](QByteArrayView chunk) { body += chunk; });
+    EXPECT_EQ(body, QByteArray("secret"));
+    EXPECT_EQ(server.requests(), 1);
+}
+
+// ------------------------------------------------------------------- Pages
+
+// A server fault that must fail a page fetch as too large, for the harvest
+// and the source view alike.
+struct PageFaultCase {
+    const char* name;
+    qint64 limit;
+    void (*setUp)(LocalServer& server, qint64 limit);
+    const char* cause;
+};
+
+void PrintTo(const PageFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageFaults : public ::testing::TestWithParam<PageFaultCase> {};
+
+TEST_P(PageFaults, FailAsTooLargeAndTheClientGoesOn) {
+    const PageFaultCase& c = GetParam();
+    LocalServer server;
+    c.setUp(server, c.limit);
+    server.Serve("/ok.html", "<p>fine</p>", "text/html");
+    TransferSettings settings;
+    settings.maxPageBytes = c.limit;
+    TransferClient client(settings);
+    States states;
+    client.setStateHandler([&states](qint16 state) { states.push_back(state); });
+
+    for (const bool sourceView : {false, true}) {
+        try {
+            if (sourceView) {
+                client.FetchPage(server.Url("/page.html"));
+            } else {
+                client.OpenURL(server.Url("/page.html"));
+            }
+            ADD_FAILURE() << "the page was taken";
+        } catch (const RetrievalError& e) {
+            EXPECT_EQ(e.kind(), RetrievalError::Kind::Network);
+            EXPECT_EQ(e.address(), server.Url("/page.html"));
+            EXPECT_EQ(e.cause(), QLatin1StringView(c.cause)) << "source view: " << sourceView;
+        }
+        EXPECT_EQ(states.back(), icError);
+    }
+    server.Release();
+    EXPECT_EQ(client.OpenURL(server.Url("/ok.html")), QStringLiteral("<p>fine</p>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageFaults,
+    ::testing::Values(PageFaultCase{"endless_page", qint64(32) << 20,
+                                    [](LocalServer& s, qint64) { s.Endless("/page.html"); },
+                                    "the page is larger than 32 MiB"},
+                      PageFaultCase{"one_byte_too_many", 1000,
+                                    [](LocalServer& s, qint64 limit) {
+                                        s.Serve("/page.html", QByteArray(limit + 1, 'p'),
+                                                "text/html");
+                                    },
+                                    "the page is larger than 1000 bytes"},
+                      PageFaultCase{"compressed_bomb", 1 << 20,
+                                    [](LocalServer& s, qint64) {
+                                        // 16 MiB of blanks in about 16 KiB.
+                                        const QByteArray bomb =
+                                            Compress(QByteArray(16 << 20, ' '), Encoding::Gzip);
+                                        s.Route("/page.html", [bomb](const httplib::Request&,
+                                                                     httplib::Response& res) {
+                                            res.set_header("Content-Encoding", "gzip");
+                                            res.set_content(bomb.toStdString(), "text/html");
+                                        });
+                                    },
+                                    "the page is larger than 1 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferClientTest, PageAtTheLimitIsTaken) {
+    TransferSettings settings;
+    settings.maxPageBytes = 4096;
+    TransferClient client(settings);
+    const QByteArray page(4096, 'p');
+    server_.Serve("/page.html", page, "text/html");
+    EXPECT_EQ(client.OpenURL(server_.Url("/page.html")), QString::fromLatin1(page));
+    EXPECT_EQ(client.FetchPage(server_.Url("/page.html")).text, QString::fromLatin1(page));
+}
+
+struct CompressedCase {
+    const char* name;
+    const char* contentEncoding;
+    Encoding encoding;
+};
+
+void PrintTo(const CompressedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompressedPages : public TransferClientTest,
+                        public ::testing::WithParamInterface<CompressedCase> {};
+
+// The server compresses whatever the request asked for; the page is read
+// decoded, and a file fetched next over the same connection is kept as sent.
+TEST_P(CompressedPages, AreDecodedWhileFilesStayAsSent) {
+    const CompressedCase& c = GetParam();
+    const QString text = QString::fromUtf8("<p>圧縮</p><embed src=\"a.gif\">").repeated(50);
+    const QByteArray page = Compress(text.toUtf8(), c.encoding);
+    const QByteArray file = Compress(RandomBytes(3000), c.encoding);
+    for (const auto& [path, body] : {std::pair{"/page.html", page}, std::pair{"/a.gif", file}}) {
+        server_.Route(path, [&c, body](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", c.contentEncoding);
+            res.set_content(body.toStdString(), "text/html; charset=utf-8");
+        });
+    }
+
+    EXPECT_EQ(client_.OpenURL(server_.Url("/page.html")), text);
+    EXPECT_EQ(Fetch(server_.Url("/a.gif")), file);
+    EXPECT_EQ(client_.FetchPage(server_.Url("/page.html")).text, text);
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const auto acceptEncoding = [&requests](size_t i) {
+        const auto found = requests[i].headers.find("Accept-Encoding");
+        return found == requests[i].headers.end() ? std::string("<none>") : found->second;
+    };
+    EXPECT_NE(acceptEncoding(0).find(c.contentEncoding), std::string::npos) << acceptEncoding(0);
+    EXPECT_EQ(acceptEncoding(1), "<none>");
+    EXPECT_NE(acceptEncoding(2).find(c.contentEncoding), std::string::npos) << acceptEncoding(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CompressedPages,
+                         ::testing::Values(CompressedCase{"gzip", "gzip", Encoding::Gzip},
+                                           CompressedCase{"deflate", "deflate", Encoding::Deflate}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The source view's fetch takes an error page as the page; the harvest's
+// fetch of the same page fails.
+TEST_F(TransferClientTest, FetchPageKeepsErrorPages) {
+    struct Case {
+        const char* path;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"/missing.html", 404, "<h1>Not here</h1>"},
+        {"/broken.html", 500, "<p>oops</p>"},
+        {"/empty.html", 403, ""},
+        {"/fine.html", 200, "<p>fine</p>"},
+    };
+    for (const Case& c : cases) {
+        server_.ServeStatus(c.path, c.status, c.body);
+    }
+    for (const Case& c : cases) {
+        const FetchedPage page = client_.FetchPage(server_.Url(QLatin1StringView(c.path)));
+        EXPECT_EQ(page.status, c.status) << c.path;
+        EXPECT_EQ(page.text, QString::fromUtf8(c.body)) << c.path;
+        if (c.status >= 400) {
+            EXPECT_THROW(client_.OpenURL(server_.Url(QLatin1StringView(c.path))), RetrievalError)
+                << c.path;
+        }
+    }
+}
+
+TEST(TransferClientPages, ErrorPageIsBoundedLikeAnyPage) {
+    LocalServer server;
+    server.ServeStatus("/page.html", 404, QByteArray(4000, 'e'));
+    TransferSettings settings;
+    settings.maxPageBytes = 1536;
+    TransferClient client(settings);
+    try {
+        client.FetchPage(server.Url("/page.html"));
+        ADD_FAILURE() << "the page was taken";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(e.cause(), QStringLiteral("the page is larger than 1.5 KiB"));
+    }
+}
+
+TEST(TransferClientPages, FetchPageFailsWhenNoPageComes) {
+    QString address;
+    {
+        LocalServer closed;
+        address = closed.Url("/page.html");
+    }
+    TransferClient client;
+    EXPECT_THROW(client.FetchPage(address), RetrievalError);
+}
+
+TEST(ByteSizeText, NamesTheLargestWholeUnit) {
+    EXPECT_EQ(ByteSizeText(0), QStringLiteral("0 bytes"));
+    EXPECT_EQ(ByteSizeText(1023), QStringLiteral("1023 bytes"));
+    EXPECT_EQ(ByteSizeText(1024), QStringLiteral("1 KiB"));
+    EXPECT_EQ(ByteSizeText(1536), QStringLiteral("1.5 KiB"));
+    EXPECT_EQ(ByteSizeText(qint64(32) << 20), QStringLiteral("32 MiB"));
+    EXPECT_EQ(ByteSizeText((qint64(3) << 30) + (qint64(1) << 29)), QStringLiteral("3.5 GiB"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -122,6 +123,35 @@ public:
               });
     }
 
+    // A body without end, sent in chunks of `chunk` bytes as fast as the
+    // client reads, until the client goes away or Release().
+    void Endless(const std::string& path, size_t chunk = 64 * 1024,
+                 const std::string& contentType = "text/html") {
+        Route(path, [this, chunk, contentType](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                contentType,
+                [this, chunk, filler = std::string(chunk, 'x')](size_t, httplib::DataSink& sink) {
+                    return !IsReleased() && sink.write(filler.data(), filler.size());
+                });
+        });
+    }
+
+    // Announces `declaredLength` bytes and sends `chunk` bytes every `pause`,
+    // until the client goes away or Release().
+    void Trickle(const std::string& path, size_t declaredLength, size_t chunk,
+                 std::chrono::milliseconds pause) {
+        Route(path, [this, declaredLength, chunk, pause](const httplib::Request&,
+                                                         httplib::Response& res) {
+            res.set_content_provider(
+                declaredLength, "application/octet-stream",
+                [this, chunk, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(pause);
+                    const std::string bytes(std::min(chunk, length), char('a' + offset % 26));
+                    return !IsReleased() && sink.write(bytes.data(), bytes.size());
+                });
+        });
+    }
+
     // Reads the request and answers nothing until Release() (or destruction).
     void Hang(const std::string& path) {
         Route(path, [this](const httplib::Request&, httplib::Response& res) {
@@ -165,6 +195,11 @@ private:
             pattern += c;
         }
         return pattern;
+    }
+
+    bool IsReleased() const {
+        std::lock_guard lock(mutex_);
+        return released_;
     }
 
     void WaitForRelease() {

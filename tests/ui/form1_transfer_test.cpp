@@ -71,11 +71,7 @@ private slots:
         server_->Serve("/site/sub/b.mid", Bytes('b', 70000), "audio/midi");
         server_->Serve("/site/c.wav", QByteArray(), "audio/wav");
 
-        form_ = std::make_unique<Form1>();
-        form_->setTitleHold(std::chrono::milliseconds(0));
-        QVERIFY(form_->Dir->setPath(base_));
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        ShowForm({});
     }
     void cleanup() {
         form_.reset();  // cancels and waits for a run still under way
@@ -302,8 +298,22 @@ private slots:
         QCOMPARE(Entries(base_), QStringList{});
     }
 
+    void pageFailureShowsAMessage_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("not found") << QStringLiteral("/missing/page.html") << QStringLiteral("404");
+        QTest::newRow("too large")
+            << QStringLiteral("/huge/page.html") << QStringLiteral("the page is larger than 4 KiB");
+    }
     void pageFailureShowsAMessage() {
-        const QString address = server_->Url(QStringLiteral("/missing/page.html"));
+        QFETCH(QString, path);
+        QFETCH(QString, cause);
+        zamuro::TransferSettings settings;
+        settings.maxPageBytes = 4096;
+        ShowForm(settings);
+        server_->Serve("/huge/page.html", "<embed src=\"a.gif\">" + QByteArray(5000, ' '),
+                       "text/html");
+        const QString address = server_->Url(path);
         form_->TURL->setText(address);
         form_->CGet_Click();
         QMessageBox* box = nullptr;
@@ -311,8 +321,9 @@ private slots:
             (box = form_->findChild<QMessageBox*>(QStringLiteral("pageFailureBox"))), kWaitMs);
         QVERIFY(box->isVisible());
         QVERIFY2(box->text().contains(address), qPrintable(box->text()));
-        QVERIFY2(box->text().contains(QStringLiteral("404")), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(cause), qPrintable(box->text()));
         QCOMPARE(form_->SB->currentMessage(), QStringLiteral("ページを取得できませんでした．"));
+        QCOMPARE(server_->Hits("/huge/a.gif"), 0);
         QVERIFY(!form_->IsHarvestRunning());
         box->close();
         QTRY_VERIFY(!form_->findChild<QMessageBox*>(QStringLiteral("pageFailureBox")));
@@ -386,10 +397,52 @@ private slots:
         QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("keep"));
     }
 
+    // The source of an error page is shown like any other page's.
+    void sourceViewShowsErrorPages_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404 with a page") << 404 << QByteArray("<h1>Not Found</h1><p>gone</p>");
+        QTest::newRow("500 with a page") << 500 << QByteArray("<p>server trouble</p>");
+        QTest::newRow("403 without a body") << 403 << QByteArray();
+    }
+    void sourceViewShowsErrorPages() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        server_->ServeStatus("/error.html", status, body);
+        form_->Text2->setPlainText(QStringLiteral("old text"));
+        form_->TURL->setText(server_->Url(QStringLiteral("/error.html")));
+        QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
+
+        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
+        QCOMPARE(viewed.at(0).at(0).toBool(), true);
+        QCOMPARE(form_->Text2->toPlainText(), QString::fromUtf8(body));
+        QVERIFY(!form_->findChild<QMessageBox*>(QStringLiteral("sourceFailureBox")));
+        QVERIFY(form_->Command1->isEnabled());
+    }
+
+    // Only a fetch that brings no page shows the failure message.
+    void sourceViewFailureLeavesText2_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no connection") << QString() << QString();
+        QTest::newRow("page too large")
+            << QStringLiteral("/huge.html") << QStringLiteral("the page is larger than 4 KiB");
+    }
     void sourceViewFailureLeavesText2() {
+        QFETCH(QString, path);
+        QFETCH(QString, cause);
+        zamuro::TransferSettings settings;
+        settings.maxPageBytes = 4096;
+        ShowForm(settings);
+        server_->Serve("/huge.html", QByteArray(5000, 'h'), "text/html");
+        QString address = server_->Url(path);
+        if (path.isEmpty()) {
+            // Nothing listens on a port of a server already gone.
+            address = LocalServer().Url(QStringLiteral("/page.html"));
+        }
         form_->Text2->setPlainText(QStringLiteral("keep"));
         const QString status = form_->SB->currentMessage();
-        const QString address = server_->Url(QStringLiteral("/gone.html"));
         form_->TURL->setText(address);
         QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
 
@@ -400,6 +453,7 @@ private slots:
         QVERIFY(box);
         QVERIFY(box->isVisible());
         QVERIFY2(box->text().contains(address), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(cause), qPrintable(box->text()));
         QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("keep"));
         QCOMPARE(form_->SB->currentMessage(), status);
         QVERIFY(form_->Command1->isEnabled());
@@ -407,6 +461,16 @@ private slots:
     }
 
 private:
+    // A new main window on the test's folder, in place of any earlier one.
+    void ShowForm(const zamuro::TransferSettings& settings) {
+        form_.reset();
+        form_ = std::make_unique<Form1>(settings);
+        form_->setTitleHold(std::chrono::milliseconds(0));
+        QVERIFY(form_->Dir->setPath(base_));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
     std::unique_ptr<LocalServer> server_;
     std::unique_ptr<QTemporaryDir> folder_;
     QString base_;
