@@ -27,6 +27,11 @@ Commands:
         error (only failures with --quiet), the closing status to standard
         output. With --dry-run, print FETCH_ADDRESS<TAB>TARGET_PATH for each
         reference instead and fetch nothing else. Ctrl-C cancels the run.
+        -j, --jobs N      fetch up to N files at once (1 to 32, default 6)
+        --retries N       try a file up to N more times after a transient
+                          failure (0 to 10, default 2)
+        --max-time SECS   fail any single transfer that takes longer
+                          (default 0: no limit)
         Exit status: 0 all stored (or none found), 1 some files failed,
         2 usage error or page not fetched, 130 cancelled.
 

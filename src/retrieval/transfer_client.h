@@ -13,6 +13,11 @@
 
 namespace zamuro {
 
+namespace detail {
+class ConnectionPool;
+}
+class TransferEngine;
+
 // Transfer states reported through the state handler (codes 0 to 12).
 enum TransferState : qint16 {
     icNone = 0,
@@ -33,8 +38,9 @@ enum TransferState : qint16 {
 // What OpenURL gives: the page as text, or the body as bytes.
 enum DataType : int { icString = 0, icByteArray = 1 };
 
-// The address as it goes on the wire: every character beyond ASCII
-// percent-encoded as UTF-8, everything else (an existing %XX included) as written.
+// The address as it goes on the wire: every character beyond ASCII, every
+// control character and DEL percent-encoded (as UTF-8), everything else (an
+// existing %XX included) as written.
 QByteArray EncodeAddress(const QString& address);
 
 // One transfer instance: one libcurl handle and its connection cache, kept
@@ -58,12 +64,17 @@ public:
     void setStateHandler(StateHandler handler);
     void setProgressHandler(ProgressHandler handler);
     const ProgressHandler& progressHandler() const;
+    const TransferSettings& settings() const;
 
     // icString: fetches the page and returns it decoded as text.
     QString OpenURL(const QString& address);
     // icString as above; icByteArray: streams the body into `sink` and returns
     // an empty text. Either way a failure throws RetrievalError.
     QString OpenURL(const QString& address, DataType type, const ByteSink& sink = {});
+
+    // Where the last successful fetch ended up after redirects (libcurl's
+    // effective address): references in a page are relative to it.
+    QString EffectiveAddress() const;
 
     // Makes the running fetch, and every later one until ResetCancel(), fail
     // promptly with a cancelled error.
@@ -72,6 +83,10 @@ public:
     bool IsCancelled() const;
 
 private:
+    // The engine shares this client's connections (and so its cache).
+    friend class TransferEngine;
+    detail::ConnectionPool& pool();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -168,7 +168,9 @@ TEST_P(CliHarvestSignals, CancelTheRunCleanlyWithExit130) {
     ServePage({"first.gif", "slow.avi", "last.gif"});
 
     QProcess process;
-    process.start(QStringLiteral(ZAMURO_CLI_PATH), {"harvest", "--dir", folder_.path(), PageUrl()});
+    // One file at a time, so that the last file is known not to have begun.
+    process.start(QStringLiteral(ZAMURO_CLI_PATH),
+                  {"harvest", "-j", "1", "--dir", folder_.path(), PageUrl()});
     ASSERT_TRUE(process.waitForStarted());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (server_.Hits("/dir/slow.avi") == 0 && std::chrono::steady_clock::now() < deadline) {
