@@ -13,12 +13,11 @@
 #include "controls.h"
 #include "folder_lists.h"
 #include "harvest_job.h"
+#include "harvest_settings.h"
+#include "harvest_worker.h"
 #include "transfer_client.h"
 
 namespace zamuro::ui {
-
-class HarvestWorker;
-class SourceWorker;
 
 // The main window. Its methods named Control_Event are the event handlers;
 // the HarvestHost operations are answered here, on the window's thread, for
@@ -58,6 +57,10 @@ public:
     // How long the title window holds at start-up (tests shorten it).
     void setTitleHold(std::chrono::milliseconds hold) { titleHold_ = hold; }
 
+    // How the next harvest runs (transfers at once, retries, time-outs).
+    void setHarvestSettings(const HarvestSettings& settings) { harvestSettings_ = settings; }
+    const HarvestSettings& harvestSettings() const { return harvestSettings_; }
+
     bool IsHarvestRunning() const { return harvestRunning_; }
     bool IsSourceFetchRunning() const { return sourceRunning_; }
 
@@ -70,6 +73,9 @@ public:
     void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override;
     void FileProgress(qint64 received, qint64 total) override;
+    void FileStateChanged(qsizetype index, qint16 state) override;
+    void ProgressChanged(const HarvestProgress& progress) override;
+    void FileStored(const QString& targetPath) override;
     void FileFailed(const FileFailure& failure) override;
     void PageFailed(const QString& address, const QString& cause) override;
 
@@ -116,6 +122,9 @@ private:
     void ShowFileFailures();
     void UpdateProgress(qint64 received, qint64 total);
 
+    // The folder the harvest stores into, kept for the worker to read.
+    SharedFolder downloadFolder_;
+    HarvestSettings harvestSettings_;
     QThread harvestThread_;
     QThread sourceThread_;
     HarvestWorker* harvestWorker_ = nullptr;  // lives in harvestThread_
@@ -134,6 +143,7 @@ private:
     QString failedPageCause_;
     qsizetype fileIndex_ = 0;
     qsizetype fileCount_ = 0;
+    qint64 bytesInFlight_ = 0;
 };
 
 }  // namespace zamuro::ui

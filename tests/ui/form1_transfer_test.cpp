@@ -7,10 +7,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 #include "form1.h"
 #include "harvest_job.h"
 #include "local_server.h"
+#include "state_messages.h"
 
 using zamuro::HarvestOutcome;
 using zamuro::testing::LocalServer;
@@ -56,6 +58,13 @@ std::vector<std::string> Paths(const std::vector<LocalServer::Seen>& seen, size_
 class Form1TransferTest : public QObject {
     Q_OBJECT
 
+    // The classic run, for the checks that follow it file by file.
+    void OneFileAtATime() {
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.parallelTransfers = 1;
+        form_->setHarvestSettings(settings);
+    }
+
 private slots:
     void init() {
         server_ = std::make_unique<LocalServer>();
@@ -84,6 +93,12 @@ private slots:
     }
 
     void wholeHarvest() {
+        // A file that keeps the run going for several frames, so that the
+        // states merged to the screen's pace have frames to show in.
+        server_->Route("/site/sub/b.mid", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            res.set_content(Bytes('b', 70000).toStdString(), "audio/midi");
+        });
         QSignalSpy status(form_->SB, &QStatusBar::messageChanged);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
@@ -106,18 +121,22 @@ private slots:
         QVERIFY(form_->findChildren<QDialog*>().isEmpty());
 
         // The transfer states reached the status line, replacing the initial
-        // text, before the closing text.
+        // text, before the closing text. They are merged to the screen's
+        // pace, so which of them show depends on timing; every one shown is
+        // a state text, and the closing text comes last.
         QStringList texts;
         for (const QList<QVariant>& change : status) {
             texts << change.at(0).toString();
         }
-        QVERIFY(texts.size() > 2);
+        QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'|')));
         QCOMPARE(texts.last(), kFinished);
-        QVERIFY2(texts.contains(QStringLiteral("ホストとの接続処理を行っています．")),
-                 qPrintable(texts.join(u'|')));
-        QVERIFY2(
-            texts.contains(QStringLiteral("要求処理が完了し，すべてのデータが受信されました．")),
-            qPrintable(texts.join(u'|')));
+        for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+            bool known = false;
+            for (qint16 state = 1; state <= 12; ++state) {
+                known = known || texts[i] == zamuro::StateText(state);
+            }
+            QVERIFY2(known, qPrintable(texts[i]));
+        }
     }
 
     // Each file shows in File as soon as it is stored, while the run goes on.
@@ -176,6 +195,7 @@ private slots:
     }
 
     void enterAndClickStartIdenticalRuns() {
+        OneFileAtATime();
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
 
@@ -217,6 +237,7 @@ private slots:
     }
 
     void abortInTheMiddleOfAFile() {
+        OneFileAtATime();
         server_->Serve(
             "/slow/page.html",
             "<embed src=\"first.gif\"><embed src=\"second.mid\"><embed src=\"third.wav\">",
