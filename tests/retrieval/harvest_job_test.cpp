@@ -380,6 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                       [](LocalServer& s, const QString&) { s.ServeStatus("/dir/bad.gif", 404); },
                       "HTTP 404",
                       {}},
+        FileFaultCase{"redirect_without_location",
+                      "bad.gif",
+                      [](LocalServer& s, const QString&) {
+                          s.ServeStatus("/dir/bad.gif", 302, "moved, but nowhere");
+                      },
+                      "HTTP 302",
+                      {}},
         FileFaultCase{"server_error",
                       "bad.gif",
                       [](LocalServer& s, const QString&) { s.ServeStatus("/dir/bad.gif", 500); },
