@@ -139,6 +139,40 @@ private slots:
         }
     }
 
+    // Into a folder that already holds thousands of files, every file is
+    // stored and the list shows the whole folder, the new files in order.
+    void fullFolderListsEveryFile() {
+        for (int i = 0; i < 3000; ++i) {
+            QFile file(base_ + QStringLiteral("/old%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // Opened afresh, as a user opens a full folder.
+        QVERIFY(form_->Dir->setPath(QDir::tempPath()));
+        QVERIFY(form_->Dir->setPath(base_));
+        QCOMPARE(form_->File->count(), 3000);
+        QStringList references;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("new%1.gif").arg(i, 2, 10, QLatin1Char('0'));
+            server_->Serve("/many/" + name.toStdString(), Bytes('n', 100 + i), "image/gif");
+            references << QStringLiteral("<embed src=\"%1\">").arg(name);
+        }
+        // Also one that replaces a file already listed.
+        server_->Serve("/many/old0007.jpg", Bytes('r', 10), "image/jpeg");
+        references << QStringLiteral("<embed src=\"old0007.jpg\">");
+        server_->Serve("/many/page.html", references.join(u'\n').toUtf8(), "text/html");
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/many/page.html")));
+
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QStringList onDisk = QDir(base_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        QCOMPARE(onDisk.size(), 3040);
+        QCOMPARE(form_->File->FileNames(), onDisk);
+        QCOMPARE(ReadFile(base_ + QStringLiteral("/old0007.jpg")), Bytes('r', 10));
+    }
+
     // Each file shows in File as soon as it is stored, while the run goes on.
     void fileListFollowsTheRun() {
         server_->Serve("/slow/page.html", "<embed src=\"first.gif\"><embed src=\"second.mid\">",
