@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Harvest benchmark: zamuro-cli harvest against wget, aria2c and curl on the
 # same files, served by nginx on a free loopback port from a generated site:
-# 2,000 files of 8 KiB, and one file of 1 GiB. Prints each tool's wall time,
-# its ratio to ours and its peak memory (from /usr/bin/time -v).
+# 2,000 files of 8 KiB, and one file of 1 GiB; and a far server (a local
+# server that answers each request after 30 ms, bench/delay_server.py) with
+# 200 files of 8 KiB. Prints each tool's wall time, its ratio to ours and its
+# peak memory (from /usr/bin/time -v).
 #
+# SETS="far small big" chooses the sets; FAR_DELAY_MS the far server's delay.
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
 #   (default: $ZAMURO_CLI, else build/src/cli/zamuro-cli)
 # Needs nginx (nginx-light), wget, aria2, curl and time (tools/setup.sh).
@@ -18,7 +21,11 @@ big_size=${BIG_SIZE:-1G}
 limit=${TOOL_TIMEOUT:-900}  # seconds, per tool run
 repeat=${REPEAT:-3}         # runs per tool and set; the fastest counts
 
-for tool in nginx wget aria2c curl /usr/bin/time; do
+far_count=${FAR_COUNT:-200}
+far_delay=${FAR_DELAY_MS:-30}
+sets=${SETS:-far small big}
+
+for tool in nginx wget aria2c curl python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/setup.sh)" >&2; exit 2; }
 done
 [ -x "$cli" ] || { echo "zamuro-cli not found at $cli" >&2; exit 2; }
@@ -26,7 +33,9 @@ cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/harvest-bench.XXXXXX")
 nginx_pid=""
+far_pid=""
 cleanup() {
+    if [ -n "$far_pid" ]; then kill "$far_pid" 2>/dev/null || true; fi
     if [ -n "$nginx_pid" ] && kill -0 "$nginx_pid" 2>/dev/null; then
         kill -QUIT "$nginx_pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$nginx_pid" 2>/dev/null || break; sleep 0.1; done
@@ -38,7 +47,7 @@ trap 'exit 130' INT TERM
 
 # --- the site -------------------------------------------------------------
 site=$work/site
-mkdir -p "$site/small" "$site/big"
+mkdir -p "$site/small" "$site/big" "$site/far"
 head -c $((small_count * small_bytes)) /dev/urandom |
     split -b $small_bytes -d -a 5 --additional-suffix=.gif - "$site/small/f"
 {
@@ -46,6 +55,13 @@ head -c $((small_count * small_bytes)) /dev/urandom |
     for f in "$site"/small/*.gif; do echo "<embed src=\"$(basename "$f")\">"; done
     echo "</body></html>"
 } >"$site/small/index.html"
+head -c $((far_count * small_bytes)) /dev/urandom |
+    split -b $small_bytes -d -a 5 --additional-suffix=.gif - "$site/far/f"
+{
+    echo "<html><body>"
+    for f in "$site"/far/*.gif; do echo "<embed src=\"$(basename "$f")\">"; done
+    echo "</body></html>"
+} >"$site/far/index.html"
 # Sparse: nginx sends it without reading a disk, so the clients are measured.
 truncate -s "$big_size" "$site/big/big.avi"
 echo '<html><embed src="big.avi"></html>' >"$site/big/index.html"
@@ -97,6 +113,14 @@ curl -sf -o /dev/null "$base/small/index.html" || { echo "nginx does not answer"
 for f in "$site"/small/*.gif; do echo "$base/small/$(basename "$f")"; done >"$work/small.list"
 echo "$base/big/big.avi" >"$work/big.list"
 
+# --- the far server -------------------------------------------------------------
+python3 "$here/delay_server.py" "$site" "$far_delay" >"$work/far.port" &
+far_pid=$!
+for _ in $(seq 100); do [ -s "$work/far.port" ] && break; sleep 0.05; done
+far_base=http://127.0.0.1:$(cat "$work/far.port")
+curl -sf -o /dev/null "$far_base/far/index.html" || { echo "the far server does not answer" >&2; exit 1; }
+for f in "$site"/far/*.gif; do echo "$far_base/far/$(basename "$f")"; done >"$work/far.list"
+
 # --- the runs -----------------------------------------------------------------
 # run NAME SET COMMAND...: runs COMMAND in an empty folder, records wall time
 # (seconds) and peak resident memory (KiB), then checks what arrived. Dirty
@@ -128,22 +152,44 @@ run() {
 }
 verify() {
     local name=$1 set=$2 out=$3
-    if [ "$set" = small ]; then
-        local n
+    if [ "$set" = small ] || [ "$set" = far ]; then
+        local n count=$small_count
+        [ "$set" = far ] && count=$far_count
         n=$(find "$out" -name '*.gif' -size ${small_bytes}c | wc -l)
-        [ "$n" -eq "$small_count" ] || { echo "$name: $n of $small_count small files" >&2; exit 1; }
-        cmp -s "$out/f00000.gif" "$site/small/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
+        [ "$n" -eq "$count" ] || { echo "$name: $n of $count $set files" >&2; exit 1; }
+        cmp -s "$out/f00000.gif" "$site/$set/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
     else
         cmp -s "$out/big.avi" "$site/big/big.avi" || { echo "$name: big file differs" >&2; exit 1; }
     fi
 }
 
-for set in small big; do
+# The tools of each set: the small files and the far server also against the
+# same number of connections (curl's --parallel-max, our -j).
+tools_of() {
+    case $1 in
+        far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 ;;
+        small) echo zamuro zamuro-j8 wget aria2c curl curl-p6 curl-p8 ;;
+        big) echo zamuro wget aria2c curl ;;
+    esac
+}
+run_tool() {
+    local tool=$1 set=$2 page_base=$base
+    [ "$set" = far ] && page_base=$far_base
+    case $tool in
+        zamuro) run "$tool" "$set" "$cli" harvest --quiet --dir . "$page_base/$set/index.html" ;;
+        zamuro-j8) run "$tool" "$set" "$cli" harvest --quiet -j 8 --dir . "$page_base/$set/index.html" ;;
+        wget) run "$tool" "$set" wget -q -nd -i "$work/$set.list" ;;
+        aria2c) run "$tool" "$set" aria2c -q -j8 -x8 -i "$work/$set.list" ;;
+        curl) run "$tool" "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list") ;;
+        curl-p6) run "$tool" "$set" curl -s -Z --parallel-max 6 --remote-name-all $(cat "$work/$set.list") ;;
+        curl-p8) run "$tool" "$set" curl -s -Z --parallel-max 8 --remote-name-all $(cat "$work/$set.list") ;;
+    esac
+}
+for set in $sets; do
     for _ in $(seq "$repeat"); do
-        run zamuro "$set" "$cli" harvest --quiet --dir . "$base/$set/index.html"
-        run wget "$set" wget -q -nd -i "$work/$set.list"
-        run aria2c "$set" aria2c -q -j8 -i "$work/$set.list"
-        run curl "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list")
+        for tool in $(tools_of "$set"); do
+            run_tool "$tool" "$set"
+        done
     done
 done
 
@@ -151,22 +197,40 @@ done
 report() {
     local set=$1 title=$2
     echo "$title"
-    printf '  %-8s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
-    for tool in zamuro wget aria2c curl; do
-        printf '  %-8s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
+    printf '  %-10s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
+    for tool in $(tools_of "$set"); do
+        printf '  %-10s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
             "$(awk -v a="${wall[$tool-$set]}" -v b="${wall[zamuro-$set]}" 'BEGIN { printf "%.2f", a / b }')" \
             "$(awk -v k="${rss[$tool-$set]}" 'BEGIN { printf "%.1f", k / 1024 }')"
     done
 }
-echo "zamuro-cli harvest benchmark, nginx on 127.0.0.1:$port"
+# goal TEXT OURS PEER: met when ours is no slower than the peer.
+goal() {
+    awk -v t="$1" -v z="$2" -v p="$3" 'BEGIN {
+        printf "  %s: %s (%.3f s vs %.3f s)\n", t, (z <= p ? "met" : "MISSED"), z, p }'
+}
+echo "zamuro-cli harvest benchmark, nginx on 127.0.0.1:$port, far server ${far_delay} ms"
 echo "(fastest of $repeat runs, highest peak memory; vs zamuro: the tool's wall time"
 echo " divided by ours, above 1 means we are faster)"
-report small "$small_count files of $small_bytes bytes:"
-report big "one file of $big_size:"
+for set in $sets; do
+    case $set in
+        far) report far "$far_count files of $small_bytes bytes from a server ${far_delay} ms away:" ;;
+        small) report small "$small_count files of $small_bytes bytes:" ;;
+        big) report big "one file of $big_size:" ;;
+    esac
+done
 echo "Goals:"
-awk -v z="${wall[zamuro-small]}" -v w="${wall[wget-small]}" 'BEGIN {
-    printf "  small files no slower than wget: %s (%.3f s vs %.3f s)\n", (z <= w ? "met" : "MISSED"), z, w }'
+case " $sets " in *" far "*)
+    goal "far server, default -j 6 no slower than curl -Z --parallel-max 6" "${wall[zamuro-far]}" "${wall[curl-p6-far]}"
+    goal "far server, -j 8 no slower than curl -Z --parallel-max 8" "${wall[zamuro-j8-far]}" "${wall[curl-p8-far]}" ;;
+esac
+case " $sets " in *" small "*)
+    goal "small files no slower than wget" "${wall[zamuro-small]}" "${wall[wget-small]}"
+    goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]}" "${wall[curl-p8-small]}" ;;
+esac
+case " $sets " in *" big "*)
 awk -v z="${wall[zamuro-big]}" -v c="${wall[curl-big]}" 'BEGIN {
     printf "  big file at least 0.9x curl throughput: %s (%.2fx)\n", (c / z >= 0.9 ? "met" : "MISSED"), c / z }'
 awk -v k="${rss[zamuro-big]}" 'BEGIN {
-    printf "  big file peak memory at most 64 MiB: %s (%.1f MiB)\n", (k <= 65536 ? "met" : "MISSED"), k / 1024 }'
+    printf "  big file peak memory at most 64 MiB: %s (%.1f MiB)\n", (k <= 65536 ? "met" : "MISSED"), k / 1024 }' ;;
+esac

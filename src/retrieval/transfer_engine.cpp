@@ -76,7 +76,7 @@ struct TransferEngine::Impl {
     TransferSettings transferSettings;
     EngineSettings settings;
     const std::atomic<bool>& cancel;
-    std::vector<Slot> lanes;
+    std::vector<Slot> allSlots;
     std::deque<Waiting> waiting;
     std::map<QString, Clock::time_point> heldHosts;
     TransferQueue* queue = nullptr;
@@ -86,7 +86,7 @@ struct TransferEngine::Impl {
         : client(c), transferSettings(t), settings(s), cancel(x) {
         settings.maxTransfers = std::clamp(settings.maxTransfers, 1, 256);
         settings.retries = std::max(settings.retries, 0);
-        lanes.resize(size_t(settings.maxTransfers));
+        allSlots.resize(size_t(settings.maxTransfers));
     }
 
     CURLM* multi() { return client.pool().multi(); }
@@ -106,13 +106,13 @@ struct TransferEngine::Impl {
     }
 
     Slot& FreeSlot() {
-        for (Slot& slot : lanes) {
+        for (Slot& slot : allSlots) {
             if (!slot.busy) {
                 return slot;
             }
         }
         Q_UNREACHABLE();
-        return lanes.front();
+        return allSlots.front();
     }
 
     // Starts a try in a free slot; false when it failed before any transfer.
@@ -229,24 +229,28 @@ struct TransferEngine::Impl {
         return int(std::clamp<qint64>(left, 0, kWakeIntervalMs));
     }
 
-    void Drain() {
+    // Settles the finished transfers; how many there were.
+    int Drain() {
+        int finished = 0;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi(), &queued)) {
             if (message->msg != CURLMSG_DONE) {
                 continue;
             }
-            for (Slot& slot : lanes) {
+            for (Slot& slot : allSlots) {
                 if (slot.busy && slot.transfer->handle() == message->easy_handle) {
                     Complete(slot, message->data.result);
+                    ++finished;
                     break;
                 }
             }
         }
+        return finished;
     }
 
     // Ends what is still running or waiting, as cancelled.
     void Abandon() {
-        for (Slot& slot : lanes) {
+        for (Slot& slot : allSlots) {
             if (slot.busy) {
                 Complete(slot, CURLE_ABORTED_BY_CALLBACK);
             }
@@ -270,7 +274,7 @@ struct TransferEngine::Impl {
         struct Restore {
             Impl& d;
             ~Restore() {
-                for (Slot& slot : d.lanes) {
+                for (Slot& slot : d.allSlots) {
                     if (slot.busy) {
                         curl_multi_remove_handle(d.multi(), slot.transfer->handle());
                         slot.busy = false;
@@ -300,13 +304,16 @@ struct TransferEngine::Impl {
                 throw RetrievalError(RetrievalError::Kind::Network, QString(),
                                      QStringLiteral("libcurl failed"));
             }
-            Drain();
+            const int finished = Drain();
             // A stall (or a cancellation) is noticed here even while no byte
             // arrives to call libcurl's callbacks.
-            for (Slot& slot : lanes) {
+            for (Slot& slot : allSlots) {
                 if (slot.busy && slot.transfer->MustStop(false)) {
                     Complete(slot, CURLE_ABORTED_BY_CALLBACK);
                 }
+            }
+            if (finished > 0) {
+                continue;  // start the next ones at once, not after the wait
             }
             if (curl_multi_poll(multi(), nullptr, 0, PollTimeout(), nullptr) != CURLM_OK) {
                 throw RetrievalError(RetrievalError::Kind::Network, QString(),
