@@ -6,7 +6,14 @@
 # 200 files of 8 KiB. Prints each tool's wall time, its ratio to ours and its
 # peak memory (from /usr/bin/time -v).
 #
-# SETS="far small big" chooses the sets; FAR_DELAY_MS the far server's delay.
+# The window set (on with SETS containing "window", needs xvfb-run and the
+# built build/bench/window_bench): the 2,000 small files through the main
+# window into a folder that already holds 10,000 files, beside zamuro-cli
+# into the same kind of folder, with the longest stall of the window's event
+# loop.
+#
+# SETS="far small big window" chooses the sets; FAR_DELAY_MS the far server's delay;
+# TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N).
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
 #   (default: $ZAMURO_CLI, else build/src/cli/zamuro-cli)
 # Needs nginx (nginx-light), wget, aria2, curl and time (tools/setup.sh).
@@ -23,7 +30,8 @@ repeat=${REPEAT:-3}         # runs per tool and set; the fastest counts
 
 far_count=${FAR_COUNT:-200}
 far_delay=${FAR_DELAY_MS:-30}
-sets=${SETS:-far small big}
+sets=${SETS:-far small big window}
+window_bench=${WINDOW_BENCH:-$here/../build/bench/window_bench}
 
 for tool in nginx wget aria2c curl python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/setup.sh)" >&2; exit 2; }
@@ -166,6 +174,7 @@ verify() {
 # The tools of each set: the small files and the far server also against the
 # same number of connections (curl's --parallel-max, our -j).
 tools_of() {
+    if [ -n "${TOOLS:-}" ]; then echo "$TOOLS"; return; fi
     case $1 in
         far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 ;;
         small) echo zamuro zamuro-j8 wget aria2c curl curl-p6 curl-p8 ;;
@@ -177,7 +186,7 @@ run_tool() {
     [ "$set" = far ] && page_base=$far_base
     case $tool in
         zamuro) run "$tool" "$set" "$cli" harvest --quiet --dir . "$page_base/$set/index.html" ;;
-        zamuro-j8) run "$tool" "$set" "$cli" harvest --quiet -j 8 --dir . "$page_base/$set/index.html" ;;
+        zamuro-j*) run "$tool" "$set" "$cli" harvest --quiet -j "${tool#zamuro-j}" --dir . "$page_base/$set/index.html" ;;
         wget) run "$tool" "$set" wget -q -nd -i "$work/$set.list" ;;
         aria2c) run "$tool" "$set" aria2c -q -j8 -x8 -i "$work/$set.list" ;;
         curl) run "$tool" "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list") ;;
@@ -186,6 +195,7 @@ run_tool() {
     esac
 }
 for set in $sets; do
+    [ "$set" = window ] && continue
     for _ in $(seq "$repeat"); do
         for tool in $(tools_of "$set"); do
             run_tool "$tool" "$set"
@@ -193,11 +203,54 @@ for set in $sets; do
     done
 done
 
+# --- the window ------------------------------------------------------------------
+# A folder of 10,000 files, then the small files on top of them.
+prefill() {
+    rm -rf "$1" && mkdir -p "$1"
+    (cd "$1" && seq -f 'old%05g.jpg' 10000 | xargs touch)
+}
+window_runs() {
+    command -v xvfb-run >/dev/null || { echo "missing: xvfb-run (xvfb)" >&2; exit 2; }
+    [ -x "$window_bench" ] || { echo "window_bench not found at $window_bench" >&2; exit 2; }
+    local out=$work/out-window best="" stall="" cli_best=""
+    for _ in $(seq "$repeat"); do
+        prefill "$out"
+        sync
+        local line
+        line=$(xvfb-run -a -s "-screen 0 1280x1024x24" "$window_bench" "$base/small/index.html" "$out" 2>/dev/null | tail -1)
+        local seconds=${line#seconds=}
+        seconds=${seconds%% *}
+        local ms=${line#*longest_stall_ms=}
+        ms=${ms%% *}
+        local listed=${line#*listed=}
+        listed=${listed%% *}
+        [ "$listed" -eq $((10000 + small_count)) ] || { echo "window lists $listed files" >&2; exit 1; }
+        verify window small "$out"
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
+        if [ -z "$stall" ] || [ "$ms" -gt "$stall" ]; then stall=$ms; fi
+        prefill "$out"
+        sync
+        local start end
+        start=$(date +%s.%N)
+        "$cli" harvest --quiet --dir "$out" "$base/small/index.html" >/dev/null
+        end=$(date +%s.%N)
+        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+        verify window-cli small "$out"
+        if [ -z "$cli_best" ] || awk -v a="$seconds" -v b="$cli_best" 'BEGIN { exit !(a < b) }'; then cli_best=$seconds; fi
+    done
+    rm -rf "$out"
+    wall[window-window]=$best
+    wall[cli-window]=$cli_best
+    window_stall=$stall
+}
+case " $sets " in *" window "*) window_runs ;; esac
+
 # --- the figures ----------------------------------------------------------------
 report() {
     local set=$1 title=$2
     echo "$title"
     printf '  %-10s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
+    [ -n "${wall[zamuro-$set]:-}" ] || wall[zamuro-$set]=${wall[$(tools_of "$set" | cut -d' ' -f1)-$set]}
     for tool in $(tools_of "$set"); do
         printf '  %-10s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
             "$(awk -v a="${wall[$tool-$set]}" -v b="${wall[zamuro-$set]}" 'BEGIN { printf "%.2f", a / b }')" \
@@ -217,6 +270,12 @@ for set in $sets; do
         far) report far "$far_count files of $small_bytes bytes from a server ${far_delay} ms away:" ;;
         small) report small "$small_count files of $small_bytes bytes:" ;;
         big) report big "one file of $big_size:" ;;
+        window)
+            echo "$small_count files of $small_bytes bytes into a folder of 10,000 files:"
+            printf '  window %.3f s, zamuro-cli %.3f s (%.2fx), longest event-loop stall %s ms\n' \
+                "${wall[window-window]}" "${wall[cli-window]}" \
+                "$(awk -v w="${wall[window-window]}" -v c="${wall[cli-window]}" 'BEGIN { print w / c }')" \
+                "$window_stall" ;;
     esac
 done
 echo "Goals:"
@@ -227,6 +286,12 @@ esac
 case " $sets " in *" small "*)
     goal "small files no slower than wget" "${wall[zamuro-small]}" "${wall[wget-small]}"
     goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]}" "${wall[curl-p8-small]}" ;;
+esac
+case " $sets " in *" window "*)
+    awk -v w="${wall[window-window]}" -v c="${wall[cli-window]}" 'BEGIN {
+        printf "  window at most 2x the command line: %s (%.2fx)\n", (w <= 2 * c ? "met" : "MISSED"), w / c }'
+    awk -v m="$window_stall" 'BEGIN {
+        printf "  no event-loop stall over 50 ms: %s (%d ms)\n", (m <= 50 ? "met" : "MISSED"), m }' ;;
 esac
 case " $sets " in *" big "*)
 awk -v z="${wall[zamuro-big]}" -v c="${wall[curl-big]}" 'BEGIN {

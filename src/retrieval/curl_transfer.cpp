@@ -161,10 +161,10 @@ void CurlTransfer::Configure() {
     // The bytes are kept exactly as the server sent them.
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_BUFFERSIZE, settings_.receiveBufferBytes);
-    // HTTP/2 is asked for over TLS only: transfers to one host then share a
-    // connection as streams, and wait for it rather than open more.
+    // HTTP/2 is asked for over TLS only (libcurl 7.88 breaks on a reused
+    // cleartext HTTP/2 connection): transfers to one host then share a
+    // connection as streams (see Begin).
     set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-    set(CURLOPT_PIPEWAIT, 1L);
 
     set(CURLOPT_RESOLVER_START_FUNCTION, &OnResolverStart);
     set(CURLOPT_RESOLVER_START_DATA, this);
@@ -198,6 +198,10 @@ void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSi
         headers_ = curl_slist_append(nullptr, ("Referer: " + referer).constData());
     }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    // Over TLS a transfer waits for a connection that may carry it as an
+    // HTTP/2 stream rather than open another; plain HTTP/1.1 never could.
+    const bool tls = wireAddress.size() >= 6 && wireAddress.first(6).toLower() == "https:";
+    curl_easy_setopt(easy_, CURLOPT_PIPEWAIT, tls ? 1L : 0L);
     errorBuffer_[0] = '\0';
     active_ = true;
     text_ = text;

@@ -94,6 +94,9 @@ struct TransferEngine::Impl {
     bool Cancelled() const { return cancel.load(std::memory_order_relaxed); }
 
     std::optional<Clock::time_point> HeldUntil(const QString& address, Clock::time_point now) {
+        if (heldHosts.empty()) {
+            return std::nullopt;
+        }
         const auto it = heldHosts.find(HostOf(address));
         if (it == heldHosts.end()) {
             return std::nullopt;
