@@ -71,6 +71,29 @@ TEST_F(CliHarvest, StoresTheFilesAndReportsStatesOnStandardError) {
     EXPECT_FALSE(err.contains('\r')) << "plain lines when not on a terminal";
 }
 
+// With several transfers at once every state line names its file; with one
+// at a time the lines stay as they were.
+TEST_F(CliHarvest, StateLinesNameTheirFileWhenSeveralRunAtOnce) {
+    server_.Serve("/dir/a.mid", "midi bytes");
+    server_.Serve("/dir/snd/b.wav", QByteArray(70000, 'w'));
+    ServePage({"a.mid", "snd/b.wav"});
+
+    const auto many = RunCli({"harvest", "-j", "2", "--dir", folder_.path(), PageUrl()});
+    EXPECT_EQ(many.exitCode, 0) << many.err.constData();
+    const QString err = QString::fromUtf8(many.err);
+    const QString done = QString::fromUtf8("要求処理が完了し，すべてのデータが受信されました．\n");
+    EXPECT_TRUE(err.contains("[1/2] a.mid: " + done)) << err.toStdString();
+    EXPECT_TRUE(err.contains("[2/2] b.wav: " + done)) << err.toStdString();
+    EXPECT_TRUE(err.contains("[2/2] b.wav: 70000/70000 bytes (100%)\n")) << err.toStdString();
+
+    const auto one = RunCli({"harvest", "--jobs=1", "--retries", "0", "--max-time", "30", "--dir",
+                             folder_.path(), PageUrl()});
+    EXPECT_EQ(one.exitCode, 0) << one.err.constData();
+    EXPECT_FALSE(one.err.contains("a.mid: ")) << one.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(one.err).contains(u'\n' + done));
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.mid", "b.wav"}));
+}
+
 TEST_F(CliHarvest, QuietShowsOnlyFailures) {
     server_.Serve("/dir/a.mid", "a");
     server_.ServeStatus("/dir/gone.gif", 404);
@@ -150,7 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"no_address", {"harvest"}},
                       UsageCase{"two_addresses", {"harvest", "http://a/", "http://b/"}},
                       UsageCase{"unknown_option", {"harvest", "--fast", "http://a/"}},
-                      UsageCase{"dir_without_value", {"harvest", "http://a/", "--dir"}}),
+                      UsageCase{"dir_without_value", {"harvest", "http://a/", "--dir"}},
+                      UsageCase{"no_jobs", {"harvest", "-j", "0", "http://a/"}},
+                      UsageCase{"too_many_jobs", {"harvest", "--jobs=33", "http://a/"}},
+                      UsageCase{"jobs_not_a_number", {"harvest", "--jobs", "six", "http://a/"}},
+                      UsageCase{"too_many_retries", {"harvest", "--retries", "11", "http://a/"}},
+                      UsageCase{"negative_retries", {"harvest", "--retries=-1", "http://a/"}},
+                      UsageCase{"negative_max_time", {"harvest", "--max-time", "-5", "http://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {
