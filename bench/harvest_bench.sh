@@ -12,7 +12,9 @@
 # into the same kind of folder, with the longest stall of the window's event
 # loop.
 #
-# SETS="far small big window" chooses the sets; FAR_DELAY_MS the far server's delay;
+# The wide set: 32 files of 64 MiB fetched all at once (-j 32), for memory.
+#
+# SETS="far small big wide window" chooses the sets; FAR_DELAY_MS the far server's delay;
 # TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N).
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
 #   (default: $ZAMURO_CLI, else build/src/cli/zamuro-cli)
@@ -30,7 +32,9 @@ repeat=${REPEAT:-3}         # runs per tool and set; the fastest counts
 
 far_count=${FAR_COUNT:-200}
 far_delay=${FAR_DELAY_MS:-30}
-sets=${SETS:-far small big window}
+wide_count=32
+wide_size=${WIDE_SIZE:-64M}
+sets=${SETS:-far small big wide window}
 window_bench=${WINDOW_BENCH:-$here/../build/bench/window_bench}
 
 for tool in nginx wget aria2c curl python3 /usr/bin/time; do
@@ -55,7 +59,7 @@ trap 'exit 130' INT TERM
 
 # --- the site -------------------------------------------------------------
 site=$work/site
-mkdir -p "$site/small" "$site/big" "$site/far"
+mkdir -p "$site/small" "$site/big" "$site/far" "$site/wide"
 head -c $((small_count * small_bytes)) /dev/urandom |
     split -b $small_bytes -d -a 5 --additional-suffix=.gif - "$site/small/f"
 {
@@ -73,6 +77,9 @@ head -c $((far_count * small_bytes)) /dev/urandom |
 # Sparse: nginx sends it without reading a disk, so the clients are measured.
 truncate -s "$big_size" "$site/big/big.avi"
 echo '<html><embed src="big.avi"></html>' >"$site/big/index.html"
+# Many large files at once: memory must stay bounded by the transfers.
+for i in $(seq -w 1 $wide_count); do truncate -s "$wide_size" "$site/wide/w$i.avi"; done
+for f in "$site"/wide/*.avi; do echo "<embed src=\"$(basename "$f")\">"; done >"$site/wide/index.html"
 
 # --- nginx on a free loopback port, as the current user ----------------------
 mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
@@ -120,6 +127,7 @@ curl -sf -o /dev/null "$base/small/index.html" || { echo "nginx does not answer"
 
 for f in "$site"/small/*.gif; do echo "$base/small/$(basename "$f")"; done >"$work/small.list"
 echo "$base/big/big.avi" >"$work/big.list"
+for f in "$site"/wide/*.avi; do echo "$base/wide/$(basename "$f")"; done >"$work/wide.list"
 
 # --- the far server -------------------------------------------------------------
 python3 "$here/delay_server.py" "$site" "$far_delay" >"$work/far.port" &
@@ -166,6 +174,11 @@ verify() {
         n=$(find "$out" -name '*.gif' -size ${small_bytes}c | wc -l)
         [ "$n" -eq "$count" ] || { echo "$name: $n of $count $set files" >&2; exit 1; }
         cmp -s "$out/f00000.gif" "$site/$set/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
+    elif [ "$set" = wide ]; then
+        local n
+        n=$(find "$out" -name '*.avi' | wc -l)
+        [ "$n" -eq "$wide_count" ] || { echo "$name: $n of $wide_count large files" >&2; exit 1; }
+        cmp -s "$out/w01.avi" "$site/wide/w01.avi" || { echo "$name: large file differs" >&2; exit 1; }
     else
         cmp -s "$out/big.avi" "$site/big/big.avi" || { echo "$name: big file differs" >&2; exit 1; }
     fi
@@ -179,6 +192,7 @@ tools_of() {
         far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 ;;
         small) echo zamuro zamuro-j8 wget aria2c curl curl-p6 curl-p8 ;;
         big) echo zamuro wget aria2c curl ;;
+        wide) echo zamuro-j32 curl-p32 ;;
     esac
 }
 run_tool() {
@@ -190,8 +204,7 @@ run_tool() {
         wget) run "$tool" "$set" wget -q -nd -i "$work/$set.list" ;;
         aria2c) run "$tool" "$set" aria2c -q -j8 -x8 -i "$work/$set.list" ;;
         curl) run "$tool" "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list") ;;
-        curl-p6) run "$tool" "$set" curl -s -Z --parallel-max 6 --remote-name-all $(cat "$work/$set.list") ;;
-        curl-p8) run "$tool" "$set" curl -s -Z --parallel-max 8 --remote-name-all $(cat "$work/$set.list") ;;
+        curl-p*) run "$tool" "$set" curl -s -Z --parallel-max "${tool#curl-p}" --remote-name-all $(cat "$work/$set.list") ;;
     esac
 }
 for set in $sets; do
@@ -270,6 +283,7 @@ for set in $sets; do
         far) report far "$far_count files of $small_bytes bytes from a server ${far_delay} ms away:" ;;
         small) report small "$small_count files of $small_bytes bytes:" ;;
         big) report big "one file of $big_size:" ;;
+        wide) report wide "$wide_count files of $wide_size, all at once:" ;;
         window)
             echo "$small_count files of $small_bytes bytes into a folder of 10,000 files:"
             printf '  window %.3f s, zamuro-cli %.3f s (%.2fx), longest event-loop stall %s ms\n' \
@@ -286,6 +300,10 @@ esac
 case " $sets " in *" small "*)
     goal "small files no slower than wget" "${wall[zamuro-small]}" "${wall[wget-small]}"
     goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]}" "${wall[curl-p8-small]}" ;;
+esac
+case " $sets " in *" wide "*)
+awk -v k="${rss[zamuro-j32-wide]}" 'BEGIN {
+    printf "  32 large files at once, peak memory at most 64 MiB: %s (%.1f MiB)\n", (k <= 65536 ? "met" : "MISSED"), k / 1024 }' ;;
 esac
 case " $sets " in *" window "*)
     awk -v w="${wall[window-window]}" -v c="${wall[cli-window]}" 'BEGIN {
