@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "transfer_client.h"
 #include "zamuro_version.h"
 
 #ifdef _WIN32
@@ -25,22 +26,6 @@ namespace {
 constexpr qint64 kMaxDiscardedErrorBody = 64 * 1024;
 // Progress is reported at most this often, and once more at the end.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-// The states a transfer reports (the codes of TransferState).
-enum : qint16 {
-    kResolving = 1,
-    kResolved = 2,
-    kConnecting = 3,
-    kConnected = 4,
-    kRequesting = 5,
-    kRequestSent = 6,
-    kReceiving = 7,
-    kReceived = 8,
-    kDisconnecting = 9,
-    kDisconnected = 10,
-    kError = 11,
-    kCompleted = 12,
-};
 
 void GlobalInitOnce() {
     static std::once_flag once;
@@ -99,11 +84,11 @@ int ConnectionPool::OnSocketClose(void* self, curl_socket_t socket) {
         }
     };
     if (wasConnection) {
-        report(kDisconnecting);
+        report(icDisconnecting);
     }
     CloseSocket(socket);
     if (wasConnection) {
-        report(kDisconnected);
+        report(icDisconnected);
     }
     return 0;
 }
@@ -258,7 +243,7 @@ int CurlTransfer::OnResolverStart(void*, void*, void* self) {
     }
     d->requestPhase_ = false;
     d->resolving_ = true;
-    d->Report(kResolving);
+    d->Report(icHostResolvingHost);
     return d->abort_ == Abort::None ? 0 : 1;
 }
 
@@ -274,11 +259,11 @@ int CurlTransfer::OnSocketOpened(void* self, curl_socket_t socket, curlsocktype 
     d->requestPhase_ = false;
     if (d->resolving_) {
         d->resolving_ = false;
-        d->Report(kResolved);
+        d->Report(icHostResolved);
     }
     if (!d->connecting_) {
         d->connecting_ = true;
-        d->Report(kConnecting);
+        d->Report(icConnecting);
     }
     return d->abort_ == Abort::None ? CURL_SOCKOPT_OK : CURL_SOCKOPT_ERROR;
 }
@@ -294,12 +279,12 @@ int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {
             d->pool_.connected_[socket] = d;
         }
         d->pendingSockets_.clear();
-        d->Report(kConnected);
+        d->Report(icConnected);
     }
     d->resolving_ = false;
     d->connecting_ = false;
     d->requestSent_ = false;
-    d->Report(kRequesting);
+    d->Report(icRequesting);
     d->requestPhase_ = true;
     d->lastByte_ = d->windowStart_ = Clock::now();
     d->windowBytes_ = 0;
@@ -313,7 +298,7 @@ int CurlTransfer::OnDebug(CURL*, curl_infotype type, char*, size_t, void* self) 
     auto* d = static_cast<CurlTransfer*>(self);
     if (type == CURLINFO_HEADER_OUT && d->active_ && !d->requestSent_) {
         d->requestSent_ = true;
-        d->Report(kRequestSent);
+        d->Report(icRequestSent);
     }
     return 0;
 }
@@ -333,9 +318,9 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
     // libcurl's, never read from this line.
     if (line.startsWith("HTTP/")) {
         d->bodyStarted_ = false;
-        d->Report(kReceiving);
+        d->Report(icReceivingResponse);
     } else if (line == "\r\n" || line == "\n") {
-        d->Report(kReceived);
+        d->Report(icResponseReceived);
     }
     return d->abort_ == Abort::None ? n : 0;
 }
@@ -451,7 +436,7 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
     } deactivate{*this};
     lastCode_ = code;
     if (exception_) {
-        Report(kError);
+        Report(icError);
         std::rethrow_exception(exception_);
     }
     std::optional<RetrievalError> failure;
@@ -493,11 +478,11 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
         failure = RetrievalError(Kind::Network, address, QString::fromUtf8(text).trimmed());
     }
     if (failure) {
-        Report(kError);
+        Report(icError);
         return failure;
     }
     ReportProgress(true);
-    Report(kCompleted);
+    Report(icResponseCompleted);
     if (exception_) {
         std::rethrow_exception(exception_);
     }

@@ -272,7 +272,6 @@ struct TransferEngine::Impl {
         const long limit = settings.maxTransfers;
         curl_multi_setopt(multi(), CURLMOPT_MAX_HOST_CONNECTIONS, limit);
         curl_multi_setopt(multi(), CURLMOPT_MAX_TOTAL_CONNECTIONS, limit);
-        curl_multi_setopt(multi(), CURLMOPT_MAXCONNECTS, limit);
         curl_multi_setopt(multi(), CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
         struct Restore {
             Impl& d;
@@ -288,7 +287,6 @@ struct TransferEngine::Impl {
                 // Back to libcurl's defaults for the single-transfer client.
                 curl_multi_setopt(d.multi(), CURLMOPT_MAX_HOST_CONNECTIONS, 0L);
                 curl_multi_setopt(d.multi(), CURLMOPT_MAX_TOTAL_CONNECTIONS, 0L);
-                curl_multi_setopt(d.multi(), CURLMOPT_MAXCONNECTS, 0L);
                 d.queue = nullptr;
             }
         } restore{*this};

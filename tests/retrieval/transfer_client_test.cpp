@@ -161,6 +161,16 @@ TEST_F(TransferClientTest, RedirectFollowedOverTheSameConnection) {
     EXPECT_EQ(TakeStates(), (States{1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 12}));
 }
 
+TEST_F(TransferClientTest, EffectiveAddressIsWhereRedirectsEnded) {
+    server_.Redirect("/old/page.html", "/new/place/page.html");
+    server_.Serve("/new/place/page.html", "<p>moved</p>", "text/html");
+
+    EXPECT_EQ(client_.OpenURL(server_.Url("/old/page.html")), QStringLiteral("<p>moved</p>"));
+    EXPECT_EQ(client_.EffectiveAddress(), server_.Url("/new/place/page.html"));
+    EXPECT_THROW(client_.OpenURL(server_.Url("/missing.html")), RetrievalError);
+    EXPECT_TRUE(client_.EffectiveAddress().isEmpty()) << "nothing for a failed fetch";
+}
+
 TEST_F(TransferClientTest, ClosedConnectionReportsDisconnection) {
     server_.Route("/last.gif", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Connection", "close");
