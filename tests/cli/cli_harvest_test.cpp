@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
 #include <thread>
@@ -93,6 +95,61 @@ TEST_F(CliHarvest, StateLinesNameTheirFileWhenSeveralRunAtOnce) {
     EXPECT_TRUE(QString::fromUtf8(one.err).contains(u'\n' + done));
     EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.mid", "b.wav"}));
 }
+
+#ifndef Q_OS_WIN
+// Terminal columns of a line as written: East Asian wide characters take two.
+int Columns(const QString& line) {
+    int columns = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        columns += (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFF60)
+                       ? 2
+                       : 1;
+    }
+    return columns;
+}
+
+// On a terminal the progress is one line, redrawn in place, that never
+// grows past the terminal's width: no line is left behind per file.
+TEST_F(CliHarvest, TerminalProgressStaysOneLineWithinTheWidth) {
+    QStringList references;
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("picture-with-a-long-name-%1.gif").arg(i);
+        // Slow enough for the line to be redrawn several times.
+        server_.Route("/dir/" + name.toStdString(),
+                      [](const httplib::Request&, httplib::Response& res) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                          res.set_content(std::string(5000, 'p'), "image/gif");
+                      });
+        references << name;
+    }
+    ServePage(references);
+    // script(1) gives the program a terminal of its own, of no known size:
+    // the width then comes from COLUMNS.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("COLUMNS"), QStringLiteral("40"));
+    process.setProcessEnvironment(env);
+    const QString command = QStringLiteral("'%1' harvest -j 3 --dir '%2' '%3'")
+                                .arg(QStringLiteral(ZAMURO_CLI_PATH), folder_.path(), PageUrl());
+    process.start(QStringLiteral("script"), {"-qec", command, "/dev/null"});
+    ASSERT_TRUE(process.waitForStarted()) << "script(1) from bsdutils is needed";
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+
+    EXPECT_EQ(Entries(folder_.path()).size(), 30);
+    EXPECT_GE(output.count(u'\r'), 4) << "redrawn in place";
+    EXPECT_LE(output.count(u'\n'), 2) << "only the closing status ends a line";
+    QString plain = output;
+    plain.remove(QStringLiteral("\x1b[K"));
+    for (const QString& line : plain.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+        EXPECT_LT(Columns(line), 40) << line.toStdString();
+    }
+}
+#endif
 
 TEST_F(CliHarvest, QuietShowsOnlyFailures) {
     server_.Serve("/dir/a.mid", "a");
