@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # Harvest benchmark: zamuro-cli harvest against wget, aria2c and curl on the
 # same files, served by nginx on a free loopback port from a generated site:
-# 2,000 files of 8 KiB, and one file of 1 GiB. Prints each tool's wall time,
-# its ratio to ours and its peak memory (from /usr/bin/time -v).
+# 2,000 files of 8 KiB, and one file of 1 GiB; and a far server (a local
+# server that answers each request after 30 ms, bench/delay_server.py) with
+# 200 files of 8 KiB. Prints each tool's wall time, its ratio to ours and its
+# peak memory (from /usr/bin/time -v).
 #
+# The window set (on with SETS containing "window", needs xvfb-run and the
+# built build/bench/window_bench): the 2,000 small files through the main
+# window into a folder that already holds 10,000 files, beside zamuro-cli
+# into the same kind of folder, with the longest stall of the window's event
+# loop.
+#
+# The wide set: 32 files of 64 MiB fetched all at once (-j 32), for memory.
+#
+# SETS="far small big wide window" chooses the sets; FAR_DELAY_MS the far server's delay;
+# TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N).
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
 #   (default: $ZAMURO_CLI, else build/src/cli/zamuro-cli)
 # Needs nginx (nginx-light), wget, aria2, curl and time (tools/setup.sh).
@@ -18,7 +30,14 @@ big_size=${BIG_SIZE:-1G}
 limit=${TOOL_TIMEOUT:-900}  # seconds, per tool run
 repeat=${REPEAT:-3}         # runs per tool and set; the fastest counts
 
-for tool in nginx wget aria2c curl /usr/bin/time; do
+far_count=${FAR_COUNT:-200}
+far_delay=${FAR_DELAY_MS:-30}
+wide_count=32
+wide_size=${WIDE_SIZE:-64M}
+sets=${SETS:-far small big wide window}
+window_bench=${WINDOW_BENCH:-$here/../build/bench/window_bench}
+
+for tool in nginx wget aria2c curl python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/setup.sh)" >&2; exit 2; }
 done
 [ -x "$cli" ] || { echo "zamuro-cli not found at $cli" >&2; exit 2; }
@@ -26,7 +45,9 @@ cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/harvest-bench.XXXXXX")
 nginx_pid=""
+far_pid=""
 cleanup() {
+    if [ -n "$far_pid" ]; then kill "$far_pid" 2>/dev/null || true; fi
     if [ -n "$nginx_pid" ] && kill -0 "$nginx_pid" 2>/dev/null; then
         kill -QUIT "$nginx_pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$nginx_pid" 2>/dev/null || break; sleep 0.1; done
@@ -38,7 +59,7 @@ trap 'exit 130' INT TERM
 
 # --- the site -------------------------------------------------------------
 site=$work/site
-mkdir -p "$site/small" "$site/big"
+mkdir -p "$site/small" "$site/big" "$site/far" "$site/wide"
 head -c $((small_count * small_bytes)) /dev/urandom |
     split -b $small_bytes -d -a 5 --additional-suffix=.gif - "$site/small/f"
 {
@@ -46,9 +67,19 @@ head -c $((small_count * small_bytes)) /dev/urandom |
     for f in "$site"/small/*.gif; do echo "<embed src=\"$(basename "$f")\">"; done
     echo "</body></html>"
 } >"$site/small/index.html"
+head -c $((far_count * small_bytes)) /dev/urandom |
+    split -b $small_bytes -d -a 5 --additional-suffix=.gif - "$site/far/f"
+{
+    echo "<html><body>"
+    for f in "$site"/far/*.gif; do echo "<embed src=\"$(basename "$f")\">"; done
+    echo "</body></html>"
+} >"$site/far/index.html"
 # Sparse: nginx sends it without reading a disk, so the clients are measured.
 truncate -s "$big_size" "$site/big/big.avi"
 echo '<html><embed src="big.avi"></html>' >"$site/big/index.html"
+# Many large files at once: memory must stay bounded by the transfers.
+for i in $(seq -w 1 $wide_count); do truncate -s "$wide_size" "$site/wide/w$i.avi"; done
+for f in "$site"/wide/*.avi; do echo "<embed src=\"$(basename "$f")\">"; done >"$site/wide/index.html"
 
 # --- nginx on a free loopback port, as the current user ----------------------
 mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
@@ -96,6 +127,15 @@ curl -sf -o /dev/null "$base/small/index.html" || { echo "nginx does not answer"
 
 for f in "$site"/small/*.gif; do echo "$base/small/$(basename "$f")"; done >"$work/small.list"
 echo "$base/big/big.avi" >"$work/big.list"
+for f in "$site"/wide/*.avi; do echo "$base/wide/$(basename "$f")"; done >"$work/wide.list"
+
+# --- the far server -------------------------------------------------------------
+python3 "$here/delay_server.py" "$site" "$far_delay" >"$work/far.port" &
+far_pid=$!
+for _ in $(seq 100); do [ -s "$work/far.port" ] && break; sleep 0.05; done
+far_base=http://127.0.0.1:$(cat "$work/far.port")
+curl -sf -o /dev/null "$far_base/far/index.html" || { echo "the far server does not answer" >&2; exit 1; }
+for f in "$site"/far/*.gif; do echo "$far_base/far/$(basename "$f")"; done >"$work/far.list"
 
 # --- the runs -----------------------------------------------------------------
 # run NAME SET COMMAND...: runs COMMAND in an empty folder, records wall time
@@ -128,45 +168,152 @@ run() {
 }
 verify() {
     local name=$1 set=$2 out=$3
-    if [ "$set" = small ]; then
-        local n
+    if [ "$set" = small ] || [ "$set" = far ]; then
+        local n count=$small_count
+        [ "$set" = far ] && count=$far_count
         n=$(find "$out" -name '*.gif' -size ${small_bytes}c | wc -l)
-        [ "$n" -eq "$small_count" ] || { echo "$name: $n of $small_count small files" >&2; exit 1; }
-        cmp -s "$out/f00000.gif" "$site/small/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
+        [ "$n" -eq "$count" ] || { echo "$name: $n of $count $set files" >&2; exit 1; }
+        cmp -s "$out/f00000.gif" "$site/$set/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
+    elif [ "$set" = wide ]; then
+        local n
+        n=$(find "$out" -name '*.avi' | wc -l)
+        [ "$n" -eq "$wide_count" ] || { echo "$name: $n of $wide_count large files" >&2; exit 1; }
+        cmp -s "$out/w01.avi" "$site/wide/w01.avi" || { echo "$name: large file differs" >&2; exit 1; }
     else
         cmp -s "$out/big.avi" "$site/big/big.avi" || { echo "$name: big file differs" >&2; exit 1; }
     fi
 }
 
-for set in small big; do
+# The tools of each set: the small files and the far server also against the
+# same number of connections (curl's --parallel-max, our -j).
+tools_of() {
+    if [ -n "${TOOLS:-}" ]; then echo "$TOOLS"; return; fi
+    case $1 in
+        far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 ;;
+        small) echo zamuro zamuro-j8 wget aria2c curl curl-p6 curl-p8 ;;
+        big) echo zamuro wget aria2c curl ;;
+        wide) echo zamuro-j32 curl-p32 ;;
+    esac
+}
+run_tool() {
+    local tool=$1 set=$2 page_base=$base
+    [ "$set" = far ] && page_base=$far_base
+    case $tool in
+        zamuro) run "$tool" "$set" "$cli" harvest --quiet --dir . "$page_base/$set/index.html" ;;
+        zamuro-j*) run "$tool" "$set" "$cli" harvest --quiet -j "${tool#zamuro-j}" --dir . "$page_base/$set/index.html" ;;
+        wget) run "$tool" "$set" wget -q -nd -i "$work/$set.list" ;;
+        aria2c) run "$tool" "$set" aria2c -q -j8 -x8 -i "$work/$set.list" ;;
+        curl) run "$tool" "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list") ;;
+        curl-p*) run "$tool" "$set" curl -s -Z --parallel-max "${tool#curl-p}" --remote-name-all $(cat "$work/$set.list") ;;
+    esac
+}
+for set in $sets; do
+    [ "$set" = window ] && continue
     for _ in $(seq "$repeat"); do
-        run zamuro "$set" "$cli" harvest --quiet --dir . "$base/$set/index.html"
-        run wget "$set" wget -q -nd -i "$work/$set.list"
-        run aria2c "$set" aria2c -q -j8 -i "$work/$set.list"
-        run curl "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list")
+        for tool in $(tools_of "$set"); do
+            run_tool "$tool" "$set"
+        done
     done
 done
+
+# --- the window ------------------------------------------------------------------
+# A folder of 10,000 files, then the small files on top of them.
+prefill() {
+    rm -rf "$1" && mkdir -p "$1"
+    (cd "$1" && seq -f 'old%05g.jpg' 10000 | xargs touch)
+}
+window_runs() {
+    command -v xvfb-run >/dev/null || { echo "missing: xvfb-run (xvfb)" >&2; exit 2; }
+    [ -x "$window_bench" ] || { echo "window_bench not found at $window_bench" >&2; exit 2; }
+    local out=$work/out-window best="" stall="" cli_best=""
+    for _ in $(seq "$repeat"); do
+        prefill "$out"
+        sync
+        local line
+        line=$(xvfb-run -a -s "-screen 0 1280x1024x24" "$window_bench" "$base/small/index.html" "$out" 2>/dev/null | tail -1)
+        local seconds=${line#seconds=}
+        seconds=${seconds%% *}
+        local ms=${line#*longest_stall_ms=}
+        ms=${ms%% *}
+        local listed=${line#*listed=}
+        listed=${listed%% *}
+        [ "$listed" -eq $((10000 + small_count)) ] || { echo "window lists $listed files" >&2; exit 1; }
+        verify window small "$out"
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
+        if [ -z "$stall" ] || [ "$ms" -gt "$stall" ]; then stall=$ms; fi
+        prefill "$out"
+        sync
+        local start end
+        start=$(date +%s.%N)
+        "$cli" harvest --quiet --dir "$out" "$base/small/index.html" >/dev/null
+        end=$(date +%s.%N)
+        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+        verify window-cli small "$out"
+        if [ -z "$cli_best" ] || awk -v a="$seconds" -v b="$cli_best" 'BEGIN { exit !(a < b) }'; then cli_best=$seconds; fi
+    done
+    rm -rf "$out"
+    wall[window-window]=$best
+    wall[cli-window]=$cli_best
+    window_stall=$stall
+}
+case " $sets " in *" window "*) window_runs ;; esac
 
 # --- the figures ----------------------------------------------------------------
 report() {
     local set=$1 title=$2
     echo "$title"
-    printf '  %-8s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
-    for tool in zamuro wget aria2c curl; do
-        printf '  %-8s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
+    printf '  %-10s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
+    [ -n "${wall[zamuro-$set]:-}" ] || wall[zamuro-$set]=${wall[$(tools_of "$set" | cut -d' ' -f1)-$set]}
+    for tool in $(tools_of "$set"); do
+        printf '  %-10s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
             "$(awk -v a="${wall[$tool-$set]}" -v b="${wall[zamuro-$set]}" 'BEGIN { printf "%.2f", a / b }')" \
             "$(awk -v k="${rss[$tool-$set]}" 'BEGIN { printf "%.1f", k / 1024 }')"
     done
 }
-echo "zamuro-cli harvest benchmark, nginx on 127.0.0.1:$port"
+# goal TEXT OURS PEER: met when ours is no slower than the peer.
+goal() {
+    awk -v t="$1" -v z="$2" -v p="$3" 'BEGIN {
+        printf "  %s: %s (%.3f s vs %.3f s)\n", t, (z <= p ? "met" : "MISSED"), z, p }'
+}
+echo "zamuro-cli harvest benchmark, nginx on 127.0.0.1:$port, far server ${far_delay} ms"
 echo "(fastest of $repeat runs, highest peak memory; vs zamuro: the tool's wall time"
 echo " divided by ours, above 1 means we are faster)"
-report small "$small_count files of $small_bytes bytes:"
-report big "one file of $big_size:"
+for set in $sets; do
+    case $set in
+        far) report far "$far_count files of $small_bytes bytes from a server ${far_delay} ms away:" ;;
+        small) report small "$small_count files of $small_bytes bytes:" ;;
+        big) report big "one file of $big_size:" ;;
+        wide) report wide "$wide_count files of $wide_size, all at once:" ;;
+        window)
+            echo "$small_count files of $small_bytes bytes into a folder of 10,000 files:"
+            printf '  window %.3f s, zamuro-cli %.3f s (%.2fx), longest event-loop stall %s ms\n' \
+                "${wall[window-window]}" "${wall[cli-window]}" \
+                "$(awk -v w="${wall[window-window]}" -v c="${wall[cli-window]}" 'BEGIN { print w / c }')" \
+                "$window_stall" ;;
+    esac
+done
 echo "Goals:"
-awk -v z="${wall[zamuro-small]}" -v w="${wall[wget-small]}" 'BEGIN {
-    printf "  small files no slower than wget: %s (%.3f s vs %.3f s)\n", (z <= w ? "met" : "MISSED"), z, w }'
+case " $sets " in *" far "*)
+    goal "far server, default -j 6 no slower than curl -Z --parallel-max 6" "${wall[zamuro-far]}" "${wall[curl-p6-far]}"
+    goal "far server, -j 8 no slower than curl -Z --parallel-max 8" "${wall[zamuro-j8-far]}" "${wall[curl-p8-far]}" ;;
+esac
+case " $sets " in *" small "*)
+    goal "small files no slower than wget" "${wall[zamuro-small]}" "${wall[wget-small]}"
+    goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]}" "${wall[curl-p8-small]}" ;;
+esac
+case " $sets " in *" wide "*)
+awk -v k="${rss[zamuro-j32-wide]}" 'BEGIN {
+    printf "  32 large files at once, peak memory at most 64 MiB: %s (%.1f MiB)\n", (k <= 65536 ? "met" : "MISSED"), k / 1024 }' ;;
+esac
+case " $sets " in *" window "*)
+    awk -v w="${wall[window-window]}" -v c="${wall[cli-window]}" 'BEGIN {
+        printf "  window at most 2x the command line: %s (%.2fx)\n", (w <= 2 * c ? "met" : "MISSED"), w / c }'
+    awk -v m="$window_stall" 'BEGIN {
+        printf "  no event-loop stall over 50 ms: %s (%d ms)\n", (m <= 50 ? "met" : "MISSED"), m }' ;;
+esac
+case " $sets " in *" big "*)
 awk -v z="${wall[zamuro-big]}" -v c="${wall[curl-big]}" 'BEGIN {
     printf "  big file at least 0.9x curl throughput: %s (%.2fx)\n", (c / z >= 0.9 ? "met" : "MISSED"), c / z }'
 awk -v k="${rss[zamuro-big]}" 'BEGIN {
-    printf "  big file peak memory at most 64 MiB: %s (%.1f MiB)\n", (k <= 65536 ? "met" : "MISSED"), k / 1024 }'
+    printf "  big file peak memory at most 64 MiB: %s (%.1f MiB)\n", (k <= 65536 ? "met" : "MISSED"), k / 1024 }' ;;
+esac

@@ -3,8 +3,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 #include "cli_common.h"
@@ -17,6 +20,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -127,13 +131,66 @@ bool StandardErrorIsTerminal() {
 #endif
 }
 
-// Reports on standard error: on a terminal one line rewritten in place, else
-// plain lines (progress at most once a second); nothing but failures when quiet.
+// Columns of the terminal on standard error; 80 when it cannot tell.
+int TerminalColumns() {
+#ifndef _WIN32
+    winsize size{};
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+#endif
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && columns > 0 ? columns : 80;
+}
+
+// Columns a character takes on a terminal: East Asian wide and full-width
+// forms take two (the state texts are written in them).
+int CharColumns(char32_t c) {
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+// The text cut to at most `columns` terminal columns.
+QString FitColumns(const QString& text, int columns) {
+    int used = 0;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const qsizetype units = c > 0xFFFF ? 2 : 1;
+        const int width = CharColumns(c);
+        if (used + width > columns) {
+            break;
+        }
+        used += width;
+        i += units;
+        end = i;
+    }
+    return text.left(end);
+}
+
+QString Amount(qint64 bytes) {
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// Reports on standard error: on a terminal one line rewritten in place, at
+// most five times a second, never wider than the terminal; else plain lines,
+// one per event (progress at most once a second); nothing but failures when
+// quiet. With several transfers at once, each line names its file.
 class Reporter {
 public:
-    Reporter(bool quiet, bool terminal) : quiet_(quiet), terminal_(terminal) {}
+    Reporter(bool quiet, bool terminal, int parallel)
+        : quiet_(quiet), terminal_(terminal), parallel_(parallel) {
+        clock_.start();
+    }
 
-    void State(qint16 state) {
+    // A state of the page (index -1) or of a file.
+    void State(qsizetype index, qint16 state) {
         StopIfOutputClosed();
         const std::optional<QString> text = StateText(state);
         if (quiet_ || !text || text->isEmpty()) {
@@ -141,27 +198,29 @@ public:
         }
         state_ = *text;
         if (terminal_) {
-            Redraw();
+            Redraw(false);
         } else {
-            WriteLine(stderr, *text);
+            WriteLine(stderr, FilePrefix(index) + *text);
         }
     }
 
-    void Started(qsizetype index, qsizetype total, const QString& fetchAddress) {
+    void Started(qsizetype index, qsizetype total, const QString& reference,
+                 const QString& fetchAddress) {
+        names_[index] = LocalName(reference);
+        total_ = total;
         file_ = QStringLiteral("[%1/%2] %3").arg(index + 1).arg(total).arg(fetchAddress);
         progress_.clear();
-        sinceProgress_.invalidate();
         if (quiet_) {
             return;
         }
         if (terminal_) {
-            Redraw();
+            Redraw(false);
         } else {
             WriteLine(stderr, file_);
         }
     }
 
-    void Progress(qint64 received, qint64 total) {
+    void Progress(qsizetype index, qint64 received, qint64 total) {
         StopIfOutputClosed();
         if (quiet_) {
             return;
@@ -172,15 +231,22 @@ public:
                                      .arg(total > 0 ? received * 100 / total : 100)
                                : QStringLiteral("%1 bytes").arg(received);
         if (terminal_) {
-            Redraw();
+            Redraw(false);
             return;
         }
         const bool complete = total >= 0 && received >= total;
-        if (!complete && sinceProgress_.isValid() && sinceProgress_.elapsed() < 1000) {
+        if (!complete && lastLine_.contains(index) && clock_.elapsed() - lastLine_[index] < 1000) {
             return;
         }
-        sinceProgress_.start();
-        WriteLine(stderr, QStringLiteral("  ") + progress_);
+        lastLine_[index] = clock_.elapsed();
+        WriteLine(stderr, QStringLiteral("  ") + FilePrefix(index) + progress_);
+    }
+
+    void Overall(const HarvestProgress& progress) {
+        overall_ = progress;
+        if (terminal_ && !quiet_) {
+            Redraw(false);
+        }
     }
 
     // A line of its own, also when quiet.
@@ -188,7 +254,7 @@ public:
         ClearLine();
         WriteLine(stderr, QStringLiteral("zamuro-cli: ") + text);
         if (terminal_ && !quiet_) {
-            Redraw();
+            Redraw(true);
         }
         StopIfOutputClosed();
     }
@@ -196,13 +262,35 @@ public:
     void Finish() { ClearLine(); }
 
 private:
-    void Redraw() {
-        QString line = file_;
-        for (const QString& part : {progress_, state_}) {
-            if (!part.isEmpty()) {
-                line += (line.isEmpty() ? QString() : QStringLiteral("  ")) + part;
-            }
+    // "[3/200] name: " when several files are in flight at once.
+    QString FilePrefix(qsizetype index) const {
+        if (parallel_ <= 1 || index < 0) {
+            return QString();
         }
+        return QStringLiteral("[%1/%2] %3: ").arg(index + 1).arg(total_).arg(names_.value(index));
+    }
+
+    // One line: with one transfer at a time as before (file, bytes, state);
+    // with several, files over of all, bytes, rate and the latest state.
+    void Redraw(bool now) {
+        const qint64 elapsed = clock_.elapsed();
+        if (!now && drawn_ && elapsed - lastDraw_ < 200) {
+            return;
+        }
+        lastDraw_ = elapsed;
+        QStringList parts;
+        if (parallel_ <= 1 || overall_.fileCount == 0) {
+            parts << file_ << progress_ << state_;
+        } else {
+            const qint64 bytes = overall_.bytesDone + overall_.bytesInFlight;
+            const qint64 rate = elapsed > 0 ? bytes * 1000 / elapsed : 0;
+            parts << QStringLiteral("[%1/%2]").arg(overall_.filesDone).arg(overall_.fileCount)
+                  << Amount(bytes) << Amount(rate) + QStringLiteral("/s") << state_;
+        }
+        parts.removeAll(QString());
+        // One column short of the width: a full last column makes some
+        // terminals wrap at once.
+        const QString line = FitColumns(parts.join(QStringLiteral("  ")), TerminalColumns() - 1);
         Write(stderr, QStringLiteral("\r") + line + QStringLiteral("\x1b[K"));
         Flush(stderr);
         drawn_ = true;
@@ -217,11 +305,17 @@ private:
 
     bool quiet_;
     bool terminal_;
+    int parallel_;
+    QHash<qsizetype, QString> names_;
+    qsizetype total_ = 0;
     bool drawn_ = false;
     QString file_;
     QString progress_;
     QString state_;
-    QElapsedTimer sinceProgress_;
+    HarvestProgress overall_;
+    QElapsedTimer clock_;
+    qint64 lastDraw_ = 0;
+    QHash<qsizetype, qint64> lastLine_;
 };
 
 class CliHost : public HarvestHost {
@@ -237,13 +331,15 @@ public:
     QString DownloadFolder() override { return folder_; }
     void SetStatusText(const QString& text) override { status_ = text; }
     void RefreshFileList() override {}
-    void FileStarted(qsizetype index, qsizetype total, const QString&,
+    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override {
-        reporter_.Started(index, total, fetchAddress);
+        reporter_.Started(index, total, reference, fetchAddress);
     }
-    void FileProgress(qint64 received, qint64 total) override {
-        reporter_.Progress(received, total);
+    void FileBytes(qsizetype index, qint64 received, qint64 total) override {
+        reporter_.Progress(index, received, total);
     }
+    void FileStateChanged(qsizetype index, qint16 state) override { reporter_.State(index, state); }
+    void ProgressChanged(const HarvestProgress& progress) override { reporter_.Overall(progress); }
     void FileFailed(const FileFailure& failure) override {
         reporter_.Message(QStringLiteral("%1 (%2): %3")
                               .arg(failure.reference, failure.fetchAddress, failure.cause));
@@ -309,11 +405,24 @@ int DryRun(TransferClient& client, const QString& address, const QString& keywor
 
 }  // namespace
 
+// A whole number in [low, high] from an option's text, or nothing.
+std::optional<int> IntegerOption(const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 int RunHarvest(const QStringList& args) {
     QString keyword = QStringLiteral("EMBED");
     QString folder;
     QString maxPageSize;
     QString caFile;
+    QString jobs;
+    QString retries;
+    QString maxTime;
     bool dryRun = false;
     bool quiet = false;
     const ParsedArguments parsed =
@@ -321,13 +430,18 @@ int RunHarvest(const QStringList& args) {
                        {{QStringLiteral("--keyword"), &keyword},
                         {QStringLiteral("--dir"), &folder},
                         {QStringLiteral("--max-page-size"), &maxPageSize},
-                        {QStringLiteral("--ca-file"), &caFile}},
+                        {QStringLiteral("--ca-file"), &caFile},
+
+                        {QStringLiteral("--jobs"), &jobs},
+                        {QStringLiteral("-j"), &jobs},
+                        {QStringLiteral("--retries"), &retries},
+                        {QStringLiteral("--max-time"), &maxTime}},
                        {{{QStringLiteral("--dry-run")}, &dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &quiet}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }
-    TransferSettings settings;
+    HarvestSettings settings;
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {
@@ -336,7 +450,7 @@ int RunHarvest(const QStringList& args) {
                                "1048576, not '%1'")
                     .arg(maxPageSize));
         }
-        settings.maxPageBytes = *bytes;
+        settings.transfer.maxPageBytes = *bytes;
     }
     if (!caFile.isNull()) {
         QFile file(caFile);
@@ -344,7 +458,7 @@ int RunHarvest(const QStringList& args) {
             return UsageError(QStringLiteral("harvest: cannot read the certificate file %1: %2")
                                   .arg(caFile, file.errorString()));
         }
-        settings.caFile = QFileInfo(caFile).absoluteFilePath();
+        settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
     }
     if (parsed.positional.isEmpty()) {
         return UsageError(QStringLiteral("harvest: no address given"));
@@ -352,22 +466,51 @@ int RunHarvest(const QStringList& args) {
     if (parsed.positional.size() > 1) {
         return UsageError(QStringLiteral("harvest: takes one address"));
     }
+    if (!jobs.isNull()) {
+        const std::optional<int> n = IntegerOption(jobs, HarvestSettings::kMinParallelTransfers,
+                                                   HarvestSettings::kMaxParallelTransfers);
+        if (!n) {
+            return UsageError(QStringLiteral("harvest: --jobs takes a number from %1 to %2")
+                                  .arg(HarvestSettings::kMinParallelTransfers)
+                                  .arg(HarvestSettings::kMaxParallelTransfers));
+        }
+        settings.parallelTransfers = *n;
+    }
+    if (!retries.isNull()) {
+        const std::optional<int> n =
+            IntegerOption(retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
+        if (!n) {
+            return UsageError(QStringLiteral("harvest: --retries takes a number from %1 to %2")
+                                  .arg(HarvestSettings::kMinRetries)
+                                  .arg(HarvestSettings::kMaxRetries));
+        }
+        settings.retries = *n;
+    }
+    if (!maxTime.isNull()) {
+        // A day at most: any single file that takes longer is surely stuck.
+        const std::optional<int> n = IntegerOption(maxTime, 0, 86400);
+        if (!n) {
+            return UsageError(
+                QStringLiteral("harvest: --max-time takes seconds from 0 (no limit) to 86400"));
+        }
+        settings.transfer.maxTransferTime = std::chrono::seconds(*n);
+    }
     const QString& address = parsed.positional.first();
     if (folder.isEmpty()) {
         folder = QDir::currentPath();
     }
     folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
 
-    Reporter reporter(quiet, StandardErrorIsTerminal());
-    TransferClient client(settings);
-    client.setStateHandler([&reporter](qint16 state) { reporter.State(state); });
+    Reporter reporter(quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
+    TransferClient client(settings.transfer);
+    client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
     const InterruptCancels interrupts(client);
     if (dryRun) {
         return DryRun(client, address, keyword, folder, reporter);
     }
 
     CliHost host(address, keyword, folder, reporter);
-    HarvestJob job(client, host);
+    HarvestJob job(client, host, settings);
     gJob.store(&job);
     // A signal that came before the job was known has cancelled the client.
     const HarvestOutcome outcome = job.Run();

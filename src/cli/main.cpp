@@ -33,6 +33,11 @@ Commands:
         error (only failures with --quiet), the closing status to standard
         output. With --dry-run, print FETCH_ADDRESS<TAB>TARGET_PATH for each
         reference instead and fetch nothing else.
+        -j, --jobs N      fetch up to N files at once (1 to 32, default 6)
+        --retries N       try a file up to N more times after a transient
+                          failure (0 to 10, default 2)
+        --max-time SECS   fail any single transfer that takes longer
+                          (default 0: no limit)
         --max-page-size SIZE  fail when the page is larger than SIZE once
                               decompressed (default 32M); SIZE in bytes, or
                               with K, M, G (also KiB, MiB, GiB) for 1024,

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "link_scanner.h"
+#include "transfer_engine.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -239,23 +242,6 @@ private:
     std::vector<char> buffer_;
 };
 
-// Gives the client back its own progress handler when the run ends.
-class ProgressRoute {
-public:
-    ProgressRoute(TransferClient& inet, HarvestHost& host)
-        : inet_(inet), previous_(inet.progressHandler()) {
-        inet_.setProgressHandler(
-            [&host](qint64 received, qint64 total) { host.FileProgress(received, total); });
-    }
-    ~ProgressRoute() { inet_.setProgressHandler(std::move(previous_)); }
-    ProgressRoute(const ProgressRoute&) = delete;
-    ProgressRoute& operator=(const ProgressRoute&) = delete;
-
-private:
-    TransferClient& inet_;
-    TransferClient::ProgressHandler previous_;
-};
-
 }  // namespace
 
 QString StatusSomeFailed(qsizetype failedCount) {
@@ -314,7 +300,163 @@ QString TargetPath(const QString& folder, const QString& localName) {
     return folder + separator + localName;
 }
 
-HarvestJob::HarvestJob(TransferClient& inet, HarvestHost& host) : inet_(inet), host_(host) {}
+std::vector<PlannedFile> PlanFiles(const QString& pageAddress, const QStringList& references) {
+    const QString base = BaseAddress(pageAddress);
+    std::vector<PlannedFile> plan;
+    plan.reserve(size_t(references.size()));
+    for (const QString& reference : references) {
+        plan.push_back(
+            PlannedFile{reference, FetchAddress(base, reference), LocalName(reference), QString()});
+    }
+    return plan;
+}
+
+// The files of one run as the engine's queue: hands out the plan in page
+// order, holding back a file while an earlier one of the same name is not
+// over, and stores or drops what each transfer brought.
+class HarvestJob::FileQueue : public TransferQueue {
+public:
+    FileQueue(HarvestHost& host, const std::vector<PlannedFile>& plan)
+        : host_(host), plan_(plan), files_(plan.size()) {
+        progress_.fileCount = qsizetype(plan.size());
+    }
+
+    qsizetype failed() const { return failed_; }
+
+    bool NextRequest(qsizetype& id, TransferRequest& request) override {
+        // Past this many files held back, wait for one to end rather than
+        // look further: the look stays cheap on any page.
+        constexpr qsizetype kLookAhead = 64;
+        while (next_ < qsizetype(files_.size()) && files_[size_t(next_)].started) {
+            ++next_;
+        }
+        std::vector<QString> heldBack;
+        for (qsizetype i = next_; i < qsizetype(files_.size()) && i < next_ + kLookAhead; ++i) {
+            File& file = files_[size_t(i)];
+            if (file.started) {
+                continue;
+            }
+            const QString key = NameKey(plan_[size_t(i)].localName);
+            if (busyNames_.contains(key) ||
+                std::find(heldBack.begin(), heldBack.end(), key) != heldBack.end()) {
+                heldBack.push_back(key);
+                continue;
+            }
+            file.started = true;
+            busyNames_[key] = i;
+            id = i;
+            request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer};
+            return true;
+        }
+        return false;
+    }
+
+    TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override {
+        const PlannedFile& planned = plan_[size_t(id)];
+        File& file = files_[size_t(id)];
+        if (attempt == 0) {
+            ++progress_.inFlight;
+            host_.FileStarted(id, qsizetype(plan_.size()), planned.reference, planned.fetchAddress);
+            if (std::optional<QString> refusal = LocalNameRefusal(planned.localName)) {
+                throw RetrievalError(Kind::Storage, planned.localName, *refusal);
+            }
+            file.folder = host_.DownloadFolder();
+            if (file.folder.isEmpty()) {
+                throw RetrievalError(Kind::Storage, planned.localName,
+                                     QStringLiteral("no download folder is given"));
+            }
+            file.targetPath = TargetPath(file.folder, planned.localName);
+            ReportProgress();
+        }
+        CheckTarget(FsPath(file.targetPath), file.targetPath);
+        file.part = std::make_unique<PartFile>(file.folder, file.targetPath);
+        file.received = 0;
+        PartFile* part = file.part.get();
+        return [part](QByteArrayView chunk) { part->Write(chunk); };
+    }
+
+    void TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds) override {
+        File& file = files_[size_t(id)];
+        file.part.reset();
+        progress_.bytesInFlight -= std::exchange(file.received, 0);
+        ReportProgress();
+    }
+
+    void Finished(qsizetype id, const std::optional<RetrievalError>& result) override {
+        const PlannedFile& planned = plan_[size_t(id)];
+        File& file = files_[size_t(id)];
+        busyNames_.erase(NameKey(planned.localName));
+        std::optional<RetrievalError> failure = result;
+        if (!failure && file.part) {
+            try {
+                file.part->Commit();
+            } catch (const RetrievalError& e) {
+                failure = e;
+            }
+        }
+        file.part.reset();
+        progress_.inFlight -= 1;
+        progress_.bytesInFlight -= file.received;
+        if (failure && failure->kind() == Kind::Cancelled) {
+            return;
+        }
+        ++progress_.filesDone;
+        if (failure) {
+            ++failed_;
+            host_.FileFailed(FileFailure{planned.reference, planned.fetchAddress, file.targetPath,
+                                         failure->cause()});
+            ReportProgress();
+            return;
+        }
+        progress_.bytesDone += file.received;
+        ReportProgress();
+        host_.FileStored(file.targetPath);
+        host_.RefreshFileList();
+    }
+
+    void StateChanged(qsizetype id, qint16 state) override { host_.FileStateChanged(id, state); }
+
+    void Progress(qsizetype id, qint64 received, qint64 total) override {
+        File& file = files_[size_t(id)];
+        progress_.bytesInFlight += received - file.received;
+        file.received = received;
+        host_.FileProgress(received, total);
+        host_.FileBytes(id, received, total);
+        ReportProgress();
+    }
+
+private:
+    struct File {
+        bool started = false;
+        QString folder;
+        QString targetPath;
+        std::unique_ptr<PartFile> part;
+        qint64 received = 0;
+    };
+
+    static QString NameKey(const QString& localName) {
+#ifdef Q_OS_WIN
+        return localName.toCaseFolded();
+#else
+        return localName;
+#endif
+    }
+
+    void ReportProgress() {
+        host_.ProgressChanged(progress_);
+    }
+
+    HarvestHost& host_;
+    const std::vector<PlannedFile>& plan_;
+    std::vector<File> files_;
+    std::map<QString, qsizetype> busyNames_;
+    qsizetype next_ = 0;
+    qsizetype failed_ = 0;
+    HarvestProgress progress_;
+};
+
+HarvestJob::HarvestJob(TransferClient& inet, HarvestHost& host, HarvestSettings settings)
+    : inet_(inet), host_(host), settings_(std::move(settings)) {}
 
 void HarvestJob::Cancel() {
     cancelled_.store(true);
@@ -338,7 +480,6 @@ HarvestOutcome HarvestJob::Run() {
     };
 
     const QString address = host_.AddressText();
-    const QString base = BaseAddress(address);
     QString page;
     try {
         page = inet_.OpenURL(address, icString);
@@ -355,45 +496,25 @@ HarvestOutcome HarvestJob::Run() {
     if (links.count == 0) {
         return end(HarvestOutcome::NoFiles, kStatusNoFiles);
     }
+    const std::vector<PlannedFile> plan = PlanFiles(address, links.list);
 
-    const ProgressRoute progress(inet_, host_);
-    qsizetype failed = 0;
-    const qsizetype total = links.list.size();
-    for (qsizetype i = 0; i < total; ++i) {
-        if (cancelled()) {
-            return end(HarvestOutcome::Cancelled, kStatusCancelled);
-        }
-        const QString& reference = links.list[i];
-        FileFailure failure{reference, FetchAddress(base, reference), QString(), QString()};
-        host_.FileStarted(i, total, reference, failure.fetchAddress);
-        try {
-            const QString localName = LocalName(reference);
-            if (std::optional<QString> refusal = LocalNameRefusal(localName)) {
-                throw RetrievalError(Kind::Storage, localName, *refusal);
-            }
-            const QString folder = host_.DownloadFolder();
-            if (folder.isEmpty()) {
-                throw RetrievalError(Kind::Storage, localName,
-                                     QStringLiteral("no download folder is given"));
-            }
-            failure.targetPath = TargetPath(folder, localName);
-            CheckTarget(FsPath(failure.targetPath), failure.targetPath);
-            PartFile file(folder, failure.targetPath);
-            inet_.OpenURL(failure.fetchAddress, icByteArray,
-                          [&file](QByteArrayView chunk) { file.Write(chunk); });
-            file.Commit();
-        } catch (const RetrievalError& e) {
-            if (e.kind() == Kind::Cancelled) {
-                return end(HarvestOutcome::Cancelled, kStatusCancelled);
-            }
-            failure.cause = e.cause();
-            ++failed;
-            host_.FileFailed(failure);
-            continue;
-        }
-        host_.FileStored(failure.targetPath);
-        host_.RefreshFileList();
+    // The client's own flag as well as the job's: a signal that reached only
+    // the client (before the job was known) stops the files too.
+    if (cancelled()) {
+        return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
+    FileQueue queue(host_, plan);
+    EngineSettings engineSettings;
+    engineSettings.maxTransfers =
+        std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
+                   HarvestSettings::kMaxParallelTransfers);
+    engineSettings.retries =
+        std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
+    TransferEngine engine(inet_, settings_.transfer, engineSettings, cancelled_);
+    if (!engine.Run(queue) || cancelled()) {
+        return end(HarvestOutcome::Cancelled, kStatusCancelled);
+    }
+    const qsizetype failed = queue.failed();
     return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
 }

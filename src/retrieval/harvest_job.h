@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <optional>
+#include <vector>
 
+#include "harvest_settings.h"
 #include "transfer_client.h"
 
 namespace zamuro {
@@ -25,6 +28,16 @@ struct FileFailure {
 
 enum class HarvestOutcome { Finished, NoFiles, SomeFailed, PageFailed, Cancelled };
 
+// Where a harvest stands: files over of all, and the bytes of the files in
+// flight (those running now; a file tried again starts from zero).
+struct HarvestProgress {
+    qsizetype filesDone = 0;  // stored or failed
+    qsizetype fileCount = 0;
+    qsizetype inFlight = 0;  // files started and not yet over
+    qint64 bytesInFlight = 0;
+    qint64 bytesDone = 0;  // of the files stored so far
+};
+
 // What a run reads its inputs from and reports to. The first five are the
 // window's; the rest have defaults so a host need only override what it shows.
 class HarvestHost {
@@ -45,11 +58,26 @@ public:
         Q_UNUSED(reference);
         Q_UNUSED(fetchAddress);
     }
-    // Bytes of the current file so far and its total (-1 when unknown).
+    // Bytes of the current file so far and its total (-1 when unknown). With
+    // several files in flight, of the one that moved last.
     virtual void FileProgress(qint64 received, qint64 total) {
         Q_UNUSED(received);
         Q_UNUSED(total);
     }
+    // Bytes of the file with reference `index` so far, and its total.
+    virtual void FileBytes(qsizetype index, qint64 received, qint64 total) {
+        Q_UNUSED(index);
+        Q_UNUSED(received);
+        Q_UNUSED(total);
+    }
+    // A transfer state of the file with reference `index` (the page's own
+    // states come through the client's state handler).
+    virtual void FileStateChanged(qsizetype index, qint16 state) {
+        Q_UNUSED(index);
+        Q_UNUSED(state);
+    }
+    // The whole run's progress, whenever a file starts, moves or ends.
+    virtual void ProgressChanged(const HarvestProgress& progress) { Q_UNUSED(progress); }
     virtual void FileStored(const QString& targetPath) { Q_UNUSED(targetPath); }
     virtual void FileFailed(const FileFailure& failure) { Q_UNUSED(failure); }
     virtual void PageFailed(const QString& address, const QString& cause) {
@@ -74,14 +102,30 @@ std::optional<QString> LocalNameRefusal(const QString& localName);
 // the folder already ends with one.
 QString TargetPath(const QString& folder, const QString& localName);
 
-// One harvest: fetch the page, scan it, fetch and store every file. Each file
-// streams into a temporary file in the download folder that is renamed to its
-// local name only when complete. While the files are fetched, the client's
-// progress handler is the host's FileProgress (the previous one comes back at
-// the end of the run).
+// One file of a run, in page order: what is fetched and where it goes.
+struct PlannedFile {
+    QString reference;     // as the page wrote it
+    QString fetchAddress;  // what is fetched
+    QString localName;     // the name in the download folder
+    QString referer;       // sent as the Referer header unless empty
+};
+
+// The plan of a run: one entry per reference, in page order.
+std::vector<PlannedFile> PlanFiles(const QString& pageAddress, const QStringList& references);
+
+// One harvest: fetch the page, scan it, plan the files, then fetch and store
+// them, several at once (HarvestSettings::parallelTransfers) over the page's
+// connections. Each file streams into a temporary file in the download
+// folder that is renamed to its local name only when complete. The outcome
+// is that of fetching the files one by one in page order: two files of the
+// same name are never in flight at once, and the later one is left.
 class HarvestJob {
 public:
-    HarvestJob(TransferClient& inet, HarvestHost& host);
+    HarvestJob(TransferClient& inet, HarvestHost& host, HarvestSettings settings = {});
+
+    // Read by the next run.
+    void setSettings(const HarvestSettings& settings) { settings_ = settings; }
+    const HarvestSettings& settings() const { return settings_; }
 
     // Runs one harvest to its end and returns how it ended; the closing
     // status text has been given to the host by then. Failures of the page
@@ -96,8 +140,11 @@ public:
     void Cancel();
 
 private:
+    class FileQueue;
+
     TransferClient& inet_;
     HarvestHost& host_;
+    HarvestSettings settings_;
     std::atomic<bool> cancelled_{false};
 };
 

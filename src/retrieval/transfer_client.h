@@ -13,6 +13,11 @@
 
 namespace zamuro {
 
+namespace detail {
+class ConnectionPool;
+}
+class TransferEngine;
+
 // Transfer states reported through the state handler (codes 0 to 12).
 enum TransferState : qint16 {
     icNone = 0,
@@ -42,8 +47,9 @@ struct FetchedPage {
 // A byte count as people read it: "32 MiB", "1.5 KiB", "200 bytes".
 QString ByteSizeText(qint64 bytes);
 
-// The address as it goes on the wire: every character beyond ASCII
-// percent-encoded as UTF-8, everything else (an existing %XX included) as written.
+// The address as it goes on the wire: every character beyond ASCII, every
+// control character and DEL percent-encoded (as UTF-8), everything else (an
+// existing %XX included) as written.
 QByteArray EncodeAddress(const QString& address);
 
 // One transfer instance: one libcurl handle and its connection cache, kept
@@ -67,20 +73,27 @@ public:
     void setStateHandler(StateHandler handler);
     void setProgressHandler(ProgressHandler handler);
     const ProgressHandler& progressHandler() const;
+    const TransferSettings& settings() const;
+    // Applies to the fetches that follow; not while one is under way.
+    void setSettings(const TransferSettings& settings);
 
     // icString: fetches the page and returns it decoded as text. A page may
     // come compressed (it is decoded first) and may not be larger than
-    // maxPageBytes once decoded; a status of 400 or more fails the fetch.
+    // maxPageBytes once decoded; a final status other than 2xx fails the fetch.
     QString OpenURL(const QString& address);
     // icString as above; icByteArray: streams the body, exactly as the server
     // sent it, into `sink` and returns an empty text. Either way a failure
     // throws RetrievalError.
     QString OpenURL(const QString& address, DataType type, const ByteSink& sink = {});
 
-    // Fetches a page as text like OpenURL, but an error page (a status of 400
-    // or more) comes back like any other. Throws only when no page arrives:
+    // Fetches a page as text like OpenURL, but an error page (any final
+    // status) comes back like any other. Throws only when no page arrives:
     // no connection, a time-out, a page too large, a cancellation.
     FetchedPage FetchPage(const QString& address);
+
+    // Where the last successful fetch ended up after redirects (libcurl's
+    // effective address): references in a page are relative to it.
+    QString EffectiveAddress() const;
 
     // Makes the running fetch, and every later one until ResetCancel(), fail
     // promptly with a cancelled error.
@@ -91,6 +104,10 @@ public:
 private:
     QString Open(const QString& address, DataType type, const ByteSink& sink, bool keepErrorPage,
                  long* status);
+
+    // The engine shares this client's connections (and so its cache).
+    friend class TransferEngine;
+    detail::ConnectionPool& pool();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

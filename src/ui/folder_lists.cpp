@@ -212,12 +212,57 @@ void DirList::Fill() {
 
 // ----------------------------------------------------------------- FileList
 
-FileList::FileList(QWidget* parent) : QListWidget(parent) {
+FileList::FileList(QWidget* parent) : QListWidget(parent), storedTimer_(new QTimer(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows of one height: adding a row does not lay out the others again.
+    setUniformItemSizes(true);
+    storedTimer_->setSingleShot(true);
+    storedTimer_->setInterval(100);
+    connect(storedTimer_, &QTimer::timeout, this, &FileList::FlushStoredFiles);
+}
+
+void FileList::AddStoredFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path_.isEmpty() || QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(path_)) {
+        return;
+    }
+    stored_.append(info.fileName());
+    if (!storedTimer_->isActive()) {
+        storedTimer_->start();
+    }
+}
+
+void FileList::FlushStoredFiles() {
+    storedTimer_->stop();
+    if (stored_.isEmpty()) {
+        return;
+    }
+    // The order of QDir::Name | QDir::IgnoreCase, as Refresh lists them.
+    const auto before = [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    };
+    for (const QString& name : std::exchange(stored_, {})) {
+        int low = 0;
+        int high = count();
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (before(item(mid)->text(), name)) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        if (low < count() && item(low)->text() == name) {
+            continue;  // replaced: already listed
+        }
+        insertItem(low, name);
+    }
 }
 
 void FileList::setPath(const QString& path) {
     path_ = path;
+    stored_.clear();
     Refresh();
 }
 

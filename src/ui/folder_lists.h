@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 namespace zamuro::ui {
 
@@ -66,11 +68,19 @@ public:
     void setPath(const QString& path);
     // Reads the folder again, so files stored in the meantime appear.
     void Refresh();
+    // Lists a file just stored, when it is in the folder shown: entries are
+    // added in sorted place in batches, at most ten times a second, at a
+    // cost that does not grow with the folder.
+    void AddStoredFile(const QString& path);
+    // Adds the files noted so far now.
+    void FlushStoredFiles();
     // The names listed, in list order.
     QStringList FileNames() const;
 
 private:
     QString path_;
+    QStringList stored_;  // names waiting to be listed
+    QTimer* storedTimer_;
 };
 
 }  // namespace zamuro::ui

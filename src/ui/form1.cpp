@@ -343,10 +343,14 @@ void Form1::StartWorkers(const TransferSettings& settings) {
     harvestThread_.setObjectName(QStringLiteral("harvest"));
     sourceThread_.setObjectName(QStringLiteral("page source"));
 
-    harvestWorker_ = new HarvestWorker(*this, this, settings);
+    // Without a store the settings given in stand (tests shorten time-outs);
+    // with one, those kept from the last session.
+    if (store_ == nullptr) {
+        harvestSettings_.transfer = settings;
+    }
+    harvestWorker_ = new HarvestWorker(*this, this, downloadFolder_, settings);
     harvestWorker_->moveToThread(&harvestThread_);
     connect(&harvestThread_, &QThread::finished, harvestWorker_, &QObject::deleteLater);
-    connect(harvestWorker_, &HarvestWorker::StateChanged, this, &Form1::Inet_StateChanged);
     connect(harvestWorker_, &HarvestWorker::Finished, this, &Form1::OnHarvestFinished);
     connect(harvestWorker_, &HarvestWorker::Crashed, this, &Form1::OnHarvestCrashed);
 
@@ -393,7 +397,22 @@ void Form1::FileProgress(qint64 received, qint64 total) {
     UpdateProgress(received, total);
 }
 
-void Form1::FileStored(const QString&) {
+void Form1::FileStateChanged(qsizetype, qint16 state) {
+    Inet_StateChanged(state);
+}
+
+void Form1::ProgressChanged(const HarvestProgress& progress) {
+    // The file under way, as with one transfer at a time: the first not over.
+    fileCount_ = progress.fileCount;
+    fileIndex_ = qMin(progress.filesDone, qMax<qsizetype>(0, progress.fileCount - 1));
+    bytesInFlight_ = progress.bytesInFlight;
+    if (progress.inFlight != 1) {
+        UpdateProgress(progress.bytesInFlight, -1);
+    }
+}
+
+void Form1::FileStored(const QString& targetPath) {
+    File->AddStoredFile(targetPath);
     ++counts_.stored;
 }
 
@@ -464,11 +483,13 @@ void Form1::CGet_Click() {
     failedPageCause_.clear();
     fileIndex_ = 0;
     fileCount_ = 0;
+    bytesInFlight_ = 0;
     CGet->setEnabled(false);
     Progress->setRange(0, 0);  // busy until the first file is known
     Progress->setFormat(QString());
     Progress->show();
     harvestWorker_->ClearCancel();
+    harvestWorker_->setSettings(harvestSettings_);
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
 }
 
@@ -496,7 +517,11 @@ void Form1::Command1_Click() {
     sourceRunning_ = true;
     Command1->setEnabled(false);
     QMetaObject::invokeMethod(
-        sourceWorker_, [worker = sourceWorker_, address] { worker->Fetch(address); },
+        sourceWorker_,
+        [worker = sourceWorker_, address, settings = harvestSettings_.transfer] {
+            worker->setTransferSettings(settings);
+            worker->Fetch(address);
+        },
         Qt::QueuedConnection);
 }
 
@@ -513,6 +538,7 @@ void Form1::Drive_Change() {
 }
 
 void Form1::Dir_Change() {
+    downloadFolder_.set(Dir->path());
     File->setPath(Dir->path());
     Drive->ShowDriveOf(Dir->path());
 }
@@ -745,6 +771,9 @@ void Form1::closeEvent(QCloseEvent* event) {
 // ------------------------------------------------------------ Run endings
 
 void Form1::OnHarvestFinished(int outcome) {
+    // The last state and the closing text first, and every stored file.
+    harvestWorker_->FlushReports();
+    File->FlushStoredFiles();
     harvestRunning_ = false;
     CGet->setEnabled(true);
     Progress->hide();

@@ -19,6 +19,7 @@
 #include "harvest_job.h"
 #include "harvest_notice.h"
 #include "harvest_settings.h"
+#include "harvest_worker.h"
 #include "settings_store.h"
 #include "transfer_client.h"
 
@@ -29,7 +30,6 @@ class QStringListModel;
 namespace zamuro::ui {
 
 class DropHandler;
-class HarvestWorker;
 class SettingsDialog;
 class SourceWorker;
 
@@ -112,6 +112,8 @@ public:
     void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override;
     void FileProgress(qint64 received, qint64 total) override;
+    void FileStateChanged(qsizetype index, qint16 state) override;
+    void ProgressChanged(const HarvestProgress& progress) override;
     void FileStored(const QString& targetPath) override;
     void FileFailed(const FileFailure& failure) override;
     void PageFailed(const QString& address, const QString& cause) override;
@@ -170,6 +172,9 @@ private:
     // Whether the user is looking at this window or one of its dialogs.
     bool IsWatched() const;
 
+    // The folder the harvest stores into, kept for the worker to read.
+    SharedFolder downloadFolder_;
+    HarvestSettings harvestSettings_;
     QThread harvestThread_;
     QThread sourceThread_;
     HarvestWorker* harvestWorker_ = nullptr;  // lives in harvestThread_
@@ -192,7 +197,6 @@ private:
     QElapsedTimer runClock_;
 
     QSettings* store_ = nullptr;
-    HarvestSettings harvestSettings_;
     QStringList addresses_;
     QStringListModel* addressModel_ = nullptr;
     DropHandler* dropHandler_ = nullptr;
@@ -200,6 +204,7 @@ private:
     std::unique_ptr<Notifier> notifier_;        // made at the first notice
     std::unique_ptr<FileOpener> fileOpener_;
     std::chrono::milliseconds noticeThreshold_ = HarvestEndNotice::kDefaultThreshold;
+    qint64 bytesInFlight_ = 0;
 };
 
 }  // namespace zamuro::ui

@@ -1,19 +1,27 @@
 #include "harvest_worker.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace zamuro::ui {
 
-// The worker thread's side of the window's host operations. Questions block
-// the worker until the window's thread has answered; that thread never waits
-// for the worker while the worker can be asking (see Form1), so this cannot
-// deadlock. Reports are queued and so arrive in order, interleaved correctly
-// with the state notifications, which are queued to the same thread.
+// The worker thread's side of the window's host operations. The address and
+// keyword questions block the worker until the window's thread has answered;
+// that thread never waits for the worker while the worker can be asking (see
+// Form1), so this cannot deadlock. The folder is read without asking. Reports
+// are queued and so arrive in order. States, status texts and progress only
+// keep their latest value here: one queued flush shows it, at most once per
+// frame, however fast the transfers report.
 class HarvestWorker::ThreadHost : public HarvestHost {
 public:
-    ThreadHost(HarvestHost& ui, QObject* context) : ui_(ui), context_(context) {}
+    ThreadHost(HarvestHost& ui, QObject* context, const SharedFolder& folder)
+        : ui_(ui), context_(context), folder_(folder) {
+        frameClock_.start();
+    }
 
     QString AddressText() override {
         return Ask([this] { return ui_.AddressText(); });
@@ -21,15 +29,13 @@ public:
     QString KeywordText() override {
         return Ask([this] { return ui_.KeywordText(); });
     }
-    QString DownloadFolder() override {
-        return Ask([this] { return ui_.DownloadFolder(); });
-    }
+    QString DownloadFolder() override { return folder_.get(); }
     void SetStatusText(const QString& text) override {
-        Tell([this, text] { ui_.SetStatusText(text); });
+        Post([&](Pending& p) { p.status = Status{true, -1, 0, text}; });
     }
-    void RefreshFileList() override {
-        Tell([this] { ui_.RefreshFileList(); });
-    }
+    // Every stored file reaches the list through FileStored, one entry each; a
+    // re-read of the whole folder per file would cost as much as the folder.
+    void RefreshFileList() override {}
     void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override {
         Tell([this, index, total, reference, fetchAddress] {
@@ -37,8 +43,13 @@ public:
         });
     }
     void FileProgress(qint64 received, qint64 total) override {
-        // The transfer client already reports at most ten times a second.
-        Tell([this, received, total] { ui_.FileProgress(received, total); });
+        Post([&](Pending& p) { p.file = {received, total}; });
+    }
+    void FileStateChanged(qsizetype index, qint16 state) override {
+        Post([&](Pending& p) { p.status = Status{true, index, state, QString()}; });
+    }
+    void ProgressChanged(const HarvestProgress& progress) override {
+        Post([&](Pending& p) { p.progress = progress; });
     }
     void FileStored(const QString& targetPath) override {
         Tell([this, targetPath] { ui_.FileStored(targetPath); });
@@ -50,7 +61,70 @@ public:
         Tell([this, address, cause] { ui_.PageFailed(address, cause); });
     }
 
+    // A state of the page's transfer.
+    void PageStateChanged(qint16 state) { FileStateChanged(-1, state); }
+
+    // On the window's thread: shows what is pending.
+    void Flush() {
+        Pending p;
+        {
+            const std::lock_guard lock(mutex_);
+            p = std::exchange(pending_, Pending());
+            scheduled_ = false;
+        }
+        frameClock_.restart();
+        if (p.progress) {
+            ui_.ProgressChanged(*p.progress);
+        }
+        if (p.file) {
+            ui_.FileProgress(p.file->first, p.file->second);
+        }
+        if (p.status.set) {
+            if (p.status.text.isNull()) {
+                ui_.FileStateChanged(p.status.index, p.status.state);
+            } else {
+                ui_.SetStatusText(p.status.text);
+            }
+        }
+    }
+
 private:
+    struct Status {
+        bool set = false;
+        qsizetype index = -1;
+        qint16 state = 0;
+        QString text;  // a status text rather than a state when not null
+    };
+    struct Pending {
+        Status status;
+        std::optional<HarvestProgress> progress;
+        std::optional<std::pair<qint64, qint64>> file;
+    };
+
+    template <typename Change>
+    void Post(Change change) {
+        const std::lock_guard lock(mutex_);
+        change(pending_);
+        if (scheduled_) {
+            return;
+        }
+        scheduled_ = true;
+        QMetaObject::invokeMethod(
+            context_,
+            [this] {
+                // At most one flush per frame: a flush soon after the last
+                // waits for the next frame, taking whatever came meanwhile.
+                constexpr qint64 kFrameMs = 16;
+                const qint64 since = frameClock_.elapsed();
+                if (since < kFrameMs) {
+                    QTimer::singleShot(int(kFrameMs - since), context_, [this] { Flush(); });
+                } else {
+                    Flush();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     template <typename Question>
     QString Ask(Question question) {
         QString answer;
@@ -65,11 +139,27 @@ private:
 
     HarvestHost& ui_;
     QObject* context_;
+    const SharedFolder& folder_;
+    std::mutex mutex_;
+    Pending pending_;           // guarded by mutex_
+    bool scheduled_ = false;    // guarded by mutex_
+    QElapsedTimer frameClock_;  // the window's thread only
 };
 
-HarvestWorker::HarvestWorker(HarvestHost& uiHost, QObject* uiContext, TransferSettings settings)
-    : host_(std::make_unique<ThreadHost>(uiHost, uiContext)), Inet(settings) {
-    Inet.setStateHandler([this](qint16 state) { emit StateChanged(state); });
+HarvestWorker::HarvestWorker(HarvestHost& uiHost, QObject* uiContext, const SharedFolder& folder,
+                             TransferSettings settings)
+    : host_(std::make_unique<ThreadHost>(uiHost, uiContext, folder)), Inet(settings) {
+    settings_.transfer = settings;
+    Inet.setStateHandler([this](qint16 state) { host_->PageStateChanged(state); });
+}
+
+void HarvestWorker::setSettings(const HarvestSettings& settings) {
+    const std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
+void HarvestWorker::FlushReports() {
+    host_->Flush();
 }
 
 HarvestWorker::~HarvestWorker() = default;
@@ -91,6 +181,9 @@ void HarvestWorker::Run() {
     HarvestJob job(Inet, *host_);
     {
         const std::lock_guard lock(mutex_);
+        job.setSettings(settings_);
+        // The page is fetched under the same settings as the files.
+        Inet.setSettings(settings_.transfer);
         job_ = &job;
         // A cancellation that came before the run began ends it at once. Any
         // other is stale: one that reached the previous job as it was ending
@@ -128,6 +221,10 @@ SourceWorker::~SourceWorker() = default;
 
 void SourceWorker::Cancel() {
     Inet1.Cancel();
+}
+
+void SourceWorker::setTransferSettings(const TransferSettings& settings) {
+    Inet1.setSettings(settings);
 }
 
 void SourceWorker::Fetch(const QString& address) {

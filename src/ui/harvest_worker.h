@@ -10,15 +10,42 @@
 
 namespace zamuro::ui {
 
+// The download folder as the window shows it, readable from any thread
+// without waiting for the window's thread.
+class SharedFolder {
+public:
+    void set(const QString& folder) {
+        const std::lock_guard lock(mutex_);
+        folder_ = folder;
+    }
+    QString get() const {
+        const std::lock_guard lock(mutex_);
+        return folder_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QString folder_;
+};
+
 // Runs harvests on a worker thread. It owns the harvesting transfer instance
 // `Inet`; the window's host operations are reached through `uiHost`, always on
-// the thread of `uiContext` (the window's thread): the three questions wait
-// for their answer there, the reports are queued in the order they happen.
+// the thread of `uiContext` (the window's thread): the address and keyword
+// questions wait for their answer there; the folder is read from `folder`;
+// the reports are queued in the order they happen, except that transfer
+// states, the status text and progress are merged to the screen's pace (the
+// latest always shown).
 class HarvestWorker : public QObject {
     Q_OBJECT
 public:
-    HarvestWorker(HarvestHost& uiHost, QObject* uiContext, TransferSettings settings);
+    HarvestWorker(HarvestHost& uiHost, QObject* uiContext, const SharedFolder& folder,
+                  TransferSettings settings);
     ~HarvestWorker() override;
+
+    // Read by the next run; callable from any thread.
+    void setSettings(const HarvestSettings& settings);
+    // Shows at once the merged reports not shown yet; on the window's thread.
+    void FlushReports();
 
     // Forgets an earlier cancellation; the window calls it before each run.
     void ClearCancel();
@@ -31,8 +58,6 @@ public slots:
     void Run();
 
 signals:
-    // A transfer state of `Inet`.
-    void StateChanged(qint16 state);
     // The run has ended; `outcome` is a HarvestOutcome.
     void Finished(int outcome);
     // The run broke off for a reason the job did not report itself.
@@ -46,6 +71,7 @@ private:
     std::mutex mutex_;
     HarvestJob* job_ = nullptr;  // the running job, guarded by mutex_
     bool cancelRequested_ = false;
+    HarvestSettings settings_;  // guarded by mutex_
 };
 
 // Fetches page sources on a worker thread through its own transfer instance
@@ -63,6 +89,8 @@ public:
 
 public slots:
     void Fetch(const QString& address);
+    // For the fetches that follow; called on the worker's thread.
+    void setTransferSettings(const TransferSettings& settings);
 
 signals:
     void Fetched(const QString& address, const QString& text);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <chrono>
 #include <string>
@@ -86,6 +88,84 @@ TEST_F(CliHarvest, StoresTheFilesAndReportsStatesOnStandardError) {
     EXPECT_TRUE(err.contains("70000/70000 bytes (100%)\n"));
     EXPECT_FALSE(err.contains('\r')) << "plain lines when not on a terminal";
 }
+
+// With several transfers at once every state line names its file; with one
+// at a time the lines stay as they were.
+TEST_F(CliHarvest, StateLinesNameTheirFileWhenSeveralRunAtOnce) {
+    server_.Serve("/dir/a.mid", "midi bytes");
+    server_.Serve("/dir/snd/b.wav", QByteArray(70000, 'w'));
+    ServePage({"a.mid", "snd/b.wav"});
+
+    const auto many = RunCli({"harvest", "-j", "2", "--dir", folder_.path(), PageUrl()});
+    EXPECT_EQ(many.exitCode, 0) << many.err.constData();
+    const QString err = QString::fromUtf8(many.err);
+    const QString done = QString::fromUtf8("要求処理が完了し，すべてのデータが受信されました．\n");
+    EXPECT_TRUE(err.contains("[1/2] a.mid: " + done)) << err.toStdString();
+    EXPECT_TRUE(err.contains("[2/2] b.wav: " + done)) << err.toStdString();
+    EXPECT_TRUE(err.contains("[2/2] b.wav: 70000/70000 bytes (100%)\n")) << err.toStdString();
+
+    const auto one = RunCli({"harvest", "--jobs=1", "--retries", "0", "--max-time", "30", "--dir",
+                             folder_.path(), PageUrl()});
+    EXPECT_EQ(one.exitCode, 0) << one.err.constData();
+    EXPECT_FALSE(one.err.contains("a.mid: ")) << one.err.constData();
+    EXPECT_TRUE(QString::fromUtf8(one.err).contains(u'\n' + done));
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.mid", "b.wav"}));
+}
+
+#ifndef Q_OS_WIN
+// Terminal columns of a line as written: East Asian wide characters take two.
+int Columns(const QString& line) {
+    int columns = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        columns += (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                           (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFF60)
+                       ? 2
+                       : 1;
+    }
+    return columns;
+}
+
+// On a terminal the progress is one line, redrawn in place, that never
+// grows past the terminal's width: no line is left behind per file.
+TEST_F(CliHarvest, TerminalProgressStaysOneLineWithinTheWidth) {
+    QStringList references;
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("picture-with-a-long-name-%1.gif").arg(i);
+        // Slow enough for the line to be redrawn several times.
+        server_.Route("/dir/" + name.toStdString(),
+                      [](const httplib::Request&, httplib::Response& res) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                          res.set_content(std::string(5000, 'p'), "image/gif");
+                      });
+        references << name;
+    }
+    ServePage(references);
+    // script(1) gives the program a terminal of its own, of no known size:
+    // the width then comes from COLUMNS.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("COLUMNS"), QStringLiteral("40"));
+    process.setProcessEnvironment(env);
+    const QString command = QStringLiteral("'%1' harvest -j 3 --dir '%2' '%3'")
+                                .arg(QStringLiteral(ZAMURO_CLI_PATH), folder_.path(), PageUrl());
+    process.start(QStringLiteral("script"), {"-qec", command, "/dev/null"});
+    ASSERT_TRUE(process.waitForStarted()) << "script(1) from bsdutils is needed";
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+
+    EXPECT_EQ(Entries(folder_.path()).size(), 30);
+    EXPECT_GE(output.count(u'\r'), 4) << "redrawn in place";
+    EXPECT_LE(output.count(u'\n'), 2) << "only the closing status ends a line";
+    QString plain = output;
+    plain.remove(QStringLiteral("\x1b[K"));
+    for (const QString& line : plain.split(QRegularExpression(QStringLiteral("[\r\n]")))) {
+        EXPECT_LT(Columns(line), 40) << line.toStdString();
+    }
+}
+#endif
 
 TEST_F(CliHarvest, QuietShowsOnlyFailures) {
     server_.Serve("/dir/a.mid", "a");
@@ -175,8 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"page_size_overflow",
                   {"harvest", "--max-page-size=9999999999999999999G", "http://a/"}},
         UsageCase{"page_size_fraction", {"harvest", "--max-page-size=1.5M", "http://a/"}},
-        UsageCase{"ca_file_missing",
-                  {"harvest", "--ca-file", "/nonexistent/ca.pem", "https://a/"}}),
+        UsageCase{"ca_file_missing", {"harvest", "--ca-file", "/nonexistent/ca.pem", "https://a/"}},
+        UsageCase{"no_jobs", {"harvest", "-j", "0", "http://a/"}},
+        UsageCase{"too_many_jobs", {"harvest", "--jobs=33", "http://a/"}},
+        UsageCase{"jobs_not_a_number", {"harvest", "--jobs", "six", "http://a/"}},
+        UsageCase{"too_many_retries", {"harvest", "--retries", "11", "http://a/"}},
+        UsageCase{"negative_retries", {"harvest", "--retries=-1", "http://a/"}},
+        UsageCase{"negative_max_time", {"harvest", "--max-time", "-5", "http://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {
@@ -337,7 +422,9 @@ TEST_P(CliHarvestSignals, CancelTheRunCleanly) {
     ServePage({"first.gif", "slow.avi", "last.gif"});
 
     QProcess process;
-    process.start(QStringLiteral(ZAMURO_CLI_PATH), {"harvest", "--dir", folder_.path(), PageUrl()});
+    // One file at a time, so that the last file is known not to have begun.
+    process.start(QStringLiteral(ZAMURO_CLI_PATH),
+                  {"harvest", "-j", "1", "--dir", folder_.path(), PageUrl()});
     ASSERT_TRUE(process.waitForStarted());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (server_.Hits("/dir/slow.avi") == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -397,8 +484,11 @@ TEST_P(CliHarvestClosedOutput, CancelsTheRunCleanlyWithExit141) {
     }
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     posix_spawn_file_actions_addclose(&actions, ends[1]);
-    std::vector<std::string> args = {ZAMURO_CLI_PATH, "harvest", "--dir",
-                                     folder_.path().toStdString(), PageUrl().toStdString()};
+    // One file at a time, so that the file after the slow one is known not
+    // to have begun.
+    std::vector<std::string> args = {
+        ZAMURO_CLI_PATH,        "harvest", "-j", "1", "--dir", folder_.path().toStdString(),
+        PageUrl().toStdString()};
     if (c.quiet) {
         args.insert(args.begin() + 2, "--quiet");
     }

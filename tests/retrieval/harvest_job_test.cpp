@@ -219,6 +219,16 @@ TransferSettings ShortStall() {
     return settings;
 }
 
+// One file at a time and no retry: the classic run, whose order these
+// tests follow step by step.
+HarvestSettings OneByOne(TransferSettings transfer = ShortStall()) {
+    HarvestSettings settings;
+    settings.parallelTransfers = 1;
+    settings.retries = 0;
+    settings.transfer = transfer;
+    return settings;
+}
+
 class HarvestRun : public ::testing::Test {
 protected:
     HarvestRun() {
@@ -241,7 +251,7 @@ protected:
     TransferClient inet_{ShortStall()};
     QTemporaryDir folder_;
     RecordingHost host_;
-    HarvestJob job_{inet_, host_};
+    HarvestJob job_{inet_, host_, OneByOne()};
 };
 
 TEST_F(HarvestRun, StoresEveryFileWithIdenticalBytes) {
@@ -369,6 +379,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "bad.gif",
                       [](LocalServer& s, const QString&) { s.ServeStatus("/dir/bad.gif", 404); },
                       "HTTP 404",
+                      {}},
+        FileFaultCase{"redirect_without_location",
+                      "bad.gif",
+                      [](LocalServer& s, const QString&) {
+                          s.ServeStatus("/dir/bad.gif", 302, "moved, but nowhere");
+                      },
+                      "HTTP 302",
                       {}},
         FileFaultCase{"server_error",
                       "bad.gif",
@@ -527,7 +544,7 @@ TEST_F(HarvestRun, CancelInTheMiddleOfAFileKeepsEarlierFilesOnly) {
     ServePage({"first.gif", "slow.avi", "last.gif"});
     // A long stall time-out: only the cancellation may end the slow file.
     TransferClient inet;
-    HarvestJob job(inet, host_);
+    HarvestJob job(inet, host_, OneByOne(TransferSettings{}));
     std::promise<void> slowStarted;
     host_.onProgress = [&, done = false](qint64) mutable {
         if (!done && host_.started.size() == 2) {

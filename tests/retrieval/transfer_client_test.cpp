@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "local_server.h"
@@ -12,6 +13,11 @@
 #include "test_certificate.h"
 #include "test_compression.h"
 #include "transfer_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zamuro {
 namespace {
@@ -72,6 +78,9 @@ TEST(EncodeAddress, OnlyCharactersBeyondAsciiAreEncoded) {
         {"http://host/%e7%94%bb.gif", "http://host/%e7%94%bb.gif"},
         {"http://host/画像/猫.gif", "http://host/%E7%94%BB%E5%83%8F/%E7%8C%AB.gif"},
         {"host/ü", "host/%C3%BC"},
+        // DEL and control characters, as browsers encode them.
+        {"http://host/a\x7f.gif", "http://host/a%7F.gif"},
+        {"http://host/\x01\x1f\t.gif", "http://host/%01%1F%09.gif"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeAddress(QString::fromUtf8(c.address)), QByteArray(c.wire)) << c.address;
@@ -155,6 +164,16 @@ TEST_F(TransferClientTest, RedirectFollowedOverTheSameConnection) {
 
     EXPECT_EQ(Fetch(server_.Url("/old.gif")), QByteArray("moved"));
     EXPECT_EQ(TakeStates(), (States{1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 12}));
+}
+
+TEST_F(TransferClientTest, EffectiveAddressIsWhereRedirectsEnded) {
+    server_.Redirect("/old/page.html", "/new/place/page.html");
+    server_.Serve("/new/place/page.html", "<p>moved</p>", "text/html");
+
+    EXPECT_EQ(client_.OpenURL(server_.Url("/old/page.html")), QStringLiteral("<p>moved</p>"));
+    EXPECT_EQ(client_.EffectiveAddress(), server_.Url("/new/place/page.html"));
+    EXPECT_THROW(client_.OpenURL(server_.Url("/missing.html")), RetrievalError);
+    EXPECT_TRUE(client_.EffectiveAddress().isEmpty()) << "nothing for a failed fetch";
 }
 
 TEST_F(TransferClientTest, ClosedConnectionReportsDisconnection) {
@@ -282,6 +301,172 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                   },
                   "headers larger"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A server that answers every connection with fixed bytes, whatever they
+// are: malformed status lines included.
+class RawServer {
+public:
+    explicit RawServer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (true) {
+                const int connection = ::accept(listener_, nullptr, nullptr);
+                if (connection < 0) {
+                    return;
+                }
+                std::string request;
+                char buffer[4096];
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
+                    if (n <= 0) {
+                        break;
+                    }
+                    request.append(buffer, size_t(n));
+                }
+                ::send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+                ::close(connection);
+            }
+        });
+    }
+    ~RawServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    QString Url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1StringView(path));
+    }
+
+private:
+    std::string answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+struct RawAnswerCase {
+    const char* name;
+    const char* answer;
+    const char* cause;
+};
+
+void PrintTo(const RawAnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RawAnswers : public ::testing::TestWithParam<RawAnswerCase> {};
+
+// The status is libcurl's reading of the answer, and only a final 2xx
+// delivers a body: an error page or an unfollowable redirect never becomes a file.
+TEST_P(RawAnswers, OnlyAFinalSuccessDeliversTheBody) {
+    const RawAnswerCase& c = GetParam();
+    RawServer server(c.answer);
+    TransferClient client;
+    int sinkCalls = 0;
+    try {
+        client.OpenURL(server.Url("/a.gif"), icByteArray,
+                       [&sinkCalls](QByteArrayView) { ++sinkCalls; });
+        ADD_FAILURE() << "the fetch did not fail";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(e.kind(), RetrievalError::Kind::Http);
+        EXPECT_EQ(e.cause(), QString::fromUtf8(c.cause));
+        EXPECT_EQ(e.address(), server.Url("/a.gif"));
+    }
+    EXPECT_EQ(sinkCalls, 0);
+    EXPECT_THROW(client.OpenURL(server.Url("/page.html")), RetrievalError) << "the page too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RawAnswers,
+    ::testing::Values(
+        RawAnswerCase{"two_blanks_before_404",
+                      "HTTP/1.1  404 Not Found\r\nContent-Length: 5\r\n\r\nerror", "HTTP 404"},
+        RawAnswerCase{"redirect_without_location",
+                      "HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nmoved", "HTTP 302"},
+        RawAnswerCase{"redirect_to_empty_location",
+                      "HTTP/1.1 302 Found\r\nLocation: \r\nContent-Length: 5\r\n\r\nmoved",
+                      "HTTP 302"},
+        RawAnswerCase{"not_modified_without_request", "HTTP/1.1 304 Not Modified\r\n\r\n",
+                      "HTTP 304"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A body that never ends: `chunk` bytes every `interval`, for ever (until
+// the server is released).
+void Trickle(LocalServer& server, const std::string& path, size_t chunk,
+             std::chrono::milliseconds interval) {
+    server.Route(path, [&server, chunk, interval](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream",
+            [&server, chunk, interval](size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(interval);
+                const std::string bytes(chunk, 't');
+                return sink.write(bytes.data(), bytes.size()) && server.Hits("/released") == 0;
+            });
+    });
+}
+
+struct EndlessCase {
+    const char* name;
+    size_t chunk;
+    std::chrono::milliseconds interval;
+    TransferSettings settings;
+    const char* causeContains;
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+TransferSettings Limits(std::chrono::milliseconds stall, std::chrono::milliseconds maxTime) {
+    TransferSettings settings;
+    settings.stallTimeout = stall;
+    settings.maxTransferTime = maxTime;
+    return settings;
+}
+
+class EndlessBodies : public ::testing::TestWithParam<EndlessCase> {};
+
+// A transfer that never ends fails: a trickle slower than a byte a second
+// over the stall time-out (each byte comes well within it), or any
+// transfer past the whole-transfer limit.
+TEST_P(EndlessBodies, FailInsteadOfRunningForEver) {
+    const EndlessCase& c = GetParam();
+    LocalServer server;
+    Trickle(server, "/endless.bin", c.chunk, c.interval);
+    server.Serve("/released", "");
+    TransferClient client(c.settings);
+    qint64 received = 0;
+    try {
+        client.OpenURL(server.Url("/endless.bin"), icByteArray,
+                       [&received](QByteArrayView chunk) { received += chunk.size(); });
+        ADD_FAILURE() << "an endless body ended";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(e.kind(), RetrievalError::Kind::Network);
+        EXPECT_TRUE(e.cause().contains(QLatin1StringView(c.causeContains)))
+            << e.cause().toStdString();
+    }
+    EXPECT_GT(received, 0) << "bytes did arrive before the end";
+    TransferClient().OpenURL(server.Url("/released"), icByteArray, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndlessBodies,
+    ::testing::Values(EndlessCase{"trickle_under_a_byte_a_second", 1,
+                                  std::chrono::milliseconds(1800),
+                                  Limits(std::chrono::seconds(3), {}), "stalled"},
+                      EndlessCase{"steady_stream_past_the_time_limit", 1000,
+                                  std::chrono::milliseconds(20),
+                                  Limits(std::chrono::seconds(60), std::chrono::milliseconds(700)),
+                                  "longer than 700 ms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransferClientRedirects, AtMostTenAreFollowed) {

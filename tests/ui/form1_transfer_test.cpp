@@ -7,10 +7,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 #include "form1.h"
 #include "harvest_job.h"
 #include "local_server.h"
+#include "state_messages.h"
 
 using zamuro::HarvestOutcome;
 using zamuro::testing::LocalServer;
@@ -56,6 +58,13 @@ std::vector<std::string> Paths(const std::vector<LocalServer::Seen>& seen, size_
 class Form1TransferTest : public QObject {
     Q_OBJECT
 
+    // The classic run, for the checks that follow it file by file.
+    void OneFileAtATime() {
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.parallelTransfers = 1;
+        form_->setHarvestSettings(settings);
+    }
+
 private slots:
     void init() {
         server_ = std::make_unique<LocalServer>();
@@ -80,6 +89,12 @@ private slots:
     }
 
     void wholeHarvest() {
+        // A file that keeps the run going for several frames, so that the
+        // states merged to the screen's pace have frames to show in.
+        server_->Route("/site/sub/b.mid", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            res.set_content(Bytes('b', 70000).toStdString(), "audio/midi");
+        });
         QSignalSpy status(form_->SB, &QStatusBar::messageChanged);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
@@ -102,18 +117,56 @@ private slots:
         QVERIFY(form_->findChildren<QDialog*>().isEmpty());
 
         // The transfer states reached the status line, replacing the initial
-        // text, before the closing text.
+        // text, before the closing text. They are merged to the screen's
+        // pace, so which of them show depends on timing; every one shown is
+        // a state text, and the closing text comes last.
         QStringList texts;
         for (const QList<QVariant>& change : status) {
             texts << change.at(0).toString();
         }
-        QVERIFY(texts.size() > 2);
+        QVERIFY2(texts.size() >= 2, qPrintable(texts.join(u'|')));
         QCOMPARE(texts.last(), kFinished);
-        QVERIFY2(texts.contains(QStringLiteral("ホストとの接続処理を行っています．")),
-                 qPrintable(texts.join(u'|')));
-        QVERIFY2(
-            texts.contains(QStringLiteral("要求処理が完了し，すべてのデータが受信されました．")),
-            qPrintable(texts.join(u'|')));
+        for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+            bool known = false;
+            for (qint16 state = 1; state <= 12; ++state) {
+                known = known || texts[i] == zamuro::StateText(state);
+            }
+            QVERIFY2(known, qPrintable(texts[i]));
+        }
+    }
+
+    // Into a folder that already holds thousands of files, every file is
+    // stored and the list shows the whole folder, the new files in order.
+    void fullFolderListsEveryFile() {
+        for (int i = 0; i < 3000; ++i) {
+            QFile file(base_ + QStringLiteral("/old%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // Opened afresh, as a user opens a full folder.
+        QVERIFY(form_->Dir->setPath(QDir::tempPath()));
+        QVERIFY(form_->Dir->setPath(base_));
+        QCOMPARE(form_->File->count(), 3000);
+        QStringList references;
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("new%1.gif").arg(i, 2, 10, QLatin1Char('0'));
+            server_->Serve("/many/" + name.toStdString(), Bytes('n', 100 + i), "image/gif");
+            references << QStringLiteral("<embed src=\"%1\">").arg(name);
+        }
+        // Also one that replaces a file already listed.
+        server_->Serve("/many/old0007.jpg", Bytes('r', 10), "image/jpeg");
+        references << QStringLiteral("<embed src=\"old0007.jpg\">");
+        server_->Serve("/many/page.html", references.join(u'\n').toUtf8(), "text/html");
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/many/page.html")));
+
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QStringList onDisk = QDir(base_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        QCOMPARE(onDisk.size(), 3040);
+        QCOMPARE(form_->File->FileNames(), onDisk);
+        QCOMPARE(ReadFile(base_ + QStringLiteral("/old0007.jpg")), Bytes('r', 10));
     }
 
     // Each file shows in File as soon as it is stored, while the run goes on.
@@ -172,6 +225,7 @@ private slots:
     }
 
     void enterAndClickStartIdenticalRuns() {
+        OneFileAtATime();
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
 
@@ -213,6 +267,7 @@ private slots:
     }
 
     void abortInTheMiddleOfAFile() {
+        OneFileAtATime();
         server_->Serve(
             "/slow/page.html",
             "<embed src=\"first.gif\"><embed src=\"second.mid\"><embed src=\"third.wav\">",

@@ -1,0 +1,169 @@
+#pragma once
+
+// One libcurl transfer as both the single-transfer client and the parallel
+// engine run it: the one place where a handle's options are set, the state
+// reports, the stall clock, and the failure a finished transfer ends with.
+// Internal to the retrieval library.
+#include <curl/curl.h>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "retrieval_error.h"
+#include "transfer_settings.h"
+
+namespace zamuro::detail {
+
+class CurlTransfer;
+
+// A multi handle with its connection cache, and which transfer opened each
+// cached connection (so that its later closing can be reported). Lives as
+// long as its connections.
+class ConnectionPool {
+public:
+    using StateHandler = std::function<void(qint16 state)>;
+
+    ConnectionPool();
+    ~ConnectionPool();
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+    CURLM* multi() const { return multi_; }
+    // Where the closing of a connection goes when the transfer that opened it
+    // is gone.
+    void setFallbackHandler(StateHandler handler) { fallback_ = std::move(handler); }
+
+private:
+    friend class CurlTransfer;
+    static int OnSocketClose(void* self, curl_socket_t socket);
+
+    CURLM* multi_ = nullptr;
+    std::map<curl_socket_t, CurlTransfer*> connected_;
+    StateHandler fallback_;
+};
+
+// One easy handle, reused from fetch to fetch.
+class CurlTransfer {
+public:
+    using StateHandler = std::function<void(qint16 state)>;
+    using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
+    using ByteSink = std::function<void(QByteArrayView chunk)>;
+
+    CurlTransfer(ConnectionPool& pool, const TransferSettings& settings);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    CURL* handle() const { return easy_; }
+    const TransferSettings& settings() const { return settings_; }
+    // Sets the handle up afresh for `settings`; only between fetches.
+    void setSettings(const TransferSettings& settings);
+    void setStateHandler(StateHandler handler) { onState_ = std::move(handler); }
+    void setProgressHandler(ProgressHandler handler) { onProgress_ = std::move(handler); }
+    const ProgressHandler& progressHandler() const { return onProgress_; }
+    // A flag another thread may raise to stop the fetch under way.
+    void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
+
+    // Prepares the next fetch: the body goes to `text` when given, else to
+    // `sink`. `referer` (empty: none) is sent as the Referer header.
+    void Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
+               const QByteArray& referer = {});
+    // Prepares the fetch of a page as text: it may come compressed (it is
+    // decoded) and may not pass settings().maxPageBytes once decoded. With
+    // `keepErrorBody` a page with any final status is taken, not failed.
+    void BeginPage(const QByteArray& wireAddress, QByteArray* text, bool keepErrorBody);
+    // Notes a cancellation or a stall; true when the transfer must stop.
+    bool MustStop(bool cancelled);
+    // Ends the fetch libcurl finished with `code`: reports the last state and
+    // returns the failure, if any (what a handler threw is rethrown).
+    std::optional<RetrievalError> End(const QString& address, CURLcode code);
+
+    // Of the fetch that ended last.
+    long status() const;
+    // What the server's Retry-After asked for (capped by the caller), or zero.
+    std::chrono::seconds retryAfter() const;
+    QString effectiveAddress() const;
+    QByteArray contentType() const;
+    // Why the fetch ended, to tell a transient failure from a lasting one.
+    CURLcode lastCode() const { return lastCode_; }
+    bool stalled() const { return abort_ == Abort::Stalled; }
+
+    void Report(qint16 state);
+
+private:
+    enum class Abort {
+        None,
+        Cancelled,
+        Stalled,
+        HeadersTooLarge,
+        ErrorBodyTooLarge,
+        PageTooLarge,
+        Exception
+    };
+    using Clock = std::chrono::steady_clock;
+
+    void Configure();
+    void Stash(std::exception_ptr e);
+    bool Cancelled() {
+        cancelled_ =
+            cancelled_ || (cancelFlag_ != nullptr && cancelFlag_->load(std::memory_order_relaxed));
+        return cancelled_;
+    }
+    void ReportProgress(bool final);
+
+    static int OnResolverStart(void*, void*, void* self);
+    static int OnSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose);
+    static int OnRequestReady(void* self, char*, char*, int, int);
+    static int OnDebug(CURL*, curl_infotype type, char*, size_t, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+    ConnectionPool& pool_;
+    TransferSettings settings_;
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    StateHandler onState_;
+    ProgressHandler onProgress_;
+    const std::atomic<bool>* cancelFlag_ = nullptr;
+    bool cancelled_ = false;
+    // Sockets opened for the connection being set up.
+    std::vector<curl_socket_t> pendingSockets_;
+
+    // The fetch under way.
+    bool active_ = false;
+    QByteArray* text_ = nullptr;
+    bool keepErrorBody_ = false;
+    ByteSink sink_;
+    Abort abort_ = Abort::None;
+    std::exception_ptr exception_;
+    CURLcode lastCode_ = CURLE_OK;
+    bool resolving_ = false;
+    bool connecting_ = false;
+    bool requestSent_ = false;
+    // The stall check runs from the request on, not while connecting.
+    bool requestPhase_ = false;
+    Clock::time_point lastByte_;
+    // The speed check: fewer bytes than one a second over a whole stall
+    // time-out is a stall too, however they are spread.
+    Clock::time_point windowStart_;
+    qint64 windowBytes_ = 0;
+    qint64 headerBytes_ = 0;
+    bool bodyStarted_ = false;
+    qint64 received_ = 0;
+    qint64 total_ = -1;
+    qint64 discarded_ = 0;
+    qint64 reported_ = -1;
+    Clock::time_point lastReport_;
+};
+
+}  // namespace zamuro::detail
