@@ -80,6 +80,12 @@ public:
     virtual void ProgressChanged(const HarvestProgress& progress) { Q_UNUSED(progress); }
     virtual void FileStored(const QString& targetPath) { Q_UNUSED(targetPath); }
     virtual void FileFailed(const FileFailure& failure) { Q_UNUSED(failure); }
+    // A file already in the folder was kept, and its reference not fetched
+    // (the existing-files choice "skip"); it counts as stored.
+    virtual void FileSkipped(const QString& reference, const QString& targetPath) {
+        Q_UNUSED(reference);
+        Q_UNUSED(targetPath);
+    }
     virtual void PageFailed(const QString& address, const QString& cause) {
         Q_UNUSED(address);
         Q_UNUSED(cause);
