@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "address_resolution.h"
+#include "file_types.h"
 #include "link_scanner.h"
+#include "local_names.h"
+#include "page_files.h"
+#include "referer.h"
 #include "transfer_engine.h"
 
 #ifdef _WIN32
@@ -22,6 +27,8 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 namespace zamuro {
@@ -82,8 +89,18 @@ QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::generic_category().message(error));
 }
 
+// True when none of the permission bits lets anyone write: the user made
+// the file read-only. Checked on the mode bits, since root may write anyway.
+bool IsReadOnly(const fs::file_status& status) {
+    constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return status.type() == fs::file_type::regular &&
+           (status.permissions() & kWrite) == fs::perms::none;
+}
+
 // Refuses a target name that holds something other than a regular file or a
-// symbolic link (which the rename replaces, never follows).
+// symbolic link (which the rename replaces, never follows), and a read-only
+// file, which is never replaced.
 void CheckTarget(const fs::path& target, const QString& targetPath) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
@@ -93,8 +110,14 @@ void CheckTarget(const fs::path& target, const QString& targetPath) {
     }
     switch (status.type()) {
         case fs::file_type::not_found:
-        case fs::file_type::regular:
         case fs::file_type::symlink:
+            return;
+        case fs::file_type::regular:
+            if (IsReadOnly(status)) {
+                throw RetrievalError(
+                    Kind::Storage, targetPath,
+                    QStringLiteral("the file already there is read-only, so it is not replaced"));
+            }
             return;
         case fs::file_type::directory:
             throw RetrievalError(Kind::Storage, targetPath,
@@ -104,6 +127,57 @@ void CheckTarget(const fs::path& target, const QString& targetPath) {
                                  QStringLiteral("a special file of that name is in the way"));
     }
 }
+
+// True when something of that name is in the folder: a file or a link,
+// dangling or not (never followed).
+bool IsFileThere(const fs::path& target) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    return status.type() == fs::file_type::regular || status.type() == fs::file_type::symlink;
+}
+
+// Moves `from` to `to` unless `to` exists, in one step: 0, or the error
+// (EEXIST when the name is taken). Two processes can never both take a name.
+int MoveNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    // rename never replaces an existing file here.
+    return _wrename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        return errno;
+    }
+#endif
+    // A second name for the file fails when the name is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != ENOSYS &&
+        errno != EMLINK) {
+        return errno;
+    }
+    // A file system without links: claim the name with an empty file made
+    // exclusively, then put the complete file over it.
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+#endif
+}
+
+// How many numbered names "keep both" tries before it gives up.
+constexpr int kMaxNumberedNames = 9999;
 
 // A new file in the download folder that becomes the target only when it is
 // complete. Created exclusively (never through an existing name or link);
@@ -160,16 +234,13 @@ public:
     }
 
     // Puts the complete file in place of the target, replacing a regular file
-    // or a symbolic link of that name. No reader ever sees a partial file under
-    // the target name. Like other downloaders this does not fsync: forcing each
-    // file to the disk made a harvest several times slower than wget or curl,
-    // and a download interrupted by a power cut is simply fetched again.
+    // or a symbolic link of that name, but never a read-only file. No reader
+    // ever sees a partial file under the target name. Like other downloaders
+    // this does not fsync: forcing each file to the disk made a harvest
+    // several times slower than wget or curl, and a download interrupted by
+    // a power cut is simply fetched again.
     void Commit() {
-        Flush();
-        const int fd = std::exchange(fd_, -1);
-        if (Close(fd) != 0) {
-            Fail(QStringLiteral("cannot write"), errno);
-        }
+        Close();
         CheckTarget(target_, targetPath_);
         std::error_code ec;
         fs::rename(path_, target_, ec);
@@ -181,7 +252,36 @@ public:
         committed_ = true;
     }
 
+    // Gives the complete file the first free name of `localName`,
+    // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
+    QString CommitBeside(const QString& folder, const QString& localName) {
+        Close();
+        for (int n = 1; n <= kMaxNumberedNames; ++n) {
+            const QString path =
+                TargetPath(folder, n == 1 ? localName : NumberedName(localName, n));
+            const int error = MoveNoReplace(path_, FsPath(path));
+            if (error == 0) {
+                committed_ = true;
+                return path;
+            }
+            if (error != EEXIST) {
+                Fail(QStringLiteral("cannot store the file as %1").arg(path), error);
+            }
+        }
+        throw RetrievalError(
+            Kind::Storage, targetPath_,
+            QStringLiteral("no free name: %1 numbered names are taken").arg(kMaxNumberedNames));
+    }
+
 private:
+    void Close() {
+        Flush();
+        const int fd = std::exchange(fd_, -1);
+        if (Close(fd) != 0) {
+            Fail(QStringLiteral("cannot write"), errno);
+        }
+    }
+
     [[noreturn]] void Fail(const QString& what, int error) {
         throw RetrievalError(Kind::Storage, targetPath_,
                              what + QStringLiteral(": ") + ErrorText(error));
@@ -300,55 +400,83 @@ QString TargetPath(const QString& folder, const QString& localName) {
     return folder + separator + localName;
 }
 
-std::vector<PlannedFile> PlanFiles(const QString& pageAddress, const QStringList& references) {
-    const QString base = BaseAddress(pageAddress);
-    std::vector<PlannedFile> plan;
-    plan.reserve(size_t(references.size()));
-    for (const QString& reference : references) {
-        plan.push_back(
-            PlannedFile{reference, FetchAddress(base, reference), LocalName(reference), QString()});
+HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
+                        const HarvestSettings& settings) {
+    HarvestPlan plan;
+    const QUrl pageUrl(pageAddress);
+    const FileTypeSet types =
+        FileTypeSet::ForChoice(settings.types, settings.mode, settings.customTypes);
+    const auto referer = [&](const QUrl& file) {
+        return settings.sendReferer ? RefererFor(pageUrl, file) : QString();
+    };
+    if (settings.mode == ReadingMode::WholePage) {
+        const PageFiles found = CollectPageFiles(page, pageUrl, types);
+        plan.found = found.files.size();
+        plan.leftOut = found.leftOut;
+        plan.files.reserve(size_t(found.files.size()));
+#ifdef Q_OS_WIN
+        RunLocalNames names(Qt::CaseInsensitive);
+#else
+        RunLocalNames names(Qt::CaseSensitive);
+#endif
+        for (const PageFile& file : found.files) {
+            const QUrl address(file.address);
+            // Without a page address a relative reference stays relative.
+            if (!IsFetchable(address)) {
+                continue;
+            }
+            // An empty name is refused when the file starts; it takes no name.
+            const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
+            plan.files.push_back(PlannedFile{file.reference, file.address, name, referer(address)});
+        }
+        return plan;
+    }
+    const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
+    plan.found = links.size();
+    plan.files.reserve(size_t(links.size()));
+    for (const ScannedLink& link : links) {
+        // Resolved from the reference as written: the scan's value lacks the
+        // "/" or "//" that begins it.
+        const ResolvedReference resolved = ResolveReference(pageUrl, link.asWritten);
+        if (!resolved.fetchable) {
+            continue;
+        }
+        plan.files.push_back(PlannedFile{link.value, FetchAddressText(resolved.address),
+                                         SanitizeLocalName(LocalName(link.value)),
+                                         referer(resolved.address)});
     }
     return plan;
 }
 
 // The files of one run as the engine's queue: hands out the plan in page
 // order, holding back a file while an earlier one of the same name is not
-// over, and stores or drops what each transfer brought.
+// over, skips or stores beside files already in the folder as the settings
+// say, and stores or drops what each transfer brought.
 class HarvestJob::FileQueue : public TransferQueue {
 public:
-    FileQueue(HarvestHost& host, const std::vector<PlannedFile>& plan)
-        : host_(host), plan_(plan), files_(plan.size()) {
+    FileQueue(HarvestHost& host, const std::vector<PlannedFile>& plan, ExistingFiles existing)
+        : host_(host), plan_(plan), existing_(existing), files_(plan.size()) {
         progress_.fileCount = qsizetype(plan.size());
     }
 
     qsizetype failed() const { return failed_; }
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override {
-        // Past this many files held back, wait for one to end rather than
-        // look further: the look stays cheap on any page.
-        constexpr qsizetype kLookAhead = 64;
-        while (next_ < qsizetype(files_.size()) && files_[size_t(next_)].started) {
-            ++next_;
-        }
-        std::vector<QString> heldBack;
-        for (qsizetype i = next_; i < qsizetype(files_.size()) && i < next_ + kLookAhead; ++i) {
+        while (true) {
+            const qsizetype i = NextStartable();
+            if (i < 0) {
+                return false;
+            }
             File& file = files_[size_t(i)];
-            if (file.started) {
-                continue;
-            }
-            const QString key = NameKey(plan_[size_t(i)].localName);
-            if (busyNames_.contains(key) ||
-                std::find(heldBack.begin(), heldBack.end(), key) != heldBack.end()) {
-                heldBack.push_back(key);
-                continue;
-            }
             file.started = true;
-            busyNames_[key] = i;
+            if (Prepare(i)) {
+                continue;  // skipped: it is over already
+            }
+            busyNames_[NameKey(plan_[size_t(i)].localName)] = i;
             id = i;
             request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer};
             return true;
         }
-        return false;
     }
 
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override {
@@ -360,15 +488,17 @@ public:
             if (std::optional<QString> refusal = LocalNameRefusal(planned.localName)) {
                 throw RetrievalError(Kind::Storage, planned.localName, *refusal);
             }
-            file.folder = host_.DownloadFolder();
             if (file.folder.isEmpty()) {
                 throw RetrievalError(Kind::Storage, planned.localName,
                                      QStringLiteral("no download folder is given"));
             }
-            file.targetPath = TargetPath(file.folder, planned.localName);
             ReportProgress();
         }
-        CheckTarget(FsPath(file.targetPath), file.targetPath);
+        // Stored beside, the file replaces nothing: whatever holds the name
+        // only moves it on to the next number.
+        if (!file.beside) {
+            CheckTarget(FsPath(file.targetPath), file.targetPath);
+        }
         file.part = std::make_unique<PartFile>(file.folder, file.targetPath);
         file.received = 0;
         PartFile* part = file.part.get();
@@ -389,7 +519,13 @@ public:
         std::optional<RetrievalError> failure = result;
         if (!failure && file.part) {
             try {
-                file.part->Commit();
+                const QString named = TargetPath(file.folder, planned.localName);
+                if (file.beside) {
+                    file.targetPath = file.part->CommitBeside(file.folder, planned.localName);
+                } else {
+                    file.part->Commit();
+                }
+                storedByRun_[NameKey(named)] = file.targetPath;
             } catch (const RetrievalError& e) {
                 failure = e;
             }
@@ -430,6 +566,8 @@ private:
         bool started = false;
         QString folder;
         QString targetPath;
+        // Stored under the first free numbered name rather than over a file.
+        bool beside = false;
         std::unique_ptr<PartFile> part;
         qint64 received = 0;
     };
@@ -442,14 +580,78 @@ private:
 #endif
     }
 
+    // The first file in page order that may start now, or -1.
+    qsizetype NextStartable() {
+        // Past this many files held back, wait for one to end rather than
+        // look further: the look stays cheap on any page.
+        constexpr qsizetype kLookAhead = 64;
+        while (next_ < qsizetype(files_.size()) && files_[size_t(next_)].started) {
+            ++next_;
+        }
+        std::vector<QString> heldBack;
+        for (qsizetype i = next_; i < qsizetype(files_.size()) && i < next_ + kLookAhead; ++i) {
+            if (files_[size_t(i)].started) {
+                continue;
+            }
+            const QString key = NameKey(plan_[size_t(i)].localName);
+            if (busyNames_.contains(key) ||
+                std::find(heldBack.begin(), heldBack.end(), key) != heldBack.end()) {
+                heldBack.push_back(key);
+                continue;
+            }
+            return i;
+        }
+        return -1;
+    }
+
+    // Reads the folder for file `i` and decides where it goes, before any
+    // transfer: true when it is skipped (and so over). A file this run stored
+    // earlier under the same name is no file "already there": the later one
+    // replaces it, wherever it went. Only what was in the folder otherwise
+    // is skipped or kept beside. Mistakes (no folder, a bad name) are left
+    // for TryStarted to report as the file's failure.
+    bool Prepare(qsizetype i) {
+        const PlannedFile& planned = plan_[size_t(i)];
+        File& file = files_[size_t(i)];
+        file.folder = host_.DownloadFolder();
+        if (file.folder.isEmpty() || LocalNameRefusal(planned.localName)) {
+            return false;
+        }
+        file.targetPath = TargetPath(file.folder, planned.localName);
+        if (const auto own = storedByRun_.find(NameKey(file.targetPath));
+            own != storedByRun_.end()) {
+            file.targetPath = own->second;
+            return false;
+        }
+        switch (existing_) {
+            case ExistingFiles::Replace:
+                return false;
+            case ExistingFiles::KeepBoth:
+                file.beside = true;
+                return false;
+            case ExistingFiles::Skip:
+                if (!IsFileThere(FsPath(file.targetPath))) {
+                    return false;
+                }
+                ++progress_.filesDone;
+                host_.FileSkipped(planned.reference, file.targetPath);
+                ReportProgress();
+                return true;
+        }
+        return false;
+    }
+
     void ReportProgress() {
         host_.ProgressChanged(progress_);
     }
 
     HarvestHost& host_;
     const std::vector<PlannedFile>& plan_;
+    ExistingFiles existing_;
     std::vector<File> files_;
     std::map<QString, qsizetype> busyNames_;
+    // Target path as planned -> where this run stored it.
+    std::map<QString, QString> storedByRun_;
     qsizetype next_ = 0;
     qsizetype failed_ = 0;
     HarvestProgress progress_;
@@ -491,19 +693,27 @@ HarvestOutcome HarvestJob::Run() {
         return end(HarvestOutcome::PageFailed, kStatusPageFailed);
     }
 
-    const FileLinks links = CollectFileLinks(page, host_.KeywordText());
-    page.clear();
-    if (links.count == 0) {
+    // References are relative to where the page came from after redirects.
+    QString pageAddress = inet_.EffectiveAddress();
+    if (pageAddress.isEmpty()) {
+        pageAddress = address;
+    }
+    // The whole-page reading has no use for the keyword: it is not asked for.
+    const QString keyword =
+        settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
+    const HarvestPlan harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
+    page = QString();
+    const std::vector<PlannedFile>& plan = harvestPlan.files;
+    if (plan.empty()) {
         return end(HarvestOutcome::NoFiles, kStatusNoFiles);
     }
-    const std::vector<PlannedFile> plan = PlanFiles(address, links.list);
 
     // The client's own flag as well as the job's: a signal that reached only
     // the client (before the job was known) stops the files too.
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
-    FileQueue queue(host_, plan);
+    FileQueue queue(host_, plan, settings_.existingFiles);
     EngineSettings engineSettings;
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -93,10 +94,12 @@ public:
 };
 
 // The base address: the address up to its last "/" from position 8 on, or
-// the address with "/" appended.
+// the address with "/" appended. The classic rule, which gives wrong
+// addresses for references that begin with "/" or "//" and after redirects;
+// runs resolve references with ResolveReference instead.
 QString BaseAddress(const QString& address);
 // The reference itself when it is absolute (http:// or https://, any case),
-// else the base address followed by the reference.
+// else the base address followed by the reference (the classic rule too).
 QString FetchAddress(const QString& baseAddress, const QString& reference);
 // The text after the reference's last "/".
 QString LocalName(const QString& reference);
@@ -110,14 +113,34 @@ QString TargetPath(const QString& folder, const QString& localName);
 
 // One file of a run, in page order: what is fetched and where it goes.
 struct PlannedFile {
-    QString reference;     // as the page wrote it
-    QString fetchAddress;  // what is fetched
+    QString reference;     // as the scan or the page reading gave it
+    QString fetchAddress;  // what is fetched: resolved, fully encoded
     QString localName;     // the name in the download folder
     QString referer;       // sent as the Referer header unless empty
 };
 
-// The plan of a run: one entry per reference, in page order.
-std::vector<PlannedFile> PlanFiles(const QString& pageAddress, const QStringList& references);
+// The files a run fetches from one page.
+struct HarvestPlan {
+    std::vector<PlannedFile> files;
+    // References found on the page, fetchable or not: the keyword scan's
+    // count (a reference that is not http or https is found but not planned);
+    // for the whole page, the files it named.
+    qsizetype found = 0;
+    // Whole page only: files past the limit of one page, not taken.
+    qsizetype leftOut = 0;
+};
+
+// Plans a run from the page's text and its final address (after redirects),
+// as the settings' mode, types and Referer choice say. The keyword scan
+// resolves each reference as a browser would and takes the text after its
+// last "/" as the name, later files of one name replacing earlier ones; the
+// whole-page reading takes each address once and numbers the names that an
+// earlier file of the run took ("name (2).ext"). `keyword` is not read in
+// the whole-page mode. References that are not http or https are left out:
+// there is nothing a harvest could fetch there, so they are neither files
+// nor failures.
+HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
+                        const HarvestSettings& settings);
 
 // One harvest: fetch the page, scan it, plan the files, then fetch and store
 // them, several at once (HarvestSettings::parallelTransfers) over the page's
@@ -125,6 +148,13 @@ std::vector<PlannedFile> PlanFiles(const QString& pageAddress, const QStringList
 // folder that is renamed to its local name only when complete. The outcome
 // is that of fetching the files one by one in page order: two files of the
 // same name are never in flight at once, and the later one is left.
+//
+// A file already in the folder before the run (one this run did not store)
+// is replaced, skipped (not fetched; reported through FileSkipped) or kept
+// beside the new one ("name (2).ext", the first free name, taken atomically
+// so that two runs into one folder never take the same name), as
+// HarvestSettings::existingFiles says. Whichever, a file without any write
+// permission is never replaced: that file fails.
 class HarvestJob {
 public:
     HarvestJob(TransferClient& inet, HarvestHost& host, HarvestSettings settings = {});

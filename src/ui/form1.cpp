@@ -416,6 +416,12 @@ void Form1::FileStored(const QString& targetPath) {
     ++counts_.stored;
 }
 
+void Form1::FileSkipped(const QString&, const QString& targetPath) {
+    // Already there, so normally listed; listed now if it came meanwhile.
+    File->AddStoredFile(targetPath);
+    ++counts_.skipped;
+}
+
 void Form1::FileFailed(const FileFailure& failure) {
     fileFailures_.append(failure);
     ++counts_.failed;
@@ -489,7 +495,10 @@ void Form1::CGet_Click() {
     Progress->setFormat(QString());
     Progress->show();
     harvestWorker_->ClearCancel();
-    harvestWorker_->setSettings(harvestSettings_);
+    // The switch in the ザムロリスト frame chooses how this run reads the page.
+    HarvestSettings settings = harvestSettings_;
+    settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
+    harvestWorker_->setSettings(settings);
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
 }
 

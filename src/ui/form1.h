@@ -115,6 +115,7 @@ public:
     void FileStateChanged(qsizetype index, qint16 state) override;
     void ProgressChanged(const HarvestProgress& progress) override;
     void FileStored(const QString& targetPath) override;
+    void FileSkipped(const QString& reference, const QString& targetPath) override;
     void FileFailed(const FileFailure& failure) override;
     void PageFailed(const QString& address, const QString& cause) override;
 

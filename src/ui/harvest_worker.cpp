@@ -54,6 +54,9 @@ public:
     void FileStored(const QString& targetPath) override {
         Tell([this, targetPath] { ui_.FileStored(targetPath); });
     }
+    void FileSkipped(const QString& reference, const QString& targetPath) override {
+        Tell([this, reference, targetPath] { ui_.FileSkipped(reference, targetPath); });
+    }
     void FileFailed(const FileFailure& failure) override {
         Tell([this, failure] { ui_.FileFailed(failure); });
     }

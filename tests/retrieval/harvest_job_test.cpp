@@ -283,7 +283,8 @@ TEST_F(HarvestRun, StoresEveryFileWithIdenticalBytes) {
     EXPECT_EQ(host_.started, (QStringList{"0/4 a.mid " + server_.Url("/dir/a.mid"),
                                           "1/4 snd/b.wav " + server_.Url("/dir/snd/b.wav"),
                                           "2/4 zero.gif " + server_.Url("/dir/zero.gif"),
-                                          "3/4 " + absolute + " " + absolute}));
+                                          // Fetched as resolved: the scheme in lower case.
+                                          "3/4 " + absolute + " " + server_.Url("/abs/c.swf")}));
     EXPECT_EQ(host_.lastReceived, c.size());
     EXPECT_EQ(host_.lastTotal, c.size());
 }

@@ -135,6 +135,68 @@ private slots:
         }
     }
 
+    // The whole-page switch chooses how the run reads the page: the keyword
+    // scan keeps the classic types after EMBED; the whole page takes every
+    // file it names, today's types too.
+    void wholePageSwitchChoosesTheReading_data() {
+        QTest::addColumn<bool>("wholePage");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("keyword") << false << QStringList{"k.gif"};
+        QTest::newRow("whole_page") << true << QStringList{"k.gif", "pic.webp", "w.png"};
+    }
+    void wholePageSwitchChoosesTheReading() {
+        QFETCH(bool, wholePage);
+        QFETCH(QStringList, stored);
+        server_->Serve("/modern/page.html",
+                       "<html><body><img src=\"w.png\"><embed src=\"k.gif\">"
+                       "<picture><source srcset=\"pic.webp\"></picture></body></html>",
+                       "text/html");
+        for (const char* name : {"w.png", "k.gif", "pic.webp"}) {
+            server_->Serve(std::string("/modern/") + name, name);
+        }
+        form_->Text1->setText(QStringLiteral("EMBED"));
+        form_->WholePage->setChecked(wholePage);
+        QCOMPARE(form_->wholePageMode(), wholePage);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/modern/page.html")));
+
+        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QCOMPARE(Entries(base_), stored);
+        QCOMPARE(form_->lastHarvestCounts().stored, int(stored.size()));
+        QCOMPARE(form_->harvestSettings().mode, zamuro::ReadingMode::Keyword);
+    }
+
+    // A file already there is skipped when the settings say so: not
+    // fetched, counted as skipped, still in the list.
+    void skippedFilesAreCounted() {
+        QFile old(base_ + QStringLiteral("/a.gif"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("there before");
+        old.close();
+        form_->File->Refresh();
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.existingFiles = zamuro::ExistingFiles::Skip;
+        form_->setHarvestSettings(settings);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+
+        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QCOMPARE(form_->SB->currentMessage(), kFinished);
+        QCOMPARE(ReadFile(base_ + QStringLiteral("/a.gif")), QByteArray("there before"));
+        QCOMPARE(server_->Hits("/site/a.gif"), 0);
+        QCOMPARE(form_->lastHarvestCounts().skipped, 1);
+        QCOMPARE(form_->lastHarvestCounts().stored, 2);
+        QCOMPARE(form_->lastHarvestCounts().failed, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->File->FileNames(),
+                                  (QStringList{"a.gif", "b.mid", "c.wav"}), kWaitMs);
+    }
+
     // Into a folder that already holds thousands of files, every file is
     // stored and the list shows the whole folder, the new files in order.
     void fullFolderListsEveryFile() {
