@@ -526,6 +526,30 @@ TEST_F(CliHarvest, NoRefererLeavesTheHeaderOut) {
     EXPECT_EQ(referers(), (QStringList{"<none>", PageUrl()}));
 }
 
+// The transfer settings of the file reach the page fetch too: a page over the
+// stored limit fails unless the command line gives a larger one.
+TEST_F(CliHarvest, PageLimitFromSettingsOnlyWithTheFlag) {
+    server_.Serve("/dir/page.html", "<embed src=a.gif>" + QByteArray(2 << 20, ' '), "text/html");
+    server_.Serve("/dir/a.gif", "a");
+    QTemporaryDir config;
+    const QProcessEnvironment env = ScratchSettings(config.path(), "[harvest]\nmaxPageMiB=1\n");
+
+    const auto limited = RunCli(
+        {"harvest", "-q", "--use-settings", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto without =
+        RunCli({"harvest", "-q", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto optionWins = RunCli({"harvest", "-q", "--use-settings", "--max-page-size", "4M",
+                                    "--dir", folder_.path(), PageUrl()},
+                                   {}, 60000, env);
+
+    EXPECT_EQ(limited.exitCode, 2);
+    EXPECT_EQ(limited.err,
+              "zamuro-cli: " + PageUrl().toUtf8() + ": the page is larger than 1 MiB\n");
+    EXPECT_EQ(without.exitCode, 0) << without.err.constData();
+    EXPECT_EQ(optionWins.exitCode, 0) << optionWins.err.constData();
+    EXPECT_EQ(server_.Hits("/dir/a.gif"), 2);
+}
+
 // -i: one harvest per address of the list, in order, each into the folder;
 // blank lines and "#" lines are passed over.
 class CliHarvestInput : public CliHarvest, public ::testing::WithParamInterface<bool> {};
