@@ -465,7 +465,6 @@ int WorseStatus(int a, int b) {
 struct RunOptions {
     QString keyword;
     QString folder;
-    bool dryRun = false;
 };
 
 // Where each file of a page would come from and go, in page order, as the
@@ -760,7 +759,6 @@ int RunHarvest(const QStringList& args) {
     options.keyword = keyword;
     options.folder = folder.isEmpty() ? QDir::currentPath() : folder;
     options.folder = QDir::toNativeSeparators(QFileInfo(options.folder).absoluteFilePath());
-    options.dryRun = dryRun;
 
     Reporter reporter(quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
     TransferClient client(settings.transfer);
