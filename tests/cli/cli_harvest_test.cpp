@@ -342,8 +342,7 @@ TEST_F(CliHarvest, DryRunOfTheWholePage) {
     EXPECT_TRUE(Entries(folder_.path()).isEmpty());
 }
 
-// A whole-page harvest stores what the page names. (Needs the job's
-// whole-page reading.)
+// A whole-page harvest stores what the page names.
 TEST_F(CliHarvest, WholePageHarvestStoresTheFilesThePageNames) {
     server_.Serve("/dir/page.html", "<img src=\"/img/pic.webp\"><video poster=\"p.jpg\">",
                   "text/html");
@@ -359,7 +358,7 @@ TEST_F(CliHarvest, WholePageHarvestStoresTheFilesThePageNames) {
 }
 
 // What happens to a file already in the folder, from --existing or from the
-// settings file with --use-settings. (Skip and keep need the job's part.)
+// settings file with --use-settings.
 struct ExistingCase {
     const char* name;
     QStringList options;
@@ -500,7 +499,7 @@ TEST_F(CliHarvest, ParallelTransfersFromSettingsOnlyWithTheFlag) {
     EXPECT_TRUE(optionWins.err.contains("a.mid: ")) << optionWins.err.constData();
 }
 
-// The page goes as Referer unless --no-referer. (Sending it needs the job's part.)
+// The page goes as Referer unless --no-referer.
 TEST_F(CliHarvest, NoRefererLeavesTheHeaderOut) {
     server_.Serve("/dir/a.gif", "a");
     ServePage({"a.gif"});
