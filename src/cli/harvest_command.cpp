@@ -5,15 +5,24 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSaveFile>
+#include <QSettings>
+#include <QUrl>
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "address_resolution.h"
 #include "cli_common.h"
 #include "commands.h"
+#include "file_types.h"
 #include "harvest_job.h"
 #include "link_scanner.h"
+#include "local_names.h"
+#include "page_files.h"
+#include "settings_store.h"
 #include "state_messages.h"
 #include "transfer_client.h"
 
@@ -204,11 +213,35 @@ public:
         }
     }
 
+    // One page of several begins: its own line, so that what follows is
+    // known to belong to it.
+    void PageBegins(qsizetype index, qsizetype count, const QString& address) {
+        names_.clear();
+        lastLine_.clear();
+        total_ = 0;
+        overall_ = HarvestProgress();
+        file_.clear();
+        progress_.clear();
+        state_.clear();
+        if (quiet_) {
+            return;
+        }
+        ClearLine();
+        WriteLine(stderr, QStringLiteral("zamuro-cli: [%1/%2] %3")
+                              .arg(index + 1)
+                              .arg(count)
+                              .arg(EscapeForTerminal(address)));
+        StopIfOutputClosed();
+    }
+
     void Started(qsizetype index, qsizetype total, const QString& reference,
                  const QString& fetchAddress) {
-        names_[index] = LocalName(reference);
+        names_[index] = EscapeForTerminal(LocalName(reference));
         total_ = total;
-        file_ = QStringLiteral("[%1/%2] %3").arg(index + 1).arg(total).arg(fetchAddress);
+        file_ = QStringLiteral("[%1/%2] %3")
+                    .arg(index + 1)
+                    .arg(total)
+                    .arg(EscapeForTerminal(fetchAddress));
         progress_.clear();
         if (quiet_) {
             return;
@@ -249,7 +282,8 @@ public:
         }
     }
 
-    // A line of its own, also when quiet.
+    // A line of its own, also when quiet. Text from a page or a server in it
+    // must have been escaped by the caller.
     void Message(const QString& text) {
         ClearLine();
         WriteLine(stderr, QStringLiteral("zamuro-cli: ") + text);
@@ -257,6 +291,14 @@ public:
             Redraw(true);
         }
         StopIfOutputClosed();
+    }
+
+    // A line of its own unless quiet.
+    void Note(const QString& text) {
+        if (quiet_) {
+            return;
+        }
+        Message(text);
     }
 
     void Finish() { ClearLine(); }
@@ -318,13 +360,29 @@ private:
     QHash<qsizetype, qint64> lastLine_;
 };
 
+// A failed file as one line of the failures file: REFERENCE, FETCH_ADDRESS
+// and CAUSE separated by tabs. Control characters (tabs and line breaks
+// among them) and bidirectional formatting characters are written as
+// escapes, so that every record stays one line and shows as it is.
+QByteArray FailureRecord(const FileFailure& failure) {
+    return (EscapeForTerminal(failure.reference) + u'\t' + EscapeForTerminal(failure.fetchAddress) +
+            u'\t' + EscapeForTerminal(failure.cause) + u'\n')
+        .toUtf8();
+}
+
 class CliHost : public HarvestHost {
 public:
-    CliHost(QString address, QString keyword, QString folder, Reporter& reporter)
-        : address_(std::move(address)),
-          keyword_(std::move(keyword)),
+    CliHost(QString keyword, QString folder, Reporter& reporter, QSaveFile* failures)
+        : keyword_(std::move(keyword)),
           folder_(std::move(folder)),
-          reporter_(reporter) {}
+          reporter_(reporter),
+          failures_(failures) {}
+
+    // The page of the next run.
+    void setAddress(const QString& address) {
+        address_ = address;
+        status_.clear();
+    }
 
     QString AddressText() override { return address_; }
     QString KeywordText() override { return keyword_; }
@@ -342,10 +400,20 @@ public:
     void ProgressChanged(const HarvestProgress& progress) override { reporter_.Overall(progress); }
     void FileFailed(const FileFailure& failure) override {
         reporter_.Message(QStringLiteral("%1 (%2): %3")
-                              .arg(failure.reference, failure.fetchAddress, failure.cause));
+                              .arg(EscapeForTerminal(failure.reference),
+                                   EscapeForTerminal(failure.fetchAddress),
+                                   EscapeForTerminal(failure.cause)));
+        if (failures_ != nullptr) {
+            failures_->write(FailureRecord(failure));
+        }
+    }
+    void FileSkipped(const QString& reference, const QString& targetPath) override {
+        reporter_.Note(QStringLiteral("%1: skipped, %2 is already there")
+                           .arg(EscapeForTerminal(reference), EscapeForTerminal(targetPath)));
     }
     void PageFailed(const QString& address, const QString& cause) override {
-        reporter_.Message(QStringLiteral("%1: %2").arg(address, cause));
+        reporter_.Message(
+            QStringLiteral("%1: %2").arg(EscapeForTerminal(address), EscapeForTerminal(cause)));
     }
 
     const QString& status() const { return status_; }
@@ -355,6 +423,7 @@ private:
     QString keyword_;
     QString folder_;
     Reporter& reporter_;
+    QSaveFile* failures_;
     QString status_;
 };
 
@@ -373,9 +442,75 @@ int ExitStatus(HarvestOutcome outcome) {
     return kExitUsage;
 }
 
+// The more serious of two exit statuses of runs: a cancellation (130, 129,
+// 141) before a page that failed (2), before files that failed (1), before
+// success (0).
+int WorseStatus(int a, int b) {
+    const auto rank = [](int status) {
+        switch (status) {
+            case kExitOk:
+                return 0;
+            case kExitSomeFailed:
+                return 1;
+            case kExitUsage:
+                return 2;
+            default:
+                return 3;
+        }
+    };
+    return rank(b) > rank(a) ? b : a;
+}
+
+// What a run is told besides its settings.
+struct RunOptions {
+    QString keyword;
+    QString folder;
+};
+
+// Where each file of a page would come from and go, in page order, as the
+// harvest resolves it: against the page's address after redirects, with the
+// local names of the reading mode.
+// TODO: share one planning function with HarvestJob once it plans resolved
+// addresses itself, so that the two cannot drift apart.
+QByteArray DryRunLines(const QString& page, const QUrl& pageAddress, const RunOptions& options,
+                       const HarvestSettings& settings, Reporter& reporter) {
+    const FileTypeSet types =
+        FileTypeSet::ForChoice(settings.types, settings.mode, settings.customTypes);
+    QByteArray out;
+    const auto line = [&](const QString& fetchAddress, const QString& localName) {
+        const QString target =
+            localName.isEmpty() ? QString() : TargetPath(options.folder, localName);
+        out +=
+            (EscapeForTerminal(fetchAddress) + u'\t' + EscapeForTerminal(target) + u'\n').toUtf8();
+    };
+    if (settings.mode == ReadingMode::WholePage) {
+        const PageFiles found = CollectPageFiles(page, pageAddress, types);
+        RunLocalNames names;
+        for (const PageFile& file : found.files) {
+            line(file.address, file.localName.isEmpty() ? QString() : names.Claim(file.localName));
+        }
+        if (found.leftOut > 0) {
+            reporter.Message(QStringLiteral("the page names more than %1 files; up to %2 more are "
+                                            "left out")
+                                 .arg(found.files.size())
+                                 .arg(found.leftOut));
+        }
+        return out;
+    }
+    for (const ScannedLink& link : ScanFileLinks(page, options.keyword, types)) {
+        const ResolvedReference resolved = ResolveReference(pageAddress, link.asWritten);
+        if (!resolved.fetchable) {
+            // Only http and https are ever fetched.
+            continue;
+        }
+        line(FetchAddressText(resolved.address), SanitizeLocalName(LocalName(link.value)));
+    }
+    return out;
+}
+
 // Fetches and scans the page and prints where each file would come from and go.
-int DryRun(TransferClient& client, const QString& address, const QString& keyword,
-           const QString& folder, Reporter& reporter) {
+int DryRun(TransferClient& client, const QString& address, const RunOptions& options,
+           const HarvestSettings& settings, Reporter& reporter) {
     QString page;
     try {
         page = client.OpenURL(address, icString);
@@ -384,23 +519,47 @@ int DryRun(TransferClient& client, const QString& address, const QString& keywor
         if (e.kind() == RetrievalError::Kind::Cancelled) {
             return StopStatus(kExitInterrupted);
         }
-        reporter.Message(QStringLiteral("%1: %2").arg(address, e.cause()));
+        reporter.Message(
+            QStringLiteral("%1: %2").arg(EscapeForTerminal(address), EscapeForTerminal(e.cause())));
         return kExitUsage;
     }
     reporter.Finish();
-    const QString base = BaseAddress(address);
-    QByteArray out;
-    for (const QString& reference : CollectFileLinks(page, keyword).list) {
-        out += FetchAddress(base, reference).toUtf8();
-        out += '\t';
-        out += TargetPath(folder, LocalName(reference)).toUtf8();
-        out += '\n';
-    }
+    const QString effective = client.EffectiveAddress();
+    const QByteArray out = DryRunLines(page, QUrl(effective.isEmpty() ? address : effective),
+                                       options, settings, reporter);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     if (!Flush(stdout)) {
         return OutputClosed() ? kExitOutputClosed : kExitUsage;
     }
     return kExitOk;
+}
+
+// The addresses of an input file: one per line, blanks around it ignored,
+// and so are empty lines and lines that begin with "#".
+std::optional<QStringList> ReadAddressList(const QString& path, QString& error) {
+    QFile file;
+    bool opened = false;
+    if (path == u'-') {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        error =
+            QStringLiteral("harvest: cannot read %1: %2")
+                .arg(path == u'-' ? QStringLiteral("standard input") : path, file.errorString());
+        return std::nullopt;
+    }
+    QStringList addresses;
+    for (const QString& line : QString::fromUtf8(bytes).split(u'\n')) {
+        const QString address = line.trimmed();
+        if (!address.isEmpty() && !address.startsWith(u'#')) {
+            addresses.append(address);
+        }
+    }
+    return addresses;
 }
 
 }  // namespace
@@ -416,39 +575,102 @@ std::optional<int> IntegerOption(const QString& text, int low, int high) {
 }
 
 int RunHarvest(const QStringList& args) {
-    QString keyword = QStringLiteral("EMBED");
+    QString keyword;
+    bool keywordGiven = false;
     QString folder;
     QString maxPageSize;
     QString caFile;
     QString jobs;
     QString retries;
     QString maxTime;
+    QString types;
+    bool typesGiven = false;
+    QString existing;
+    QString inputFile;
+    bool inputGiven = false;
+    QString failuresFile;
+    bool failuresGiven = false;
     bool dryRun = false;
     bool quiet = false;
+    bool wholePage = false;
+    bool noReferer = false;
+    bool useSettings = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
-                       {{QStringLiteral("--keyword"), &keyword},
+                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
                         {QStringLiteral("--dir"), &folder},
                         {QStringLiteral("--max-page-size"), &maxPageSize},
                         {QStringLiteral("--ca-file"), &caFile},
-
                         {QStringLiteral("--jobs"), &jobs},
                         {QStringLiteral("-j"), &jobs},
                         {QStringLiteral("--retries"), &retries},
-                        {QStringLiteral("--max-time"), &maxTime}},
+                        {QStringLiteral("--max-time"), &maxTime},
+                        {QStringLiteral("--types"), &types, &typesGiven},
+                        {QStringLiteral("--existing"), &existing},
+                        {QStringLiteral("--input-file"), &inputFile, &inputGiven},
+                        {QStringLiteral("-i"), &inputFile, &inputGiven},
+                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven}},
                        {{{QStringLiteral("--dry-run")}, &dryRun},
-                        {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &quiet}});
+                        {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &quiet},
+                        {{QStringLiteral("--page")}, &wholePage},
+                        {{QStringLiteral("--no-referer")}, &noReferer},
+                        {{QStringLiteral("--use-settings")}, &useSettings}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }
+    // The window's settings only when asked for, so that a script's run does
+    // not depend on what someone last chose in the window.
     HarvestSettings settings;
+    if (useSettings) {
+        const std::unique_ptr<QSettings> stored = OpenUserSettings();
+        settings = SettingsStore(*stored).LoadHarvestSettings();
+    }
+    if (wholePage && keywordGiven) {
+        return UsageError(QStringLiteral("harvest: --keyword is not used with --page"));
+    }
+    if (wholePage) {
+        settings.mode = ReadingMode::WholePage;
+    } else if (keywordGiven) {
+        settings.mode = ReadingMode::Keyword;
+    }
+    if (keywordGiven && keyword.isEmpty()) {
+        return UsageError(QStringLiteral("harvest: --keyword needs a keyword"));
+    }
+    if (!keywordGiven) {
+        keyword = QStringLiteral("EMBED");
+    }
+    if (typesGiven) {
+        const ParsedTypes choice = ParseTypeChoice(types);
+        if (!choice.error.isEmpty()) {
+            return UsageError(QStringLiteral("harvest: --types: ") +
+                              EscapeForTerminal(choice.error));
+        }
+        settings.types = choice.choice;
+        settings.customTypes = choice.customTypes;
+    }
+    if (!existing.isNull()) {
+        if (existing == u"replace") {
+            settings.existingFiles = ExistingFiles::Replace;
+        } else if (existing == u"skip") {
+            settings.existingFiles = ExistingFiles::Skip;
+        } else if (existing == u"keep") {
+            settings.existingFiles = ExistingFiles::KeepBoth;
+        } else {
+            return UsageError(
+                QStringLiteral("harvest: --existing takes replace, skip or keep, not '%1'")
+                    .arg(EscapeForTerminal(existing)));
+        }
+    }
+    if (noReferer) {
+        settings.sendReferer = false;
+    }
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {
             return UsageError(
                 QStringLiteral("harvest: --max-page-size takes a size such as 32M, 512K or "
                                "1048576, not '%1'")
-                    .arg(maxPageSize));
+                    .arg(EscapeForTerminal(maxPageSize)));
         }
         settings.transfer.maxPageBytes = *bytes;
     }
@@ -459,12 +681,6 @@ int RunHarvest(const QStringList& args) {
                                   .arg(caFile, file.errorString()));
         }
         settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
-    }
-    if (parsed.positional.isEmpty()) {
-        return UsageError(QStringLiteral("harvest: no address given"));
-    }
-    if (parsed.positional.size() > 1) {
-        return UsageError(QStringLiteral("harvest: takes one address"));
     }
     if (!jobs.isNull()) {
         const std::optional<int> n = IntegerOption(jobs, HarvestSettings::kMinParallelTransfers,
@@ -495,32 +711,108 @@ int RunHarvest(const QStringList& args) {
         }
         settings.transfer.maxTransferTime = std::chrono::seconds(*n);
     }
-    const QString& address = parsed.positional.first();
-    if (folder.isEmpty()) {
-        folder = QDir::currentPath();
+
+    QStringList addresses;
+    if (inputGiven) {
+        if (!parsed.positional.isEmpty()) {
+            return UsageError(
+                QStringLiteral("harvest: give the addresses either with -i or as an "
+                               "argument, not both"));
+        }
+        if (inputFile.isEmpty()) {
+            return UsageError(QStringLiteral("harvest: -i needs a file (or - for standard input)"));
+        }
+        QString error;
+        const std::optional<QStringList> list = ReadAddressList(inputFile, error);
+        if (!list) {
+            return UsageError(error);
+        }
+        if (list->isEmpty()) {
+            return UsageError(
+                QStringLiteral("harvest: %1 holds no address")
+                    .arg(inputFile == u'-' ? QStringLiteral("standard input") : inputFile));
+        }
+        addresses = *list;
+    } else if (parsed.positional.isEmpty()) {
+        return UsageError(QStringLiteral("harvest: no address given"));
+    } else if (parsed.positional.size() > 1) {
+        return UsageError(QStringLiteral("harvest: takes one address"));
+    } else {
+        addresses = parsed.positional;
     }
-    folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+
+    // Opened now, so that a failures file that cannot be written is known
+    // before anything is fetched; it takes its name only when complete.
+    std::unique_ptr<QSaveFile> failures;
+    if (failuresGiven) {
+        if (failuresFile.isEmpty()) {
+            return UsageError(QStringLiteral("harvest: --failures needs a file"));
+        }
+        failures = std::make_unique<QSaveFile>(failuresFile);
+        if (!failures->open(QIODevice::WriteOnly)) {
+            return UsageError(QStringLiteral("harvest: cannot write the failures file %1: %2")
+                                  .arg(failuresFile, failures->errorString()));
+        }
+    }
+
+    RunOptions options;
+    options.keyword = keyword;
+    options.folder = folder.isEmpty() ? QDir::currentPath() : folder;
+    options.folder = QDir::toNativeSeparators(QFileInfo(options.folder).absoluteFilePath());
 
     Reporter reporter(quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
     TransferClient client(settings.transfer);
     client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
     const InterruptCancels interrupts(client);
-    if (dryRun) {
-        return DryRun(client, address, keyword, folder, reporter);
-    }
-
-    CliHost host(address, keyword, folder, reporter);
+    CliHost host(options.keyword, options.folder, reporter, failures.get());
     HarvestJob job(client, host, settings);
+    // A signal that comes before the job is known cancels the client, which
+    // the job's run sees too.
     gJob.store(&job);
-    // A signal that came before the job was known has cancelled the client.
-    const HarvestOutcome outcome = job.Run();
-    gJob.store(nullptr);
-    reporter.Finish();
-    WriteLine(stdout, host.status());
-    if (!Flush(stdout) && OutputClosed()) {
-        return kExitOutputClosed;
+
+    const bool several = inputGiven;
+    int status = kExitOk;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        if (gStopSignal.load() != 0) {
+            status = WorseStatus(status, StopStatus(kExitInterrupted));
+            break;
+        }
+        const QString& address = addresses[i];
+        if (several) {
+            reporter.PageBegins(i, addresses.size(), address);
+        }
+        if (dryRun) {
+            status = WorseStatus(status, DryRun(client, address, options, settings, reporter));
+            if (gStopSignal.load() != 0) {
+                status = WorseStatus(status, StopStatus(kExitInterrupted));
+                break;
+            }
+            continue;
+        }
+        host.setAddress(address);
+        const HarvestOutcome outcome = job.Run();
+        reporter.Finish();
+        WriteLine(stdout,
+                  several ? EscapeForTerminal(address) + u'\t' + host.status() : host.status());
+        status = WorseStatus(status, ExitStatus(outcome));
+        if (!Flush(stdout) && OutputClosed()) {
+            status = WorseStatus(status, kExitOutputClosed);
+            break;
+        }
+        if (outcome == HarvestOutcome::Cancelled) {
+            break;
+        }
     }
-    return ExitStatus(outcome);
+    gJob.store(nullptr);
+
+    // Also after a cancellation: the files that failed so far can be tried again.
+    if (failures && !failures->commit()) {
+        WriteLine(stderr, QStringLiteral("zamuro-cli: harvest: cannot write the failures file "
+                                         "%1: %2")
+                              .arg(failuresFile, failures->errorString()));
+        status = WorseStatus(status, kExitUsage);
+    }
+    return status;
 }
 
 }  // namespace zamuro::cli

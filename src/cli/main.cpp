@@ -27,12 +27,35 @@ Commands:
         default of --page) or a list of extensions such as jpg,png,pdf.
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
+  harvest --page [--types TYPES] [OPTIONS] URL
+  harvest [OPTIONS] -i FILE
         Fetch the page at URL, find the file references after the keyword K
         (default EMBED) and store every file they name in DIR (default the
         current folder). Transfer states, progress and failures go to standard
         error (only failures with --quiet), the closing status to standard
         output. With --dry-run, print FETCH_ADDRESS<TAB>TARGET_PATH for each
-        reference instead and fetch nothing else.
+        file instead (addresses resolved as the harvest fetches them) and
+        fetch nothing else.
+        --page            read the page as a browser does and take every file
+                          it names instead of the values after a keyword
+        --types TYPES     classic (the default of the keyword scan), media
+                          (the default of --page) or extensions: jpg,png,pdf
+        --existing replace|skip|keep
+                          a file already in DIR: replace it (the default),
+                          skip its reference, or keep both (the new one as
+                          "name (2).ext", ...)
+        --no-referer      do not send the page's address as Referer
+        -i, --input-file FILE  harvest every address in FILE (- for standard
+                          input), one per line, in order, each into DIR;
+                          empty lines and lines starting with # are ignored.
+                          Prints ADDRESS<TAB>closing status for each; no
+                          URL argument then.
+        --failures FILE   write each file that failed (of every run) to FILE
+                          as REFERENCE<TAB>FETCH_ADDRESS<TAB>CAUSE; FILE is
+                          replaced when the runs end, also when none failed
+        --use-settings    take the defaults from the window's settings file
+                          (options given here still win); without it none
+                          are read
         -j, --jobs N      fetch up to N files at once (1 to 32, default 6)
         --retries N       try a file up to N more times after a transient
                           failure (0 to 10, default 2)
@@ -49,7 +72,9 @@ Commands:
         is removed, files stored before stay.
         Exit status: 0 all stored (or none found), 1 some files failed,
         2 usage error or page not fetched, 130 cancelled by Ctrl-C or
-        SIGTERM, 129 cancelled by SIGHUP, 141 output closed.
+        SIGTERM, 129 cancelled by SIGHUP, 141 output closed. With -i, that
+        of the worst run: a cancellation (which also stops the runs left),
+        then 2, then 1, then 0.
 
 Options:
   -h, --help       Show this help and exit.

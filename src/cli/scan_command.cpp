@@ -104,8 +104,10 @@ int RunScan(const QStringList& args) {
     } else {
         const FileLinks links = !typesGiven ? CollectFileLinks(page, keyword)
                                             : CollectFileLinks(page, keyword, typeSet);
+        // A value holds no C0 control, but DEL, C1 controls and
+        // bidirectional overrides may be in it.
         for (const QString& link : links.list) {
-            out += link.toUtf8();
+            out += EscapeForTerminal(link).toUtf8();
             out += '\n';
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -50,6 +51,33 @@ QStringList Entries(const QString& folder) {
 
 QByteArray Utf8Line(const char* text) {
     return QByteArray(text) + '\n';
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// An environment whose user settings live in `folder` (the window program's
+// file is then folder/zamuro/zamuro.conf), holding `ini` unless it is null.
+QProcessEnvironment ScratchSettings(const QString& folder, const QByteArray& ini) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder);
+    env.insert(QStringLiteral("HOME"), folder);
+    if (!ini.isNull()) {
+        QDir(folder).mkpath(QStringLiteral("zamuro"));
+        WriteFile(folder + QStringLiteral("/zamuro/zamuro.conf"), ini);
+    }
+    return env;
+}
+
+// The names of the target paths of --dry-run's output, in order.
+QStringList DryRunNames(const QByteArray& out) {
+    QStringList names;
+    for (const QString& line : QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts)) {
+        names << QFileInfo(line.section(u'\t', 1)).fileName();
+    }
+    return names;
 }
 
 class CliHarvest : public ::testing::Test {
@@ -223,6 +251,483 @@ TEST_F(CliHarvest, DryRunPrintsAddressesAndTargetsAndFetchesNothingElse) {
     EXPECT_TRUE(Entries(folder_.path()).isEmpty());
 }
 
+// --dry-run prints the addresses the harvest fetches: each reference as the
+// page wrote it (its leading "/" or "//" too) resolved against the page's
+// address as a browser resolves it, with the local name of the keyword scan.
+struct ResolutionCase {
+    const char* name;
+    const char* reference;  // "{host}" stands for 127.0.0.1:PORT
+    const char* fetched;    // the same; empty: not fetched at all
+    const char* localName;
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestDryRunResolution : public CliHarvest,
+                                   public ::testing::WithParamInterface<ResolutionCase> {};
+
+TEST_P(CliHarvestDryRunResolution, PrintsTheResolvedAddress) {
+    const ResolutionCase& c = GetParam();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server_.port());
+    const auto fill = [&](const char* text) {
+        return QString::fromUtf8(text).replace(QStringLiteral("{host}"), host);
+    };
+    ServePage({fill(c.reference)});
+
+    const auto r = RunCli({"harvest", "--dry-run", "--dir", folder_.path(), PageUrl()});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString expected =
+        *c.fetched == 0 ? QString()
+                        : fill(c.fetched) + u'\t' + QDir::toNativeSeparators(folder_.path()) +
+                              QDir::separator() + QString::fromUtf8(c.localName) + u'\n';
+    EXPECT_EQ(QString::fromUtf8(r.out), expected);
+    EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHarvestDryRunResolution,
+    ::testing::Values(
+        ResolutionCase{"relative", "snd/b.wav", "http://{host}/dir/snd/b.wav", "b.wav"},
+        ResolutionCase{"root_relative", "/img/a.gif", "http://{host}/img/a.gif", "a.gif"},
+        ResolutionCase{"network_path", "//{host}/cdn/x.gif", "http://{host}/cdn/x.gif", "x.gif"},
+        ResolutionCase{"parent", "../up.gif", "http://{host}/up.gif", "up.gif"},
+        ResolutionCase{"dot_segments", "./snd/../c.gif", "http://{host}/dir/c.gif", "c.gif"},
+        ResolutionCase{"character_reference", "Tom&amp;Jerry.gif",
+                       "http://{host}/dir/Tom&Jerry.gif", "Tom&amp;Jerry.gif"},
+        ResolutionCase{"delete_encoded",
+                       "a\x7f"
+                       "b.gif",
+                       "http://{host}/dir/a%7Fb.gif", "a_b.gif"},
+        ResolutionCase{"absolute_other_host", "HTTP://example.invalid/c.gif",
+                       "http://example.invalid/c.gif", "c.gif"},
+        ResolutionCase{"not_http", "ftp://{host}/c.gif", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a redirect, references are relative to where the page was found.
+TEST_F(CliHarvest, DryRunResolvesAgainstTheAddressAfterRedirects) {
+    server_.Redirect("/gallery", "/gallery/");
+    server_.Serve("/gallery/", "<embed src=\"a.gif\">", "text/html");
+
+    const auto r =
+        RunCli({"harvest", "--dry-run", "--dir", folder_.path(), server_.Url("/gallery")});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith(server_.Url("/gallery/a.gif").toUtf8() + '\t'))
+        << r.out.constData();
+}
+
+// --page reads the page as a browser does; a later file whose name an
+// earlier one took gets a numbered name; --types picks what is kept.
+TEST_F(CliHarvest, DryRunOfTheWholePage) {
+    server_.Serve("/dir/page.html",
+                  "<img src=\"/a.png\" srcset=\"b.jpg 1x, big/c.jpg 2x\">\n"
+                  "<img src=\"x/a.png\"><a href=\"doc.pdf\">doc</a><embed src=\"m.mid\">",
+                  "text/html");
+
+    const auto all = RunCli({"harvest", "--page", "--dry-run", "--dir", folder_.path(), PageUrl()});
+    const auto some = RunCli({"harvest", "--page", "--types", "PNG,.pdf", "--dry-run", "--dir",
+                              folder_.path(), PageUrl()});
+
+    EXPECT_EQ(all.exitCode, 0) << all.err.constData();
+    const QString dir = QDir::toNativeSeparators(folder_.path()) + QDir::separator();
+    EXPECT_EQ(QString::fromUtf8(all.out),
+              server_.Url("/a.png") + "\t" + dir + "a.png\n" + server_.Url("/dir/big/c.jpg") +
+                  "\t" + dir + "c.jpg\n" + server_.Url("/dir/x/a.png") + "\t" + dir +
+                  "a (2).png\n" + server_.Url("/dir/m.mid") + "\t" + dir + "m.mid\n");
+    EXPECT_EQ(some.exitCode, 0) << some.err.constData();
+    EXPECT_EQ(DryRunNames(some.out), (QStringList{"a.png", "a (2).png", "doc.pdf"}));
+    EXPECT_TRUE(Entries(folder_.path()).isEmpty());
+}
+
+// A whole-page harvest stores what the page names.
+TEST_F(CliHarvest, WholePageHarvestStoresTheFilesThePageNames) {
+    server_.Serve("/dir/page.html", "<img src=\"/img/pic.webp\"><video poster=\"p.jpg\">",
+                  "text/html");
+    server_.Serve("/img/pic.webp", "webp");
+    server_.Serve("/dir/p.jpg", "jpeg");
+
+    const auto r = RunCli({"harvest", "-q", "--page", "--dir", folder_.path(), PageUrl()});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, Utf8Line("終了．"));
+    EXPECT_EQ(ReadFile(InFolder("pic.webp")), QByteArray("webp"));
+    EXPECT_EQ(ReadFile(InFolder("p.jpg")), QByteArray("jpeg"));
+}
+
+// What happens to a file already in the folder, from --existing or from the
+// settings file with --use-settings.
+struct ExistingCase {
+    const char* name;
+    QStringList options;
+    const char* settings;  // null: no settings file
+    QStringList entries;
+    const char* kept;  // what a.gif holds afterwards
+    int fetches;       // of a.gif
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestExisting : public CliHarvest, public ::testing::WithParamInterface<ExistingCase> {};
+
+TEST_P(CliHarvestExisting, TreatsTheFileAsAsked) {
+    const ExistingCase& c = GetParam();
+    server_.Serve("/dir/a.gif", "new");
+    ServePage({"a.gif"});
+    ASSERT_TRUE(WriteFile(InFolder("a.gif"), "old"));
+    QTemporaryDir config;
+    const QProcessEnvironment env =
+        ScratchSettings(config.path(), c.settings ? QByteArray(c.settings) : QByteArray());
+
+    const auto r = RunCli(
+        QStringList{"harvest", "-q", "--dir", folder_.path()} + c.options + QStringList{PageUrl()},
+        {}, 60000, env);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(r.out, Utf8Line("終了．"));
+    EXPECT_EQ(Entries(folder_.path()), c.entries);
+    EXPECT_EQ(ReadFile(InFolder("a.gif")), QByteArray(c.kept));
+    EXPECT_EQ(server_.Hits("/dir/a.gif"), c.fetches);
+    if (c.entries.contains("a (2).gif")) {
+        EXPECT_EQ(ReadFile(InFolder("a (2).gif")), QByteArray("new"));
+    }
+}
+
+const char kSkipSettings[] = "[harvest]\nexistingFiles=skip\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHarvestExisting,
+    ::testing::Values(
+        ExistingCase{"default_replaces", {}, nullptr, {"a.gif"}, "new", 1},
+        ExistingCase{"replace", {"--existing", "replace"}, nullptr, {"a.gif"}, "new", 1},
+        ExistingCase{"skip", {"--existing=skip"}, nullptr, {"a.gif"}, "old", 0},
+        ExistingCase{"keep", {"--existing", "keep"}, nullptr, {"a (2).gif", "a.gif"}, "old", 1},
+        ExistingCase{"settings_skip", {"--use-settings"}, kSkipSettings, {"a.gif"}, "old", 0},
+        ExistingCase{"settings_ignored_without_the_flag", {}, kSkipSettings, {"a.gif"}, "new", 1},
+        ExistingCase{"option_wins_over_settings",
+                     {"--use-settings", "--existing", "replace"},
+                     kSkipSettings,
+                     {"a.gif"},
+                     "new",
+                     1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The settings file gives the defaults only with --use-settings; options
+// given on the command line win. Seen through what --dry-run lists.
+struct SettingsCase {
+    const char* name;
+    const char* settings;
+    QStringList options;
+    QStringList names;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestSettings : public CliHarvest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(CliHarvestSettings, DefaultsComeFromTheFileOnlyWhenAsked) {
+    const SettingsCase& c = GetParam();
+    server_.Serve("/dir/page.html",
+                  "<embed src=\"a.gif\"><embed src=\"doc.pdf\"><img src=\"pic.webp\">",
+                  "text/html");
+    QTemporaryDir config;
+    const QProcessEnvironment env = ScratchSettings(config.path(), c.settings);
+
+    const auto r = RunCli(QStringList{"harvest", "--dry-run", "--dir", folder_.path()} + c.options +
+                              QStringList{PageUrl()},
+                          {}, 60000, env);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(DryRunNames(r.out), c.names) << r.out.constData();
+}
+
+const char kPdfSettings[] = "[harvest]\ntypes=custom\ncustomTypes=pdf\n";
+const char kWholePageSettings[] = "[harvest]\nmode=whole-page\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHarvestSettings,
+    ::testing::Values(
+        SettingsCase{"types_ignored_without_the_flag", kPdfSettings, {}, {"a.gif"}},
+        SettingsCase{"types_from_settings", kPdfSettings, {"--use-settings"}, {"doc.pdf"}},
+        SettingsCase{
+            "types_option_wins", kPdfSettings, {"--use-settings", "--types", "classic"}, {"a.gif"}},
+        SettingsCase{
+            "mode_from_settings", kWholePageSettings, {"--use-settings"}, {"a.gif", "pic.webp"}},
+        SettingsCase{"keyword_option_wins_over_the_mode",
+                     kWholePageSettings,
+                     {"--use-settings", "--keyword", "embed"},
+                     {"a.gif"}},
+        SettingsCase{"page_and_types_from_settings",
+                     kPdfSettings,
+                     {"--use-settings", "--page"},
+                     {"doc.pdf"}},
+        SettingsCase{"damaged_file_reads_as_defaults",
+                     "[harvest]\ntypes=everything\nmode=42\nparallelTransfers=many\n",
+                     {"--use-settings"},
+                     {"a.gif"}},
+        SettingsCase{"no_file", nullptr, {"--use-settings"}, {"a.gif"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// parallelTransfers from the settings: with one file at a time the state
+// lines do not name their file.
+TEST_F(CliHarvest, ParallelTransfersFromSettingsOnlyWithTheFlag) {
+    server_.Serve("/dir/a.mid", "midi bytes");
+    server_.Serve("/dir/b.wav", "wave");
+    ServePage({"a.mid", "b.wav"});
+    QTemporaryDir config;
+    const QProcessEnvironment env =
+        ScratchSettings(config.path(), "[harvest]\nparallelTransfers=1\nretries=0\n");
+
+    const auto withSettings =
+        RunCli({"harvest", "--use-settings", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto without = RunCli({"harvest", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto optionWins =
+        RunCli({"harvest", "--use-settings", "-j", "2", "--dir", folder_.path(), PageUrl()}, {},
+               60000, env);
+
+    for (const auto* r : {&withSettings, &without, &optionWins}) {
+        EXPECT_EQ(r->exitCode, 0) << r->err.constData();
+    }
+    EXPECT_FALSE(withSettings.err.contains("a.mid: ")) << withSettings.err.constData();
+    EXPECT_TRUE(without.err.contains("a.mid: ")) << without.err.constData();
+    EXPECT_TRUE(optionWins.err.contains("a.mid: ")) << optionWins.err.constData();
+}
+
+// The page goes as Referer unless --no-referer.
+TEST_F(CliHarvest, NoRefererLeavesTheHeaderOut) {
+    server_.Serve("/dir/a.gif", "a");
+    ServePage({"a.gif"});
+    const auto referers = [this] {
+        QStringList seen;
+        for (const auto& request : server_.Requests()) {
+            if (request.path == "/dir/a.gif") {
+                const auto it = request.headers.find("Referer");
+                seen << (it == request.headers.end() ? QStringLiteral("<none>")
+                                                     : QString::fromStdString(it->second));
+            }
+        }
+        return seen;
+    };
+
+    const auto without =
+        RunCli({"harvest", "-q", "--no-referer", "--dir", folder_.path(), PageUrl()});
+    EXPECT_EQ(without.exitCode, 0) << without.err.constData();
+    EXPECT_EQ(referers(), QStringList{"<none>"});
+
+    const auto with = RunCli({"harvest", "-q", "--dir", folder_.path(), PageUrl()});
+    EXPECT_EQ(with.exitCode, 0) << with.err.constData();
+    EXPECT_EQ(referers(), (QStringList{"<none>", PageUrl()}));
+}
+
+// The transfer settings of the file reach the page fetch too: a page over the
+// stored limit fails unless the command line gives a larger one.
+TEST_F(CliHarvest, PageLimitFromSettingsOnlyWithTheFlag) {
+    server_.Serve("/dir/page.html", "<embed src=a.gif>" + QByteArray(2 << 20, ' '), "text/html");
+    server_.Serve("/dir/a.gif", "a");
+    QTemporaryDir config;
+    const QProcessEnvironment env = ScratchSettings(config.path(), "[harvest]\nmaxPageMiB=1\n");
+
+    const auto limited = RunCli(
+        {"harvest", "-q", "--use-settings", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto without =
+        RunCli({"harvest", "-q", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto optionWins = RunCli({"harvest", "-q", "--use-settings", "--max-page-size", "4M",
+                                    "--dir", folder_.path(), PageUrl()},
+                                   {}, 60000, env);
+
+    EXPECT_EQ(limited.exitCode, 2);
+    EXPECT_EQ(limited.err,
+              "zamuro-cli: " + PageUrl().toUtf8() + ": the page is larger than 1 MiB\n");
+    EXPECT_EQ(without.exitCode, 0) << without.err.constData();
+    EXPECT_EQ(optionWins.exitCode, 0) << optionWins.err.constData();
+    EXPECT_EQ(server_.Hits("/dir/a.gif"), 2);
+}
+
+// -i: one harvest per address of the list, in order, each into the folder;
+// blank lines and "#" lines are passed over.
+class CliHarvestInput : public CliHarvest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliHarvestInput, RunsEachAddressInOrder) {
+    const bool fromStandardInput = GetParam();
+    server_.Serve("/dir/a.mid", "a");
+    ServePage({"a.mid"});
+    server_.Serve("/other/page.html", "<embed src=\"b.gif\"><embed src=\"gone.gif\">", "text/html");
+    server_.Serve("/other/b.gif", "b");
+    server_.ServeStatus("/other/gone.gif", 404);
+    server_.Serve("/skipped/page.html", "<embed src=\"c.gif\">", "text/html");
+    const QByteArray list = "# pages\n\n  " + PageUrl().toUtf8() + "\r\n   \n#" +
+                            server_.Url("/skipped/page.html").toUtf8() + "\n" +
+                            server_.Url("/other/page.html").toUtf8();
+    QTemporaryDir listFolder;
+    const QString listPath = listFolder.filePath(QStringLiteral("addresses.txt"));
+    ASSERT_TRUE(WriteFile(listPath, list));
+
+    const auto r =
+        RunCli({"harvest", "-q", "-i", fromStandardInput ? "-" : listPath, "--dir", folder_.path()},
+               fromStandardInput ? list : QByteArray());
+
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              PageUrl() + QString::fromUtf8("\t終了．\n") + server_.Url("/other/page.html") +
+                  QString::fromUtf8("\t終了．1件のファイルを保存できませんでした．\n"));
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.mid", "b.gif"}));
+    EXPECT_EQ(server_.Hits("/skipped/page.html"), 0);
+    QStringList pages;
+    for (const auto& request : server_.Requests()) {
+        if (QString::fromStdString(request.path).endsWith(u"page.html")) {
+            pages << QString::fromStdString(request.path);
+        }
+    }
+    EXPECT_EQ(pages, (QStringList{"/dir/page.html", "/other/page.html"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CliHarvestInput, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "standard_input" : "file");
+                         });
+
+// The exit status of several runs is that of the worst; every run is made.
+struct WorstCase {
+    const char* name;
+    QStringList pages;  // of "/ok", "/some_failed", "/page_failed"
+    int exitCode;
+};
+
+void PrintTo(const WorstCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestWorst : public CliHarvest, public ::testing::WithParamInterface<WorstCase> {};
+
+TEST_P(CliHarvestWorst, ExitStatusOfTheWorstRun) {
+    const WorstCase& c = GetParam();
+    server_.Serve("/ok/page.html", "<embed src=\"a.gif\">", "text/html");
+    server_.Serve("/ok/a.gif", "a");
+    server_.Serve("/some_failed/page.html", "<embed src=\"gone.gif\">", "text/html");
+    server_.ServeStatus("/some_failed/gone.gif", 404);
+    server_.ServeStatus("/page_failed/page.html", 500);
+    QByteArray list;
+    for (const QString& page : c.pages) {
+        list += server_.Url(page + "/page.html").toUtf8() + '\n';
+    }
+
+    const auto r = RunCli({"harvest", "-q", "-i", "-", "--dir", folder_.path()}, list);
+
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.constData();
+    EXPECT_EQ(r.out.count('\n'), c.pages.size()) << r.out.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHarvestWorst,
+    ::testing::Values(WorstCase{"all_stored", {"/ok", "/ok"}, 0},
+                      WorstCase{"files_failed", {"/some_failed", "/ok"}, 1},
+                      WorstCase{"page_failed_first", {"/page_failed", "/some_failed", "/ok"}, 2},
+                      WorstCase{"page_failed_last", {"/ok", "/some_failed", "/page_failed"}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef Q_OS_WIN
+// A cancellation during one run of several ends them all, with its status.
+TEST_F(CliHarvest, CancelStopsTheRemainingRuns) {
+    server_.Serve("/dir/first.gif", "first");
+    server_.Stall("/dir/slow.avi", QByteArray(8192, 's'), 1 << 24);
+    ServePage({"first.gif", "slow.avi"});
+    server_.Serve("/next/page.html", "<embed src=\"n.gif\">", "text/html");
+
+    QTemporaryDir listFolder;
+    const QString list = listFolder.filePath(QStringLiteral("addresses.txt"));
+    ASSERT_TRUE(
+        WriteFile(list, PageUrl().toUtf8() + '\n' + server_.Url("/next/page.html").toUtf8()));
+
+    QProcess process;
+    process.start(QStringLiteral(ZAMURO_CLI_PATH),
+                  {"harvest", "-j", "1", "-i", list, "--dir", folder_.path()});
+    ASSERT_TRUE(process.waitForStarted());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server_.Hits("/dir/slow.avi") == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server_.Hits("/dir/slow.avi"), 1);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              PageUrl() + QString::fromUtf8("\t中止しました．\n"));
+    EXPECT_EQ(server_.Hits("/next/page.html"), 0);
+    EXPECT_EQ(Entries(folder_.path()), QStringList{"first.gif"});
+    server_.Release();
+}
+#endif
+
+// --failures lists every failed file of every run, one line each, so that
+// they can be tried again; the file is replaced, also when nothing failed.
+TEST_F(CliHarvest, FailuresFileListsEveryFailedFile) {
+    server_.Serve("/dir/a.mid", "a");
+    server_.ServeStatus("/dir/gone.gif", 404);
+    ServePage({"a.mid", "gone.gif"});
+    server_.Serve("/other/page.html", "<embed src=\"snd/lost.wav\">", "text/html");
+    server_.ServeStatus("/other/snd/lost.wav", 410);
+    QTemporaryDir listFolder;
+    const QString failures = listFolder.filePath(QStringLiteral("failed.tsv"));
+    ASSERT_TRUE(WriteFile(failures, "from an earlier run\n"));
+    const QByteArray list = PageUrl().toUtf8() + '\n' + server_.Url("/other/page.html").toUtf8();
+
+    const auto r =
+        RunCli({"harvest", "-q", "-i", "-", "--failures", failures, "--dir", folder_.path()}, list);
+
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(ReadFile(failures)),
+              "gone.gif\t" + server_.Url("/dir/gone.gif") + "\tHTTP 404\n" + "snd/lost.wav\t" +
+                  server_.Url("/other/snd/lost.wav") + "\tHTTP 410\n");
+
+    server_.Serve("/ok/page.html", "<embed src=\"a.mid\">", "text/html");
+    server_.Serve("/ok/a.mid", "a");
+    const auto none = RunCli({"harvest", "-q", "--failures", failures, "--dir", folder_.path(),
+                              server_.Url("/ok/page.html")});
+    EXPECT_EQ(none.exitCode, 0) << none.err.constData();
+    EXPECT_EQ(ReadFile(failures), QByteArray());
+    EXPECT_EQ(Entries(listFolder.path()), QStringList{"failed.tsv"}) << "no temporary file left";
+}
+
+// Text from the page reaches the terminal and the failures file with its
+// control and bidirectional characters escaped, each record one line.
+TEST_F(CliHarvest, ControlCharactersFromThePageArePrintedEscaped) {
+    // DEL, the C1 control CSI (which some terminals act on) and a right-to-left
+    // override that would show the name as "...fig.jpg".
+    const QString reference = QString::fromUtf8(
+        "bad\x7f\u009b"
+        "2Jname\u202Egpj.gif");
+    ServePage({reference});
+    QTemporaryDir listFolder;
+    const QString failures = listFolder.filePath(QStringLiteral("failed.tsv"));
+
+    const auto run =
+        RunCli({"harvest", "--failures", failures, "--dir", folder_.path(), PageUrl()});
+    const auto dry = RunCli({"harvest", "--dry-run", "--dir", folder_.path(), PageUrl()});
+
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    const QByteArray record = ReadFile(failures);
+    for (const QByteArray& text : {run.err, run.out, dry.out, record}) {
+        for (const char* raw : {"\x7f", "\u009b", "\u202E"}) {
+            EXPECT_FALSE(text.contains(raw)) << text.constData();
+        }
+    }
+    const QByteArray escaped = "bad\\x7f\\x9b2Jname\\u202egpj.gif";
+    EXPECT_TRUE(run.err.contains(escaped)) << run.err.constData();
+    EXPECT_TRUE(record.startsWith(escaped + '\t')) << record.constData();
+    EXPECT_EQ(record.count('\t'), 2) << record.constData();
+    EXPECT_EQ(record.count('\n'), 1) << record.constData();
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.constData();
+    EXPECT_TRUE(dry.out.endsWith("bad__2Jname_gpj.gif\n")) << dry.out.constData();
+}
+
 struct UsageCase {
     const char* name;
     QStringList args;
@@ -261,14 +766,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"jobs_not_a_number", {"harvest", "--jobs", "six", "http://a/"}},
         UsageCase{"too_many_retries", {"harvest", "--retries", "11", "http://a/"}},
         UsageCase{"negative_retries", {"harvest", "--retries=-1", "http://a/"}},
-        UsageCase{"negative_max_time", {"harvest", "--max-time", "-5", "http://a/"}}),
+        UsageCase{"negative_max_time", {"harvest", "--max-time", "-5", "http://a/"}},
+        UsageCase{"types_empty_entry", {"harvest", "--types", "jpg,,png", "http://a/"}},
+        UsageCase{"types_pattern", {"harvest", "--types=*.jpg", "http://a/"}},
+        UsageCase{"types_empty", {"harvest", "--types=", "http://a/"}},
+        UsageCase{"page_with_keyword", {"harvest", "--page", "--keyword", "SRC", "http://a/"}},
+        UsageCase{"keyword_empty", {"harvest", "--keyword=", "http://a/"}},
+        UsageCase{"existing_unknown", {"harvest", "--existing", "overwrite", "http://a/"}},
+        UsageCase{"existing_empty", {"harvest", "--existing=", "http://a/"}},
+        UsageCase{"existing_without_value", {"harvest", "http://a/", "--existing"}},
+        UsageCase{"referer_with_value", {"harvest", "--no-referer=yes", "http://a/"}},
+        UsageCase{"settings_with_value", {"harvest", "--use-settings=no", "http://a/"}},
+        UsageCase{"input_and_address", {"harvest", "-i", "-", "http://a/"}},
+        UsageCase{"input_missing", {"harvest", "-i", "/nonexistent/addresses.txt"}},
+        UsageCase{"input_without_addresses", {"harvest", "--input-file=-"}},
+        UsageCase{"input_without_value", {"harvest", "-i"}},
+        UsageCase{"failures_folder_missing",
+                  {"harvest", "--failures", "/nonexistent/folder/failed.tsv", "http://a/"}},
+        UsageCase{"failures_empty", {"harvest", "--failures=", "http://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {
     const auto r = RunCli({"--help"});
     EXPECT_TRUE(r.out.contains("harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL"));
-    for (const char* text : {"--max-page-size SIZE", "--ca-file FILE", "129 cancelled by SIGHUP",
-                             "141 output closed"}) {
+    for (const char* text :
+         {"--max-page-size SIZE", "--ca-file FILE", "129 cancelled by SIGHUP", "141 output closed",
+          "--page", "--types TYPES", "--existing replace|skip|keep", "--no-referer",
+          "-i, --input-file FILE", "--failures FILE", "--use-settings"}) {
         EXPECT_TRUE(r.out.contains(text)) << text;
     }
 }

@@ -131,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"page_escapes_controls",
                    {"scan", "--page"},
                    "<img src=\"cod\xe2\x80\xaegnp.jpg\">",
-                   "cod\\u202egnp.jpg\n"}),
+                   "cod\\u202egnp.jpg\n"},
+        OutputCase{"keyword_scan_escapes_controls",
+                   {"scan", "--keyword", "SRC"},
+                   "<img src=\"cod\xe2\x80\xaegnp\x7f\xc2\x9b.jpg\">",
+                   "cod\\u202egnp\\x7f\\x9b.jpg\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, HelpAndVersion) {

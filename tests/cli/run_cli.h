@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 namespace zamuro::testing {
@@ -12,10 +13,15 @@ struct CliResult {
     QByteArray err;
 };
 
-// Runs the built zamuro-cli with the arguments, feeding `input` on standard input.
+// Runs the built zamuro-cli with the arguments, feeding `input` on standard
+// input, in `environment` when one is given (else in this process's).
 inline CliResult RunCli(const QStringList& args, const QByteArray& input = {},
-                        int timeoutMs = 60000) {
+                        int timeoutMs = 60000,
+                        const QProcessEnvironment& environment = QProcessEnvironment()) {
     QProcess process;
+    if (!environment.isEmpty()) {
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(ZAMURO_CLI_PATH), args);
     CliResult result;
     if (!process.waitForStarted()) {
