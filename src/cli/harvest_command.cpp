@@ -470,40 +470,22 @@ struct RunOptions {
 // Where each file of a page would come from and go, in page order, as the
 // harvest resolves it: against the page's address after redirects, with the
 // local names of the reading mode.
-// TODO: share one planning function with HarvestJob once it plans resolved
-// addresses itself, so that the two cannot drift apart.
 QByteArray DryRunLines(const QString& page, const QUrl& pageAddress, const RunOptions& options,
                        const HarvestSettings& settings, Reporter& reporter) {
-    const FileTypeSet types =
-        FileTypeSet::ForChoice(settings.types, settings.mode, settings.customTypes);
+    // The same plan a run would follow, so the two never disagree.
+    const HarvestPlan plan = PlanHarvest(page, pageAddress.toString(), options.keyword, settings);
     QByteArray out;
-    const auto line = [&](const QString& fetchAddress, const QString& localName) {
+    for (const PlannedFile& file : plan.files) {
         const QString target =
-            localName.isEmpty() ? QString() : TargetPath(options.folder, localName);
-        out +=
-            (EscapeForTerminal(fetchAddress) + u'\t' + EscapeForTerminal(target) + u'\n').toUtf8();
-    };
-    if (settings.mode == ReadingMode::WholePage) {
-        const PageFiles found = CollectPageFiles(page, pageAddress, types);
-        RunLocalNames names;
-        for (const PageFile& file : found.files) {
-            line(file.address, file.localName.isEmpty() ? QString() : names.Claim(file.localName));
-        }
-        if (found.leftOut > 0) {
-            reporter.Message(QStringLiteral("the page names more than %1 files; up to %2 more are "
-                                            "left out")
-                                 .arg(found.files.size())
-                                 .arg(found.leftOut));
-        }
-        return out;
+            file.localName.isEmpty() ? QString() : TargetPath(options.folder, file.localName);
+        out += (EscapeForTerminal(file.fetchAddress) + u'\t' + EscapeForTerminal(target) + u'\n')
+                   .toUtf8();
     }
-    for (const ScannedLink& link : ScanFileLinks(page, options.keyword, types)) {
-        const ResolvedReference resolved = ResolveReference(pageAddress, link.asWritten);
-        if (!resolved.fetchable) {
-            // Only http and https are ever fetched.
-            continue;
-        }
-        line(FetchAddressText(resolved.address), SanitizeLocalName(LocalName(link.value)));
+    if (plan.leftOut > 0) {
+        reporter.Message(QStringLiteral("the page names more than %1 files; up to %2 more are "
+                                        "left out")
+                             .arg(plan.files.size())
+                             .arg(plan.leftOut));
     }
     return out;
 }
