@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,8 +28,6 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cstdio>
 #endif
 
 namespace zamuro {

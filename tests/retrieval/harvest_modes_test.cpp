@@ -115,6 +115,55 @@ protected:
     Host host_;
 };
 
+// ------------------------------------------------------------------ the plan
+
+// What a dry run prints comes from the plan: the scan's references, found
+// and planned, with their resolved addresses, names and Referer.
+TEST(PlanHarvest, KeywordScanResolvesNamesAndLeavesOutWhatIsNotHttp) {
+    const QString page = QStringLiteral(
+        "<embed src=\"/a/x.gif\"><embed src=\"mailto:m@h.gif\">"
+        "<embed src=\"//cdn.example/b/x.gif\"><embed src=\"c&amp;d.gif\">");
+    HarvestSettings settings;
+    const HarvestPlan plan =
+        PlanHarvest(page, QStringLiteral("https://host/dir/page.html"), u"EMBED"_qs, settings);
+
+    EXPECT_EQ(plan.found, 4);
+    ASSERT_EQ(plan.files.size(), 3u);
+    EXPECT_EQ(plan.files[0].reference, QStringLiteral("a/x.gif")) << "as the scan lists it";
+    EXPECT_EQ(plan.files[0].fetchAddress, QStringLiteral("https://host/a/x.gif"));
+    EXPECT_EQ(plan.files[0].referer, QStringLiteral("https://host/dir/page.html"));
+    EXPECT_EQ(plan.files[1].fetchAddress, QStringLiteral("https://cdn.example/b/x.gif"));
+    EXPECT_EQ(plan.files[1].localName, QStringLiteral("x.gif")) << "later wins, not numbered";
+    EXPECT_EQ(plan.files[1].referer, QStringLiteral("https://host/"));
+    EXPECT_EQ(plan.files[2].fetchAddress, QStringLiteral("https://host/dir/c&d.gif"));
+    EXPECT_EQ(plan.files[2].localName, QStringLiteral("c&amp;d.gif"));
+
+    settings.sendReferer = false;
+    for (const PlannedFile& file :
+         PlanHarvest(page, QStringLiteral("https://host/dir/page.html"), u"EMBED"_qs, settings)
+             .files) {
+        EXPECT_TRUE(file.referer.isEmpty()) << file.referer.toStdString();
+    }
+}
+
+TEST(PlanHarvest, WholePageNumbersNamesAndIgnoresTheKeyword) {
+    const QString page = QStringLiteral(
+        "<img src=\"a/p.jpg\"><img src=\"b/p.jpg\"><img src=\"a/p.jpg\">"
+        "<img src=\"c/p.jpg?x=1\"><embed src=\"d.gif\">");
+    HarvestSettings settings;
+    settings.mode = ReadingMode::WholePage;
+    const HarvestPlan plan =
+        PlanHarvest(page, QStringLiteral("http://host/"), u"NOTHING-MATCHES"_qs, settings);
+
+    QStringList names;
+    for (const PlannedFile& file : plan.files) {
+        names << file.localName;
+    }
+    EXPECT_EQ(names, (QStringList{"p.jpg", "p (2).jpg", "p (3).jpg", "d.gif"}));
+    EXPECT_EQ(plan.files[2].fetchAddress, QStringLiteral("http://host/c/p.jpg?x=1"));
+    EXPECT_EQ(plan.leftOut, 0);
+}
+
 // ------------------------------------------------------------- keyword scan
 
 TEST_F(HarvestModes, KeywordReferencesResolvedAgainstTheAddressAfterRedirects) {
