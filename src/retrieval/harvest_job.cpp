@@ -42,7 +42,7 @@ qsizetype SlashAt(const QString& text, qsizetype pos) {
     return text.indexOf(u'/', pos - 1) + 1;
 }
 
-// The last "/" found by the scan loop of the base address and local name:
+// The last "/" found by the scan loop of the local name:
 // from `pos` on, while pos < length. Once a search finds nothing, every later
 // one would find nothing too, so the loop can stop there.
 qsizetype LastSlashFrom(const QString& text, qsizetype pos) {
@@ -57,23 +57,6 @@ qsizetype LastSlashFrom(const QString& text, qsizetype pos) {
         pos = p + 1;
     }
     return last;
-}
-
-// ASCII-only: no other character may turn a reference into an absolute one.
-bool StartsWithAsciiNoCase(const QString& text, QLatin1StringView prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (c >= u'A' && c <= u'Z') {
-            c = char16_t(c - u'A' + u'a');
-        }
-        if (c != char16_t(prefix[i].unicode())) {
-            return false;
-        }
-    }
-    return true;
 }
 
 fs::path FsPath(const QString& path) {
@@ -345,19 +328,6 @@ private:
 
 QString StatusSomeFailed(qsizetype failedCount) {
     return QStringLiteral("終了．%1件のファイルを保存できませんでした．").arg(failedCount);
-}
-
-QString BaseAddress(const QString& address) {
-    const qsizetype last = LastSlashFrom(address, 8);
-    return last == 0 ? address + u'/' : address.left(last);
-}
-
-QString FetchAddress(const QString& baseAddress, const QString& reference) {
-    if (StartsWithAsciiNoCase(reference, QLatin1StringView("http://")) ||
-        StartsWithAsciiNoCase(reference, QLatin1StringView("https://"))) {
-        return reference;
-    }
-    return baseAddress + reference;
 }
 
 QString LocalName(const QString& reference) {

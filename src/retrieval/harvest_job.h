@@ -93,14 +93,6 @@ public:
     }
 };
 
-// The base address: the address up to its last "/" from position 8 on, or
-// the address with "/" appended. The classic rule, which gives wrong
-// addresses for references that begin with "/" or "//" and after redirects;
-// runs resolve references with ResolveReference instead.
-QString BaseAddress(const QString& address);
-// The reference itself when it is absolute (http:// or https://, any case),
-// else the base address followed by the reference (the classic rule too).
-QString FetchAddress(const QString& baseAddress, const QString& reference);
 // The text after the reference's last "/".
 QString LocalName(const QString& reference);
 // Why a local name must not be used as a file name in the download folder

@@ -45,37 +45,8 @@ QStringList Entries(const QString& folder) {
 
 // ------------------------------------------------------------------ pure parts
 
-struct BaseCase {
-    const char* address;
-    const char* base;
-};
-
-void PrintTo(const BaseCase& c, std::ostream* os) {
-    *os << "address: " << c.address;
-}
-
-class BaseAddresses : public ::testing::TestWithParam<BaseCase> {};
-
-TEST_P(BaseAddresses, UpToTheLastSlashFromPositionEight) {
-    EXPECT_EQ(BaseAddress(QString::fromUtf8(GetParam().address)),
-              QString::fromUtf8(GetParam().base));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, BaseAddresses,
-    ::testing::Values(BaseCase{"http://host/dir/page.html", "http://host/dir/"},
-                      BaseCase{"http://host/dir/", "http://host/dir/"},
-                      BaseCase{"http://host", "http://host/"}, BaseCase{"http://a", "http://a/"},
-                      BaseCase{"http://host//", "http://host/"},
-                      BaseCase{"http://host/dir/page.html?x=1/2", "http://host/dir/page.html?x=1/"},
-                      BaseCase{"https://host/x/y.htm", "https://host/x/"},
-                      BaseCase{"https://host", "https://"}, BaseCase{"", "/"},
-                      BaseCase{"http://h/曲/歌.html", "http://h/曲/"},
-                      BaseCase{"host/a/b.html", "host/a/b.html/"}));
-
 struct ReferenceCase {
     const char* reference;
-    const char* fetchAddress;
     const char* localName;
 };
 
@@ -88,34 +59,28 @@ const QString kFolder = QDir::separator() == u'/' ? QStringLiteral("/x") : QStri
 
 class References : public ::testing::TestWithParam<ReferenceCase> {};
 
-TEST_P(References, FetchAddressLocalNameAndTargetPath) {
+TEST_P(References, LocalNameAndTargetPath) {
     const ReferenceCase& c = GetParam();
     const QString reference = QString::fromUtf8(c.reference);
     const QString localName = QString::fromUtf8(c.localName);
-    EXPECT_EQ(FetchAddress(QStringLiteral("http://host/dir/"), reference),
-              QString::fromUtf8(c.fetchAddress));
     EXPECT_EQ(LocalName(reference), localName);
     EXPECT_EQ(TargetPath(kFolder, localName), kFolder + QDir::separator() + localName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, References,
-    ::testing::Values(
-        ReferenceCase{"a.mid", "http://host/dir/a.mid", "a.mid"},
-        ReferenceCase{"snd/a.mid", "http://host/dir/snd/a.mid", "a.mid"},
-        ReferenceCase{"../a.mid", "http://host/dir/../a.mid", "a.mid"},
-        ReferenceCase{"http://other/y/b.wav", "http://other/y/b.wav", "b.wav"},
-        // Absolute in any letter case, and https too.
-        ReferenceCase{"HTTP://other/y/b.wav", "HTTP://other/y/b.wav", "b.wav"},
-        ReferenceCase{"https://other/y/c.wav", "https://other/y/c.wav", "c.wav"},
-        ReferenceCase{"hTtPs://other/d.wav", "hTtPs://other/d.wav", "d.wav"},
-        // Only ASCII letters fold: U+017F (long s) does not make "https".
-        ReferenceCase{"httpſ://other/e.wav", "http://host/dir/httpſ://other/e.wav", "e.wav"},
-        ReferenceCase{"http:/other/f.wav", "http://host/dir/http:/other/f.wav", "f.wav"},
-        ReferenceCase{"dl.php?f=pics/c.gif", "http://host/dir/dl.php?f=pics/c.gif", "c.gif"},
-        ReferenceCase{"x.php?f=a.mid", "http://host/dir/x.php?f=a.mid", "x.php?f=a.mid"},
-        ReferenceCase{"a\\b.gif", "http://host/dir/a\\b.gif", "a\\b.gif"},
-        ReferenceCase{"曲/歌.mid", "http://host/dir/曲/歌.mid", "歌.mid"}));
+INSTANTIATE_TEST_SUITE_P(Table, References,
+                         ::testing::Values(ReferenceCase{"a.mid", "a.mid"},
+                                           ReferenceCase{"snd/a.mid", "a.mid"},
+                                           ReferenceCase{"../a.mid", "a.mid"},
+                                           ReferenceCase{"http://other/y/b.wav", "b.wav"},
+                                           ReferenceCase{"HTTP://other/y/b.wav", "b.wav"},
+                                           ReferenceCase{"https://other/y/c.wav", "c.wav"},
+                                           ReferenceCase{"hTtPs://other/d.wav", "d.wav"},
+                                           ReferenceCase{"httpſ://other/e.wav", "e.wav"},
+                                           ReferenceCase{"http:/other/f.wav", "f.wav"},
+                                           ReferenceCase{"dl.php?f=pics/c.gif", "c.gif"},
+                                           ReferenceCase{"x.php?f=a.mid", "x.php?f=a.mid"},
+                                           ReferenceCase{"a\\b.gif", "a\\b.gif"},
+                                           ReferenceCase{"曲/歌.mid", "歌.mid"}));
 
 TEST(TargetPath, FolderEndingWithTheSeparatorGetsNoSecondOne) {
     const QString sep = QDir::separator();
