@@ -772,7 +772,19 @@ int RunHarvest(const QStringList& args) {
             continue;
         }
         host.setAddress(address);
-        const HarvestOutcome outcome = job.Run();
+        HarvestOutcome outcome = HarvestOutcome::PageFailed;
+        try {
+            outcome = job.Run();
+        } catch (const std::exception& e) {
+            // The job reports the failures of the page and its files; what
+            // still leaves it (libcurl itself failing) ends this run only.
+            reporter.Finish();
+            reporter.Message(QStringLiteral("%1: the harvest broke off: %2")
+                                 .arg(EscapeForTerminal(address),
+                                      EscapeForTerminal(QString::fromLocal8Bit(e.what()))));
+            status = WorseStatus(status, kExitUsage);
+            continue;
+        }
         reporter.Finish();
         WriteLine(stdout,
                   several ? EscapeForTerminal(address) + u'\t' + host.status() : host.status());

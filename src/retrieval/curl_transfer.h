@@ -68,7 +68,6 @@ public:
     void setSettings(const TransferSettings& settings);
     void setStateHandler(StateHandler handler) { onState_ = std::move(handler); }
     void setProgressHandler(ProgressHandler handler) { onProgress_ = std::move(handler); }
-    const ProgressHandler& progressHandler() const { return onProgress_; }
     // A flag another thread may raise to stop the fetch under way.
     void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
 

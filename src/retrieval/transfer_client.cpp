@@ -115,10 +115,6 @@ void TransferClient::setProgressHandler(ProgressHandler handler) {
     impl_->transfer.setProgressHandler(std::move(handler));
 }
 
-const TransferClient::ProgressHandler& TransferClient::progressHandler() const {
-    return impl_->transfer.progressHandler();
-}
-
 const TransferSettings& TransferClient::settings() const {
     return impl_->transfer.settings();
 }

@@ -72,7 +72,6 @@ public:
 
     void setStateHandler(StateHandler handler);
     void setProgressHandler(ProgressHandler handler);
-    const ProgressHandler& progressHandler() const;
     const TransferSettings& settings() const;
     // Applies to the fetches that follow; not while one is under way.
     void setSettings(const TransferSettings& settings);

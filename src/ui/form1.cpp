@@ -583,8 +583,7 @@ void Form1::CSettings_Click() {
     settingsDialog_ = new SettingsDialog(harvestSettings_, this);
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settingsDialog_, &QDialog::accepted, this,
-            [this] { setHarvestSettings(settingsDialog_->settings()); });
-    connect(settingsDialog_, &QObject::destroyed, this, [this] { settingsDialog_ = nullptr; });
+            [this, dialog = settingsDialog_.data()] { setHarvestSettings(dialog->settings()); });
     settingsDialog_->open();
 }
 

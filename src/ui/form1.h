@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QThread>
@@ -201,8 +202,10 @@ private:
     QStringList addresses_;
     QStringListModel* addressModel_ = nullptr;
     DropHandler* dropHandler_ = nullptr;
-    SettingsDialog* settingsDialog_ = nullptr;  // while open
-    std::unique_ptr<Notifier> notifier_;        // made at the first notice
+    // While open; QPointer forgets it when it goes, also when it goes with
+    // this window (a slot of ours would then run on a half-destroyed window).
+    QPointer<SettingsDialog> settingsDialog_;
+    std::unique_ptr<Notifier> notifier_;  // made at the first notice
     std::unique_ptr<FileOpener> fileOpener_;
     std::chrono::milliseconds noticeThreshold_ = HarvestEndNotice::kDefaultThreshold;
     qint64 bytesInFlight_ = 0;

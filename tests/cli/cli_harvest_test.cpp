@@ -17,6 +17,7 @@
 #include "test_bytes.h"
 #include "test_certificate.h"
 #include "test_compression.h"
+#include "test_files.h"
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -34,20 +35,12 @@ namespace {
 
 using testing::Compress;
 using testing::Encoding;
+using testing::Entries;
 using testing::LocalServer;
 using testing::RandomBytes;
+using testing::ReadFile;
 using testing::RunCli;
 using testing::TestCertificate;
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 QByteArray Utf8Line(const char* text) {
     return QByteArray(text) + '\n';

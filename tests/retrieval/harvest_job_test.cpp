@@ -11,6 +11,7 @@
 #include "harvest_job.h"
 #include "local_server.h"
 #include "test_bytes.h"
+#include "test_files.h"
 
 // Readable QString output in failure messages.
 QT_BEGIN_NAMESPACE
@@ -22,25 +23,16 @@ QT_END_NAMESPACE
 namespace zamuro {
 namespace {
 
+using testing::Entries;
 using testing::LocalServer;
 using testing::RandomBytes;
+using testing::ReadFile;
 namespace fs = std::filesystem;
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-// Every entry of the folder, hidden ones (such as a left-over temporary file) included.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // ------------------------------------------------------------------ pure parts

@@ -16,28 +16,21 @@
 #include "local_server.h"
 #include "qstring_printer.h"
 #include "test_certificate.h"
+#include "test_files.h"
 
 namespace zamuro {
 namespace {
 
+using testing::Entries;
 using testing::LocalServer;
+using testing::ReadFile;
 using testing::TestCertificate;
 namespace fs = std::filesystem;
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 std::string RefererSeen(const LocalServer& server, const std::string& path) {

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeCase{"del", u"a\u007f.gif", "a_.gif", "a\\x7f.gif"},
         SanitizeCase{"c1", u"a\u0085\u009b.gif", "a__.gif", "a\\x85\\x9b.gif"},
         SanitizeCase{"rlo", u"cod\u202Egnp.exe", "cod_gnp.exe", "cod\\u202egnp.exe"},
-        SanitizeCase{"marks", u"\u200E\u200F", "__", "\\u200e\\u200f"},
+        SanitizeCase{"marks", u"\u200E\u200F\u061C", "___", "\\u200e\\u200f\\u061c"},
         SanitizeCase{"embeddings", u"\u202A\u202B\u202C\u202D", "____",
                      "\\u202a\\u202b\\u202c\\u202d"},
         SanitizeCase{"isolates", u"\u2066\u2067\u2068\u2069", "____",

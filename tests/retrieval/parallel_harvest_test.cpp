@@ -15,24 +15,17 @@
 #include "harvest_job.h"
 #include "local_server.h"
 #include "test_bytes.h"
+#include "test_files.h"
 
 namespace zamuro {
 namespace {
 
+using testing::Entries;
 using testing::LocalServer;
 using testing::RandomBytes;
+using testing::ReadFile;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 class Host : public HarvestHost {
 public:

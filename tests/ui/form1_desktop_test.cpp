@@ -383,7 +383,7 @@ private slots:
         const QString text = HarvestEndNotice::Text(
             QStringLiteral("終了．2件のファイルを保存できませんでした．"), HarvestCounts{5, 2, 3});
         QCOMPARE(text, QStringLiteral("終了．2件のファイルを保存できませんでした．\n"
-                                      "保存：5件　失敗：2件　取得しない：3件"));
+                                      "保存：5件　失敗：2件　既存のため省略：3件"));
     }
 
     void notificationReachesTheDesktopService() {

@@ -13,6 +13,7 @@
 #include "harvest_job.h"
 #include "local_server.h"
 #include "state_messages.h"
+#include "test_files.h"
 
 using zamuro::HarvestOutcome;
 using zamuro::testing::LocalServer;
@@ -20,6 +21,8 @@ using zamuro::ui::Form1;
 
 namespace {
 
+using zamuro::testing::Entries;
+using zamuro::testing::ReadFile;
 constexpr int kWaitMs = 20000;
 
 const QString kFinished = QStringLiteral("終了．");
@@ -31,18 +34,6 @@ QByteArray Bytes(char first, int size) {
         bytes[i] = char(first + i * 7);
     }
     return bytes;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every entry of the folder, hidden ones included, so a leftover temporary
-// file would show.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 std::vector<std::string> Paths(const std::vector<LocalServer::Seen>& seen, size_t from = 0) {
