@@ -188,7 +188,9 @@ public:
                 Kind::Storage, targetPath,
                 QStringLiteral("cannot create a file in %1: %2").arg(folder, ErrorText(error)));
         }
-        buffer_.reserve(kBufferBytes);
+        // No buffer yet: a small file never needs the whole of one, and a
+        // fresh 256 KiB block for each of thousands of small files costs more
+        // in page faults than their transfers.
     }
 
     ~PartFile() {
