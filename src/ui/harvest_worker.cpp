@@ -36,10 +36,13 @@ public:
     // Every stored file reaches the list through FileStored, one entry each; a
     // re-read of the whole folder per file would cost as much as the folder.
     void RefreshFileList() override {}
+    // Merged with the bytes that follow it: a flush shows a file's start and
+    // then its bytes, never bytes that an older start would then wipe out.
     void FileStarted(qsizetype index, qsizetype total, const QString& reference,
                      const QString& fetchAddress) override {
-        Tell([this, index, total, reference, fetchAddress] {
-            ui_.FileStarted(index, total, reference, fetchAddress);
+        Post([&](Pending& p) {
+            p.started = Started{index, total, reference, fetchAddress};
+            p.file.reset();
         });
     }
     void FileProgress(qint64 received, qint64 total) override {
@@ -79,6 +82,10 @@ public:
         if (p.progress) {
             ui_.ProgressChanged(*p.progress);
         }
+        if (p.started) {
+            ui_.FileStarted(p.started->index, p.started->total, p.started->reference,
+                            p.started->fetchAddress);
+        }
         if (p.file) {
             ui_.FileProgress(p.file->first, p.file->second);
         }
@@ -98,8 +105,15 @@ private:
         qint16 state = 0;
         QString text;  // a status text rather than a state when not null
     };
+    struct Started {
+        qsizetype index = 0;
+        qsizetype total = 0;
+        QString reference;
+        QString fetchAddress;
+    };
     struct Pending {
         Status status;
+        std::optional<Started> started;
         std::optional<HarvestProgress> progress;
         std::optional<std::pair<qint64, qint64>> file;
     };
