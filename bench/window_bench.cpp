@@ -12,8 +12,10 @@
 #include <cstdio>
 
 #include "form1.h"
+#include "memory_tuning.h"
 
 int main(int argc, char* argv[]) {
+    zamuro::KeepFreedMemoryForTransfers();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {

@@ -8,6 +8,7 @@
 
 #include "desktop_names.h"
 #include "form1.h"
+#include "memory_tuning.h"
 #include "settings_store.h"
 #include "start_arguments.h"
 #include "termination_signals.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    zamuro::KeepFreedMemoryForTransfers();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(zamuro::kSettingsOrganization);
     QApplication::setApplicationName(zamuro::kSettingsApplication);

@@ -198,9 +198,20 @@ public:
         clock_.start();
     }
 
+    // Looks whether the output lost its reader, at most every 50 ms: a look
+    // is two system calls, and a fast harvest has thousands of events.
+    void WatchOutput() {
+        const qint64 now = clock_.elapsed();
+        if (outputLookedAt_ >= 0 && now - outputLookedAt_ < 50) {
+            return;
+        }
+        outputLookedAt_ = now;
+        StopIfOutputClosed();
+    }
+
     // A state of the page (index -1) or of a file.
     void State(qsizetype index, qint16 state) {
-        StopIfOutputClosed();
+        WatchOutput();
         const std::optional<QString> text = StateText(state);
         if (quiet_ || !text || text->isEmpty()) {
             return;
@@ -236,6 +247,10 @@ public:
 
     void Started(qsizetype index, qsizetype total, const QString& reference,
                  const QString& fetchAddress) {
+        // Only the lines a quiet run leaves out use these.
+        if (quiet_) {
+            return;
+        }
         names_[index] = EscapeForTerminal(LocalName(reference));
         total_ = total;
         file_ = QStringLiteral("[%1/%2] %3")
@@ -243,9 +258,6 @@ public:
                     .arg(total)
                     .arg(EscapeForTerminal(fetchAddress));
         progress_.clear();
-        if (quiet_) {
-            return;
-        }
         if (terminal_) {
             Redraw(false);
         } else {
@@ -254,7 +266,7 @@ public:
     }
 
     void Progress(qsizetype index, qint64 received, qint64 total) {
-        StopIfOutputClosed();
+        WatchOutput();
         if (quiet_) {
             return;
         }
@@ -356,6 +368,7 @@ private:
     QString state_;
     HarvestProgress overall_;
     QElapsedTimer clock_;
+    qint64 outputLookedAt_ = -1;
     qint64 lastDraw_ = 0;
     QHash<qsizetype, qint64> lastLine_;
 };

@@ -4,6 +4,7 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "memory_tuning.h"
 #include "zamuro_version.h"
 
 namespace {
@@ -85,6 +86,7 @@ Options:
 
 int main(int argc, char* argv[]) {
     using namespace zamuro::cli;
+    zamuro::KeepFreedMemoryForTransfers();
     // Needed for Qt's argument decoding; no event loop runs.
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -161,28 +162,41 @@ int MoveNoReplace(const fs::path& from, const fs::path& to) {
 // How many numbered names "keep both" tries before it gives up.
 constexpr int kMaxNumberedNames = 9999;
 
+#if defined(O_TMPFILE) && !defined(_WIN32)
+// Whether a file without a name can be given one: through its descriptor's
+// entry under /proc, which is not mounted everywhere.
+bool CanNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+#endif
+
 // A new file in the download folder that becomes the target only when it is
-// complete. Created exclusively (never through an existing name or link);
-// removed unless committed.
+// complete. Where the system can, it has no name until then (O_TMPFILE):
+// nothing is left behind even when the process is killed, and storing it is
+// one link rather than a create and a rename. Elsewhere it is a hidden file
+// created exclusively (never through an existing name or link) and removed
+// unless committed.
 class PartFile {
 public:
     static constexpr size_t kBufferBytes = 256 * 1024;
 
-    PartFile(const QString& folder, const QString& targetPath)
-        : targetPath_(targetPath), target_(FsPath(targetPath)) {
-        const fs::path dir = FsPath(folder);
-        int error = 0;
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            const QString name =
-                QStringLiteral(".zamuro-%1.part")
-                    .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-            path_ = dir / FsPath(name);
-            fd_ = Open(path_);
-            error = errno;
-            if (fd_ < 0 && error != EEXIST) {
-                break;
+    PartFile(const QString& folder, const QString& targetPath, bool unnamed)
+        : targetPath_(targetPath), target_(FsPath(targetPath)), dir_(FsPath(folder)) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+        if (unnamed && CanNameUnnamedFiles()) {
+            fd_ = ::open(dir_.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                unnamed_ = true;
+                return;
             }
+            // A file system without unnamed files, or a folder that cannot
+            // take any: the named file below succeeds or says why.
         }
+#else
+        Q_UNUSED(unnamed);
+#endif
+        const int error = CreateNamed();
         if (fd_ < 0) {
             throw RetrievalError(
                 Kind::Storage, targetPath,
@@ -197,7 +211,7 @@ public:
         if (fd_ >= 0) {
             Close(fd_);
         }
-        if (!committed_) {
+        if (!committed_ && !path_.empty()) {
             std::error_code ec;
             fs::remove(path_, ec);
         }
@@ -224,8 +238,25 @@ public:
     // several times slower than wget or curl, and a download interrupted by
     // a power cut is simply fetched again.
     void Commit() {
-        Close();
+        Flush();
         CheckTarget(target_, targetPath_);
+#if defined(O_TMPFILE) && !defined(_WIN32)
+        if (unnamed_) {
+            // Mostly the name is free: the file takes it in one step. A name
+            // that is taken is replaced as a named file would replace it.
+            const int error = LinkTo(target_);
+            if (error == 0) {
+                committed_ = true;
+                CloseStored(target_);
+                return;
+            }
+            if (error != EEXIST) {
+                Fail(QStringLiteral("cannot store the file"), error);
+            }
+            NameForRename();
+        }
+#endif
+        Close();
         std::error_code ec;
         fs::rename(path_, target_, ec);
         if (ec) {
@@ -239,13 +270,32 @@ public:
     // Gives the complete file the first free name of `localName`,
     // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
     QString CommitBeside(const QString& folder, const QString& localName) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+        if (unnamed_) {
+            Flush();
+        } else {
+            Close();
+        }
+#else
         Close();
+#endif
         for (int n = 1; n <= kMaxNumberedNames; ++n) {
             const QString path =
                 TargetPath(folder, n == 1 ? localName : NumberedName(localName, n));
-            const int error = MoveNoReplace(path_, FsPath(path));
+            const fs::path to = FsPath(path);
+#if defined(O_TMPFILE) && !defined(_WIN32)
+            // A link never replaces: a taken name fails with EEXIST.
+            const int error = unnamed_ ? LinkTo(to) : MoveNoReplace(path_, to);
+#else
+            const int error = MoveNoReplace(path_, to);
+#endif
             if (error == 0) {
                 committed_ = true;
+#if defined(O_TMPFILE) && !defined(_WIN32)
+                if (unnamed_) {
+                    CloseStored(to);
+                }
+#endif
                 return path;
             }
             if (error != EEXIST) {
@@ -258,6 +308,70 @@ public:
     }
 
 private:
+    // Creates the hidden file under a random name; 0 or the last error.
+    int CreateNamed() {
+        int error = 0;
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            path_ = dir_ / FsPath(RandomName());
+            fd_ = Open(path_);
+            error = errno;
+            if (fd_ < 0 && error != EEXIST) {
+                break;
+            }
+        }
+        if (fd_ < 0) {
+            path_.clear();
+        }
+        return error;
+    }
+
+    static QString RandomName() {
+        return QStringLiteral(".zamuro-%1.part")
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    }
+
+#if defined(O_TMPFILE) && !defined(_WIN32)
+    // Gives the unnamed file the name `to` unless something has it: 0, or
+    // the error (EEXIST when the name is taken).
+    int LinkTo(const fs::path& to) const {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : errno;
+    }
+
+    // Gives the unnamed file a hidden random name, so that a rename can put
+    // it over the target in one step.
+    void NameForRename() {
+        int error = 0;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const fs::path path = dir_ / FsPath(RandomName());
+            error = LinkTo(path);
+            if (error == 0) {
+                path_ = path;
+                unnamed_ = false;
+                return;
+            }
+            if (error != EEXIST) {
+                break;
+            }
+        }
+        Fail(QStringLiteral("cannot store the file"), error);
+    }
+
+    // Closes the file already stored under `stored`; should that fail, the
+    // file is not trusted and goes.
+    void CloseStored(const fs::path& stored) {
+        const int fd = std::exchange(fd_, -1);
+        if (Close(fd) != 0) {
+            const int error = errno;
+            ::unlink(stored.c_str());
+            committed_ = false;
+            Fail(QStringLiteral("cannot write"), error);
+        }
+    }
+#endif
+
     void Close() {
         Flush();
         const int fd = std::exchange(fd_, -1);
@@ -320,8 +434,11 @@ private:
 
     QString targetPath_;
     fs::path target_;
+    fs::path dir_;
+    // The hidden name while there is one; empty for an unnamed file.
     fs::path path_;
     int fd_ = -1;
+    bool unnamed_ = false;
     bool committed_ = false;
     std::vector<char> buffer_;
 };
@@ -377,8 +494,9 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
     const QUrl pageUrl(pageAddress);
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings.types, settings.mode, settings.customTypes);
+    const PageReferer pageReferer(pageUrl);
     const auto referer = [&](const QUrl& file) {
-        return settings.sendReferer ? RefererFor(pageUrl, file) : QString();
+        return settings.sendReferer ? pageReferer.For(file) : QString();
     };
     if (settings.mode == ReadingMode::WholePage) {
         const PageFiles found = CollectPageFiles(page, pageUrl, types);
@@ -425,8 +543,13 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
 // say, and stores or drops what each transfer brought.
 class HarvestJob::FileQueue : public TransferQueue {
 public:
-    FileQueue(HarvestHost& host, const std::vector<PlannedFile>& plan, ExistingFiles existing)
-        : host_(host), plan_(plan), existing_(existing), files_(plan.size()) {
+    FileQueue(HarvestHost& host, const std::vector<PlannedFile>& plan, ExistingFiles existing,
+              bool unnamedPartialFiles)
+        : host_(host),
+          plan_(plan),
+          existing_(existing),
+          unnamedPartialFiles_(unnamedPartialFiles),
+          files_(plan.size()) {
         progress_.fileCount = qsizetype(plan.size());
     }
 
@@ -470,7 +593,7 @@ public:
         if (!file.beside) {
             CheckTarget(FsPath(file.targetPath), file.targetPath);
         }
-        file.part = std::make_unique<PartFile>(file.folder, file.targetPath);
+        file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
         file.received = 0;
         PartFile* part = file.part.get();
         return [part](QByteArrayView chunk) { part->Write(chunk); };
@@ -619,6 +742,7 @@ private:
     HarvestHost& host_;
     const std::vector<PlannedFile>& plan_;
     ExistingFiles existing_;
+    bool unnamedPartialFiles_;
     std::vector<File> files_;
     std::map<QString, qsizetype> busyNames_;
     // Target path as planned -> where this run stored it.
@@ -684,7 +808,7 @@ HarvestOutcome HarvestJob::Run() {
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
-    FileQueue queue(host_, plan, settings_.existingFiles);
+    FileQueue queue(host_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
     EngineSettings engineSettings;
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

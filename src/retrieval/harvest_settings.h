@@ -41,6 +41,11 @@ struct HarvestSettings {
     int retries = 2;
     ExistingFiles existingFiles = ExistingFiles::Replace;
     bool sendReferer = true;
+    // Where the system allows it (O_TMPFILE on Linux), a file under way has
+    // no name in the folder until it is complete, so even a killed run
+    // leaves nothing behind; otherwise (and elsewhere) it is a hidden
+    // ".zamuro-<random>.part" file until then. Not a user setting.
+    bool unnamedPartialFiles = true;
     TransferSettings transfer;
 
     static constexpr int kMinParallelTransfers = 1;

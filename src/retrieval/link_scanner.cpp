@@ -157,8 +157,11 @@ QList<ScannedLink> ScanWith(QStringView page, QStringView keyword, auto accepts)
     QList<ScannedLink> links;
     Scan(page, keyword, accepts, [&](QStringView value, qsizetype p, qsizetype leadIn) {
         const qsizetype from = SlashesBefore(page, p, leadIn);
-        links.append(ScannedLink{value.toString(),
-                                 page.sliced(from, p - from + value.size()).toString(), p});
+        QString text = value.toString();
+        // Mostly the same text: then shared rather than copied.
+        QString asWritten =
+            from == p ? text : page.sliced(from, p - from + value.size()).toString();
+        links.append(ScannedLink{std::move(text), std::move(asWritten), p});
     });
     return links;
 }

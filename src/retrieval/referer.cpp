@@ -17,33 +17,48 @@ constexpr qsizetype kMaxRefererLength = 4096;
 
 }  // namespace
 
-QString RefererFor(const QUrl& page, const QUrl& file) {
-    if (!IsHttp(page) || !IsHttp(file)) {
-        return {};
+PageReferer::PageReferer(const QUrl& page) : http_(IsHttp(page)) {
+    if (!http_) {
+        return;
     }
-    if (page.scheme() == u"https" && file.scheme() == u"http") {
-        return {};
-    }
+    scheme_ = page.scheme();
+    host_ = page.host();
+    port_ = EffectivePort(page);
+    const bool defaultPort = port_ == (scheme_ == u"https" ? 443 : 80);
     QUrl origin = page.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
                                 QUrl::RemoveFragment);
-    if (EffectivePort(page) == (page.scheme() == u"https" ? 443 : 80)) {
+    if (defaultPort) {
         origin.setPort(-1);
     }
-    const QString originText = origin.toString(QUrl::FullyEncoded) + u'/';
-    const bool sameOrigin = page.scheme() == file.scheme() && page.host() == file.host() &&
-                            EffectivePort(page) == EffectivePort(file);
-    if (!sameOrigin) {
-        return originText;
-    }
+    origin_ = origin.toString(QUrl::FullyEncoded) + u'/';
     QUrl full = page.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-    if (EffectivePort(page) == (page.scheme() == u"https" ? 443 : 80)) {
+    if (defaultPort) {
         full.setPort(-1);
     }
     if (full.path().isEmpty()) {
         full.setPath(QStringLiteral("/"));
     }
-    const QString fullText = full.toString(QUrl::FullyEncoded);
-    return fullText.size() > kMaxRefererLength ? originText : fullText;
+    full_ = full.toString(QUrl::FullyEncoded);
+    if (full_.size() > kMaxRefererLength) {
+        full_ = origin_;
+    }
+}
+
+QString PageReferer::For(const QUrl& file) const {
+    if (!http_ || !IsHttp(file)) {
+        return {};
+    }
+    const QString scheme = file.scheme();
+    if (scheme_ == u"https" && scheme == u"http") {
+        return {};
+    }
+    const bool sameOrigin =
+        scheme_ == scheme && host_ == file.host() && port_ == EffectivePort(file);
+    return sameOrigin ? full_ : origin_;
+}
+
+QString RefererFor(const QUrl& page, const QUrl& file) {
+    return PageReferer(page).For(file);
 }
 
 }  // namespace zamuro

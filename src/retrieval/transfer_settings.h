@@ -21,7 +21,7 @@ struct TransferSettings {
     // than this, after decompression, fails the fetch.
     qint64 maxPageBytes = qint64(32) << 20;
     // libcurl's receive buffer: larger means fewer calls per large file.
-    long receiveBufferBytes = 512 * 1024;
+    long receiveBufferBytes = 64 * 1024;
     // A PEM bundle of certificates to trust instead of the system's; empty:
     // the system's.
     QString caFile;

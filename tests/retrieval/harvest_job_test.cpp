@@ -577,5 +577,107 @@ TEST_F(HarvestRun, ClientProgressHandlerComesBackAfterTheRun) {
     EXPECT_EQ(ownReports, duringRun + 1);
 }
 
+// ------------------------------------------------------- how a file is kept
+
+// Both ways a file under way is kept: without a name (where the system
+// allows it) and as a hidden named file (elsewhere, and on file systems
+// without unnamed files). Either way the folder ends the same.
+class PartialFiles : public HarvestRun, public ::testing::WithParamInterface<bool> {
+protected:
+    HarvestSettings Settings(ExistingFiles existing = ExistingFiles::Replace) const {
+        HarvestSettings settings = OneByOne();
+        settings.unnamedPartialFiles = GetParam();
+        settings.existingFiles = existing;
+        return settings;
+    }
+};
+
+TEST_P(PartialFiles, StoreNewReplaceFilesAndLinksKeepReadOnlyFiles) {
+    QTemporaryDir outside;
+    const QString secret = outside.filePath("secret.txt");
+    WriteFile(secret, "outside, untouched");
+    fs::create_symlink(secret.toStdString(), InFolder("link.gif").toStdString());
+    WriteFile(InFolder("old.gif"), RandomBytes(5000, 20));
+    WriteFile(InFolder("ro.gif"), "kept");
+    fs::permissions(InFolder("ro.gif").toStdString(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Larger than the write buffer, so written in more than one piece.
+    const QByteArray large = RandomBytes(600 * 1024 + 3, 21);
+    server_.Serve("/dir/new.gif", large);
+    server_.Serve("/dir/old.gif", "new old");
+    server_.Serve("/dir/link.gif", "no longer a link");
+    server_.Serve("/dir/ro.gif", "never stored");
+    ServePage({"new.gif", "old.gif", "link.gif", "ro.gif"});
+    HarvestJob job(inet_, host_, Settings());
+
+    EXPECT_EQ(job.Run(), HarvestOutcome::SomeFailed);
+
+    EXPECT_EQ(ReadFile(InFolder("new.gif")), large);
+    EXPECT_EQ(ReadFile(InFolder("old.gif")), QByteArray("new old"));
+    EXPECT_FALSE(QFileInfo(InFolder("link.gif")).isSymLink());
+    EXPECT_EQ(ReadFile(InFolder("link.gif")), QByteArray("no longer a link"));
+    EXPECT_EQ(ReadFile(secret), QByteArray("outside, untouched"));
+    EXPECT_EQ(ReadFile(InFolder("ro.gif")), QByteArray("kept"));
+    ASSERT_EQ(host_.failures.size(), 1u);
+    EXPECT_EQ(host_.failures[0].reference, QStringLiteral("ro.gif"));
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"link.gif", "new.gif", "old.gif", "ro.gif"}));
+    EXPECT_EQ(Entries(outside.path()), QStringList{"secret.txt"});
+}
+
+TEST_P(PartialFiles, KeepBothTakesTheFirstFreeNumber) {
+    WriteFile(InFolder("x.gif"), "first");
+    WriteFile(InFolder("x (2).gif"), "second");
+    server_.Serve("/dir/x.gif", "third");
+    ServePage({"x.gif"});
+    HarvestJob job(inet_, host_, Settings(ExistingFiles::KeepBoth));
+
+    EXPECT_EQ(job.Run(), HarvestOutcome::Finished);
+
+    EXPECT_EQ(host_.stored, QStringList{InFolder("x (3).gif")});
+    EXPECT_EQ(ReadFile(InFolder("x.gif")), QByteArray("first"));
+    EXPECT_EQ(ReadFile(InFolder("x (2).gif")), QByteArray("second"));
+    EXPECT_EQ(ReadFile(InFolder("x (3).gif")), QByteArray("third"));
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"x (2).gif", "x (3).gif", "x.gif"}));
+}
+
+TEST_P(PartialFiles, FileUnderWayIsNeverSeenUnderItsNameAndGoesOnCancel) {
+    server_.Serve("/dir/first.gif", "first");
+    server_.Stall("/dir/slow.avi", RandomBytes(64 * 1024, 22), 10 * 1024 * 1024);
+    ServePage({"first.gif", "slow.avi"});
+    TransferClient inet;
+    HarvestSettings settings = Settings();
+    settings.transfer = TransferSettings{};
+    HarvestJob job(inet, host_, settings);
+    std::promise<void> slowStarted;
+    host_.onProgress = [&, done = false](qint64 received) mutable {
+        if (!done && host_.started.size() == 2 && received > 0) {
+            done = true;
+            slowStarted.set_value();
+        }
+    };
+
+    auto run = std::async(std::launch::async, [&job] { return job.Run(); });
+    slowStarted.get_future().wait();
+    const QStringList underWay = Entries(folder_.path());
+    job.Cancel();
+    EXPECT_EQ(run.get(), HarvestOutcome::Cancelled);
+    server_.Release();
+
+    if (GetParam()) {
+        EXPECT_EQ(underWay, QStringList{"first.gif"});
+    } else {
+        ASSERT_EQ(underWay.size(), 2);
+        EXPECT_TRUE(underWay[0].startsWith(".zamuro-") && underWay[0].endsWith(".part"))
+            << underWay[0].toStdString();
+        EXPECT_EQ(underWay[1], QStringLiteral("first.gif"));
+    }
+    EXPECT_EQ(Entries(folder_.path()), QStringList{"first.gif"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, PartialFiles, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "unnamed" : "named";
+                         });
+
 }  // namespace
 }  // namespace zamuro

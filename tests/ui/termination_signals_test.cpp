@@ -51,9 +51,10 @@ private slots:
 
         form.TURL->setText(server.Url(QStringLiteral("/slow/page.html")));
         form.CGet_Click();
-        // The stalled file is under way: its temporary file is in the folder.
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(),
-                                  2, 20000);
+        // The first file is stored and the stalled one is under way.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.Hits("/slow/stuck.mid") == 1 && QFile::exists(folder.filePath("done.gif")),
+            20000);
         QVERIFY(form.IsHarvestRunning());
         ::kill(::getpid(), signalNumber);
 
