@@ -148,14 +148,18 @@ run() {
     local out=$work/out-$name-$set
     rm -rf "$out" && mkdir -p "$out"
     sync
+    # Wall time from the shell's own clock in microseconds: time(1) reports
+    # hundredths, too coarse for runs of a tenth of a second. Its wrapping
+    # costs every tool the same.
+    local start=$EPOCHREALTIME
     (cd "$out" && timeout "$limit" /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt") || {
         echo "$name ($set) failed:" >&2
         tail -5 "$work/err.txt" >&2
         exit 1
     }
-    local elapsed seconds kib
-    elapsed=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$work/time.txt")
-    seconds=$(echo "$elapsed" | awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%.3f", s }')
+    local end=$EPOCHREALTIME
+    local seconds kib
+    seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
     kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
     verify "$name" "$set" "$out"
     rm -rf "$out"
@@ -272,6 +276,7 @@ report() {
 }
 # goal TEXT OURS PEER: met when ours is no slower than the peer.
 goal() {
+    [ -n "$2" ] && [ -n "$3" ] || return 0  # a tool of the pair was not run
     awk -v t="$1" -v z="$2" -v p="$3" 'BEGIN {
         printf "  %s: %s (%.3f s vs %.3f s)\n", t, (z <= p ? "met" : "MISSED"), z, p }'
 }
@@ -294,12 +299,12 @@ for set in $sets; do
 done
 echo "Goals:"
 case " $sets " in *" far "*)
-    goal "far server, default -j 6 no slower than curl -Z --parallel-max 6" "${wall[zamuro-far]}" "${wall[curl-p6-far]}"
-    goal "far server, -j 8 no slower than curl -Z --parallel-max 8" "${wall[zamuro-j8-far]}" "${wall[curl-p8-far]}" ;;
+    goal "far server, default -j 6 no slower than curl -Z --parallel-max 6" "${wall[zamuro-far]:-}" "${wall[curl-p6-far]:-}"
+    goal "far server, -j 8 no slower than curl -Z --parallel-max 8" "${wall[zamuro-j8-far]:-}" "${wall[curl-p8-far]:-}" ;;
 esac
 case " $sets " in *" small "*)
-    goal "small files no slower than wget" "${wall[zamuro-small]}" "${wall[wget-small]}"
-    goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]}" "${wall[curl-p8-small]}" ;;
+    goal "small files no slower than wget" "${wall[zamuro-small]:-}" "${wall[wget-small]:-}"
+    goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]:-}" "${wall[curl-p8-small]:-}" ;;
 esac
 case " $sets " in *" wide "*)
 awk -v k="${rss[zamuro-j32-wide]}" 'BEGIN {

@@ -239,11 +239,11 @@ public:
     // a power cut is simply fetched again.
     void Commit() {
         Flush();
-        CheckTarget(target_, targetPath_);
 #if defined(O_TMPFILE) && !defined(_WIN32)
         if (unnamed_) {
-            // Mostly the name is free: the file takes it in one step. A name
-            // that is taken is replaced as a named file would replace it.
+            // Mostly the name is free: the file takes it in one step (a link
+            // never replaces anything). A name that is taken is checked and
+            // replaced as a named file would replace it.
             const int error = LinkTo(target_);
             if (error == 0) {
                 committed_ = true;
@@ -253,8 +253,13 @@ public:
             if (error != EEXIST) {
                 Fail(QStringLiteral("cannot store the file"), error);
             }
+            CheckTarget(target_, targetPath_);
             NameForRename();
+        } else {
+            CheckTarget(target_, targetPath_);
         }
+#else
+        CheckTarget(target_, targetPath_);
 #endif
         Close();
         std::error_code ec;
