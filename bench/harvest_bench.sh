@@ -14,6 +14,12 @@
 #
 # The wide set: 32 files of 64 MiB fetched all at once (-j 32), for memory.
 #
+# The peers are handed the list of file addresses; zamuro-cli fetches and
+# reads the page first. On the far server that page costs one more answer
+# delay, so the far set also times curl doing the same job: the page with
+# one curl, then the files (curl-pN+page; it is still handed the list, and
+# reads nothing).
+#
 # SETS="far small big wide window" chooses the sets; FAR_DELAY_MS the far server's delay;
 # TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N).
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
@@ -193,7 +199,7 @@ verify() {
 tools_of() {
     if [ -n "${TOOLS:-}" ]; then echo "$TOOLS"; return; fi
     case $1 in
-        far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 ;;
+        far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 curl-p6+page curl-p8+page ;;
         small) echo zamuro zamuro-j8 wget aria2c curl curl-p6 curl-p8 ;;
         big) echo zamuro wget aria2c curl ;;
         wide) echo zamuro-j32 curl-p32 ;;
@@ -208,6 +214,11 @@ run_tool() {
         wget) run "$tool" "$set" wget -q -nd -i "$work/$set.list" ;;
         aria2c) run "$tool" "$set" aria2c -q -j8 -x8 -i "$work/$set.list" ;;
         curl) run "$tool" "$set" curl -s -Z --remote-name-all $(cat "$work/$set.list") ;;
+        curl-p*+page)
+            local n=${tool#curl-p}
+            n=${n%+page}
+            run "$tool" "$set" sh -c 'curl -sf -o /dev/null "$1" && shift && exec curl -s -Z --parallel-max "$0" --remote-name-all "$@"' \
+                "$n" "$page_base/$set/index.html" $(cat "$work/$set.list") ;;
         curl-p*) run "$tool" "$set" curl -s -Z --parallel-max "${tool#curl-p}" --remote-name-all $(cat "$work/$set.list") ;;
     esac
 }
@@ -266,10 +277,10 @@ case " $sets " in *" window "*) window_runs ;; esac
 report() {
     local set=$1 title=$2
     echo "$title"
-    printf '  %-10s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
+    printf '  %-13s %10s %12s %12s\n' tool "wall (s)" "vs zamuro" "peak RSS"
     [ -n "${wall[zamuro-$set]:-}" ] || wall[zamuro-$set]=${wall[$(tools_of "$set" | cut -d' ' -f1)-$set]}
     for tool in $(tools_of "$set"); do
-        printf '  %-10s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
+        printf '  %-13s %10s %11sx %9s MiB\n' "$tool" "${wall[$tool-$set]}" \
             "$(awk -v a="${wall[$tool-$set]}" -v b="${wall[zamuro-$set]}" 'BEGIN { printf "%.2f", a / b }')" \
             "$(awk -v k="${rss[$tool-$set]}" 'BEGIN { printf "%.1f", k / 1024 }')"
     done
@@ -299,8 +310,14 @@ for set in $sets; do
 done
 echo "Goals:"
 case " $sets " in *" far "*)
-    goal "far server, default -j 6 no slower than curl -Z --parallel-max 6" "${wall[zamuro-far]:-}" "${wall[curl-p6-far]:-}"
-    goal "far server, -j 8 no slower than curl -Z --parallel-max 8" "${wall[zamuro-j8-far]:-}" "${wall[curl-p8-far]:-}" ;;
+    goal "far server, default -j 6 no slower than curl -Z --parallel-max 6 (handed the list)" \
+        "${wall[zamuro-far]:-}" "${wall[curl-p6-far]:-}"
+    goal "far server, -j 8 no slower than curl -Z --parallel-max 8 (handed the list)" \
+        "${wall[zamuro-j8-far]:-}" "${wall[curl-p8-far]:-}"
+    goal "far server, same job (page, then files), -j 6 no slower than curl --parallel-max 6" \
+        "${wall[zamuro-far]:-}" "${wall[curl-p6+page-far]:-}"
+    goal "far server, same job (page, then files), -j 8 no slower than curl --parallel-max 8" \
+        "${wall[zamuro-j8-far]:-}" "${wall[curl-p8+page-far]:-}" ;;
 esac
 case " $sets " in *" small "*)
     goal "small files no slower than wget" "${wall[zamuro-small]:-}" "${wall[wget-small]:-}"
