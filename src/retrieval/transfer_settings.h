@@ -20,7 +20,9 @@ struct TransferSettings {
     // A page (the text the harvest scans, or the source view shows) larger
     // than this, after decompression, fails the fetch.
     qint64 maxPageBytes = qint64(32) << 20;
-    // libcurl's receive buffer: larger means fewer calls per large file.
+    // libcurl's receive buffer, taken afresh for every transfer: larger
+    // means fewer calls per large file, smaller less fresh memory touched
+    // per small file. At 64 KiB a 1 GiB file still comes faster than curl.
     long receiveBufferBytes = 64 * 1024;
     // A PEM bundle of certificates to trust instead of the system's; empty:
     // the system's.
