@@ -39,6 +39,11 @@ struct UpperTable {
 };
 
 inline char16_t Upper(char16_t c) {
+    // ASCII needs no table: a page that holds nothing else never pays the
+    // millisecond it takes to build.
+    if (c < 0x80) {
+        return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+    }
     static const UpperTable table;
     return table.map[c];
 }

@@ -106,6 +106,12 @@ const ScanCase kCases[] = {
     {"unknown_extension", "<IMG SRC=\"a.bmp\">", "SRC", {}},
     // "ß" upper-cases to "SS" in full case mapping; the scan must not shift positions.
     {"one_for_one_upper_case", QString::fromUtf8("<p>ßßß</p><IMG SRC=x.gif>"), "SRC", {"x.gif"}},
+    // A letter beyond ASCII whose upper case is an ASCII one matches it too:
+    // "ſ" (long s) is "S".
+    {"non_ascii_letter_upper_cases_to_ascii",
+     QString::fromUtf8("<IMG \u017FRC=x.gif>"),
+     "SRC",
+     {"x.gif"}},
     {"non_ascii_keyword",
      QString::fromUtf8("<画像 ソース=a.gif>"),
      QString::fromUtf8("ソース"),
