@@ -41,19 +41,6 @@ constexpr bool IsAsciiAlnum(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 // Decodes a numeric reference at text[i] == '&', text[i + 1] == '#'. Returns the
 // number of characters it took (0 when it is not one) and appends its value.
 qsizetype DecodeNumeric(QStringView text, qsizetype i, QString& out) {
@@ -66,7 +53,7 @@ qsizetype DecodeNumeric(QStringView text, qsizetype i, QString& out) {
     char32_t value = 0;
     bool overflow = false;
     while (j < text.size()) {
-        const int d = hex ? HexValue(text[j].unicode())
+        const int d = hex ? HexDigitValue(text[j].unicode())
                           : (text[j] >= u'0' && text[j] <= u'9' ? text[j].unicode() - u'0' : -1);
         if (d < 0) {
             break;
@@ -130,6 +117,19 @@ constexpr bool IsBlankOrControl(char16_t c) {
 }
 
 }  // namespace
+
+int HexDigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
 
 QString DecodeCharacterReferences(QStringView text) {
     const qsizetype first = text.indexOf(u'&');

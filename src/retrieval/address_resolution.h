@@ -6,6 +6,9 @@
 
 namespace zamuro {
 
+// The value of a hexadecimal digit, any letter case; -1 for anything else.
+int HexDigitValue(char16_t c);
+
 // Decodes the character references of an attribute value as a browser does:
 // numeric ones (&#38; &#x26;) and the common named ones (&amp; &lt; &nbsp;
 // ...). Unknown names stay as written; so does a legacy name without its ";"

@@ -162,14 +162,32 @@ int MoveNoReplace(const fs::path& from, const fs::path& to) {
 // How many numbered names "keep both" tries before it gives up.
 constexpr int kMaxNumberedNames = 9999;
 
-#if defined(O_TMPFILE) && !defined(_WIN32)
-// Whether a file without a name can be given one: through its descriptor's
+// A new file without a name in `dir` (O_TMPFILE), or -1 where the system
+// has none or could not give it a name later: that goes through the file's
 // entry under /proc, which is not mounted everywhere.
-bool CanNameUnnamedFiles() {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
+int OpenUnnamed(const fs::path& dir) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
+    return canName ? ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666) : -1;
+#else
+    Q_UNUSED(dir);
+    return -1;
 #endif
+}
+
+// Gives the unnamed file `fd` the name `to` unless something has it: 0, or
+// the error (EEXIST when the name is taken). A link never replaces.
+int LinkUnnamed(int fd, const fs::path& to) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(to);
+    return ENOSYS;
+#endif
+}
 
 // A new file in the download folder that becomes the target only when it is
 // complete. Where the system can, it has no name until then (O_TMPFILE):
@@ -183,9 +201,8 @@ public:
 
     PartFile(const QString& folder, const QString& targetPath, bool unnamed)
         : targetPath_(targetPath), target_(FsPath(targetPath)), dir_(FsPath(folder)) {
-#if defined(O_TMPFILE) && !defined(_WIN32)
-        if (unnamed && CanNameUnnamedFiles()) {
-            fd_ = ::open(dir_.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        if (unnamed) {
+            fd_ = OpenUnnamed(dir_);
             if (fd_ >= 0) {
                 unnamed_ = true;
                 return;
@@ -193,9 +210,6 @@ public:
             // A file system without unnamed files, or a folder that cannot
             // take any: the named file below succeeds or says why.
         }
-#else
-        Q_UNUSED(unnamed);
-#endif
         const int error = CreateNamed();
         if (fd_ < 0) {
             throw RetrievalError(
@@ -239,12 +253,11 @@ public:
     // a power cut is simply fetched again.
     void Commit() {
         Flush();
-#if defined(O_TMPFILE) && !defined(_WIN32)
         if (unnamed_) {
             // Mostly the name is free: the file takes it in one step (a link
             // never replaces anything). A name that is taken is checked and
             // replaced as a named file would replace it.
-            const int error = LinkTo(target_);
+            const int error = LinkUnnamed(fd_, target_);
             if (error == 0) {
                 committed_ = true;
                 CloseStored(target_);
@@ -258,9 +271,6 @@ public:
         } else {
             CheckTarget(target_, targetPath_);
         }
-#else
-        CheckTarget(target_, targetPath_);
-#endif
         Close();
         std::error_code ec;
         fs::rename(path_, target_, ec);
@@ -275,32 +285,22 @@ public:
     // Gives the complete file the first free name of `localName`,
     // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
     QString CommitBeside(const QString& folder, const QString& localName) {
-#if defined(O_TMPFILE) && !defined(_WIN32)
+        // An unnamed file stays open: it is named through its descriptor.
         if (unnamed_) {
             Flush();
         } else {
             Close();
         }
-#else
-        Close();
-#endif
         for (int n = 1; n <= kMaxNumberedNames; ++n) {
             const QString path =
                 TargetPath(folder, n == 1 ? localName : NumberedName(localName, n));
             const fs::path to = FsPath(path);
-#if defined(O_TMPFILE) && !defined(_WIN32)
-            // A link never replaces: a taken name fails with EEXIST.
-            const int error = unnamed_ ? LinkTo(to) : MoveNoReplace(path_, to);
-#else
-            const int error = MoveNoReplace(path_, to);
-#endif
+            const int error = unnamed_ ? LinkUnnamed(fd_, to) : MoveNoReplace(path_, to);
             if (error == 0) {
                 committed_ = true;
-#if defined(O_TMPFILE) && !defined(_WIN32)
                 if (unnamed_) {
                     CloseStored(to);
                 }
-#endif
                 return path;
             }
             if (error != EEXIST) {
@@ -335,23 +335,13 @@ private:
             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     }
 
-#if defined(O_TMPFILE) && !defined(_WIN32)
-    // Gives the unnamed file the name `to` unless something has it: 0, or
-    // the error (EEXIST when the name is taken).
-    int LinkTo(const fs::path& to) const {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0
-                   ? 0
-                   : errno;
-    }
-
     // Gives the unnamed file a hidden random name, so that a rename can put
     // it over the target in one step.
     void NameForRename() {
         int error = 0;
         for (int attempt = 0; attempt < 16; ++attempt) {
             const fs::path path = dir_ / FsPath(RandomName());
-            error = LinkTo(path);
+            error = LinkUnnamed(fd_, path);
             if (error == 0) {
                 path_ = path;
                 unnamed_ = false;
@@ -370,12 +360,12 @@ private:
         const int fd = std::exchange(fd_, -1);
         if (Close(fd) != 0) {
             const int error = errno;
-            ::unlink(stored.c_str());
+            std::error_code ec;
+            fs::remove(stored, ec);
             committed_ = false;
             Fail(QStringLiteral("cannot write"), error);
         }
     }
-#endif
 
     void Close() {
         Flush();

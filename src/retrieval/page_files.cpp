@@ -16,20 +16,6 @@ constexpr bool IsHtmlSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -545,8 +531,8 @@ QStringList CssUrls(QStringView css) {
         }
         qsizetype digits = 0;
         char32_t value = 0;
-        while (i < n && digits < 6 && HexDigit(css[i]) >= 0) {
-            value = value * 16 + char32_t(HexDigit(css[i]));
+        while (i < n && digits < 6 && HexDigitValue(css[i].unicode()) >= 0) {
+            value = value * 16 + char32_t(HexDigitValue(css[i].unicode()));
             ++i;
             ++digits;
         }
