@@ -424,9 +424,9 @@ public:
         reporter_.Note(QStringLiteral("%1: skipped, %2 is already there")
                            .arg(EscapeForTerminal(reference), EscapeForTerminal(targetPath)));
     }
-    void PageFailed(const QString& address, const QString& cause) override {
+    void PageFailed(const QString& address, const RetrievalError& error) override {
         reporter_.Message(
-            QStringLiteral("%1: %2").arg(EscapeForTerminal(address), EscapeForTerminal(cause)));
+            QStringLiteral("%1: %2").arg(EscapeForTerminal(address), EscapeForTerminal(error.cause())));
     }
 
     const QString& status() const { return status_; }

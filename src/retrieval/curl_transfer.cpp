@@ -61,6 +61,38 @@ bool IsSuccess(long status) {
     return status >= 200 && status < 300;
 }
 
+RetrievalError::Reason NetworkReason(CURLcode code) {
+    using Reason = RetrievalError::Reason;
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return Reason::CannotConnect;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return Reason::ConnectionLost;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return Reason::HostNotFound;
+        case CURLE_OPERATION_TIMEDOUT:
+            return Reason::TimedOut;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_ISSUER_ERROR:
+            return Reason::Tls;
+        case CURLE_FILESIZE_EXCEEDED:
+            return Reason::TooLarge;
+        case CURLE_WRITE_ERROR:
+        default:
+            return Reason::Other;
+    }
+}
+
 }  // namespace
 
 // ----------------------------------------------------------- ConnectionPool
@@ -475,6 +507,7 @@ QByteArray CurlTransfer::contentType() const {
 
 std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode code) {
     using Kind = RetrievalError::Kind;
+    using Reason = RetrievalError::Reason;
     struct Deactivate {
         CurlTransfer& d;
         ~Deactivate() {
@@ -495,18 +528,18 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
             failure = RetrievalError(Kind::Cancelled, address, QStringLiteral("cancelled"));
             break;
         case Abort::Stalled:
-            failure = RetrievalError(Kind::Network, address,
+            failure = RetrievalError(Kind::Network, Reason::Stalled, address,
                                      QStringLiteral("no data arrived for %1 ms (stalled)")
                                          .arg(settings_.stallTimeout.count()));
             break;
         case Abort::HeadersTooLarge:
-            failure = RetrievalError(Kind::Network, address,
+            failure = RetrievalError(Kind::Network, Reason::TooLarge, address,
                                      QStringLiteral("response headers larger than %1 bytes")
                                          .arg(settings_.maxHeaderBytes));
             break;
         case Abort::PageTooLarge:
             failure = RetrievalError(
-                Kind::Network, address,
+                Kind::Network, Reason::TooLarge, address,
                 QStringLiteral("the page is larger than ") + ByteSizeText(settings_.maxPageBytes));
             break;
         case Abort::ErrorBodyTooLarge:
@@ -516,7 +549,7 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
     }
     if (!failure && code == CURLE_OPERATION_TIMEDOUT && settings_.maxTransferTime.count() > 0 &&
         std::string_view(errorBuffer_).find("Operation timed out") != std::string_view::npos) {
-        failure = RetrievalError(Kind::Network, address,
+        failure = RetrievalError(Kind::Network, Reason::TimedOut, address,
                                  QStringLiteral("the transfer took longer than %1 ms")
                                      .arg(settings_.maxTransferTime.count()));
     }
@@ -525,11 +558,13 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
     if (!failure && !keepErrorBody_ &&
         (httpStatus >= 400 || (httpStatus != 0 && !IsSuccess(httpStatus) &&
                                (code == CURLE_OK || abort_ == Abort::ErrorBodyTooLarge)))) {
-        failure = RetrievalError(Kind::Http, address, QStringLiteral("HTTP %1").arg(httpStatus));
+        failure = RetrievalError(Kind::Http, Reason::HttpStatus, address,
+                                 QStringLiteral("HTTP %1").arg(httpStatus), httpStatus);
     }
     if (!failure && code != CURLE_OK) {
         const char* text = errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(code);
-        failure = RetrievalError(Kind::Network, address, QString::fromUtf8(text).trimmed());
+        failure = RetrievalError(Kind::Network, NetworkReason(code), address,
+                                 QString::fromUtf8(text).trimmed());
     }
     if (failure) {
         Report(icError);

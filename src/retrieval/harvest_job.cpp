@@ -68,6 +68,26 @@ fs::path FsPath(const QString& path) {
 #endif
 }
 
+// The reason a system error code gives a storage failure.
+RetrievalError::Reason StorageReason(int error) {
+    switch (error) {
+        case ENOSPC:
+#ifdef EDQUOT
+        case EDQUOT:
+#endif
+            return RetrievalError::Reason::DiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return RetrievalError::Reason::NoPermission;
+        case ENAMETOOLONG:
+        case EILSEQ:
+            return RetrievalError::Reason::NameRefused;
+        default:
+            return RetrievalError::Reason::Other;
+    }
+}
+
 QString ErrorText(int error) {
     return QString::fromLocal8Bit(std::generic_category().message(error));
 }
@@ -89,7 +109,8 @@ void CheckTarget(const fs::path& target, const QString& targetPath) {
     const fs::file_status status = fs::symlink_status(target, ec);
     // A name not found is reported with an error code too, but is what we want.
     if (ec && status.type() != fs::file_type::not_found) {
-        throw RetrievalError(Kind::Storage, targetPath, QString::fromLocal8Bit(ec.message()));
+        throw RetrievalError(Kind::Storage, StorageReason(ec.value()), targetPath,
+                             QString::fromLocal8Bit(ec.message()));
     }
     switch (status.type()) {
         case fs::file_type::not_found:
@@ -98,7 +119,7 @@ void CheckTarget(const fs::path& target, const QString& targetPath) {
         case fs::file_type::regular:
             if (IsReadOnly(status)) {
                 throw RetrievalError(
-                    Kind::Storage, targetPath,
+                    Kind::Storage, RetrievalError::Reason::NoPermission, targetPath,
                     QStringLiteral("the file already there is read-only, so it is not replaced"));
             }
             return;
@@ -213,7 +234,7 @@ public:
         const int error = CreateNamed();
         if (fd_ < 0) {
             throw RetrievalError(
-                Kind::Storage, targetPath,
+                Kind::Storage, StorageReason(error), targetPath,
                 QStringLiteral("cannot create a file in %1: %2").arg(folder, ErrorText(error)));
         }
         // No buffer yet: a small file never needs the whole of one, and a
@@ -276,7 +297,7 @@ public:
         fs::rename(path_, target_, ec);
         if (ec) {
             throw RetrievalError(
-                Kind::Storage, targetPath_,
+                Kind::Storage, StorageReason(ec.value()), targetPath_,
                 QStringLiteral("cannot store the file: ") + QString::fromLocal8Bit(ec.message()));
         }
         committed_ = true;
@@ -376,7 +397,7 @@ private:
     }
 
     [[noreturn]] void Fail(const QString& what, int error) {
-        throw RetrievalError(Kind::Storage, targetPath_,
+        throw RetrievalError(Kind::Storage, StorageReason(error), targetPath_,
                              what + QStringLiteral(": ") + ErrorText(error));
     }
 
@@ -575,7 +596,8 @@ public:
             ++progress_.inFlight;
             host_.FileStarted(id, qsizetype(plan_.size()), planned.reference, planned.fetchAddress);
             if (std::optional<QString> refusal = LocalNameRefusal(planned.localName)) {
-                throw RetrievalError(Kind::Storage, planned.localName, *refusal);
+                throw RetrievalError(Kind::Storage, RetrievalError::Reason::NameRefused,
+                                     planned.localName, *refusal);
             }
             if (file.folder.isEmpty()) {
                 throw RetrievalError(Kind::Storage, planned.localName,
@@ -629,7 +651,8 @@ public:
         if (failure) {
             ++failed_;
             host_.FileFailed(FileFailure{planned.reference, planned.fetchAddress, file.targetPath,
-                                         failure->cause()});
+                                         failure->cause(), failure->reason(),
+                                         failure->httpStatus()});
             ReportProgress();
             return;
         }
@@ -779,7 +802,7 @@ HarvestOutcome HarvestJob::Run() {
         if (e.kind() == Kind::Cancelled || cancelled()) {
             return end(HarvestOutcome::Cancelled, kStatusCancelled);
         }
-        host_.PageFailed(address, e.cause());
+        host_.PageFailed(address, e);
         return end(HarvestOutcome::PageFailed, kStatusPageFailed);
     }
 

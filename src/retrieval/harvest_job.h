@@ -25,6 +25,8 @@ struct FileFailure {
     QString fetchAddress;  // what was fetched
     QString targetPath;    // where it was to be stored (may be empty)
     QString cause;         // plain words
+    RetrievalError::Reason reason = RetrievalError::Reason::Other;
+    long httpStatus = 0;  // for Reason::HttpStatus
 };
 
 enum class HarvestOutcome { Finished, NoFiles, SomeFailed, PageFailed, Cancelled };
@@ -87,9 +89,9 @@ public:
         Q_UNUSED(reference);
         Q_UNUSED(targetPath);
     }
-    virtual void PageFailed(const QString& address, const QString& cause) {
+    virtual void PageFailed(const QString& address, const RetrievalError& error) {
         Q_UNUSED(address);
-        Q_UNUSED(cause);
+        Q_UNUSED(error);
     }
 };
 

@@ -427,9 +427,9 @@ void Form1::FileFailed(const FileFailure& failure) {
     ++counts_.failed;
 }
 
-void Form1::PageFailed(const QString& address, const QString& cause) {
+void Form1::PageFailed(const QString& address, const RetrievalError& error) {
     failedPageAddress_ = address;
-    failedPageCause_ = cause;
+    failedPageCause_ = error.cause();
 }
 
 void Form1::UpdateProgress(qint64 received, qint64 total) {

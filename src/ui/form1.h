@@ -118,7 +118,7 @@ public:
     void FileStored(const QString& targetPath) override;
     void FileSkipped(const QString& reference, const QString& targetPath) override;
     void FileFailed(const FileFailure& failure) override;
-    void PageFailed(const QString& address, const QString& cause) override;
+    void PageFailed(const QString& address, const RetrievalError& error) override;
 
     void setVisible(bool visible) override;
 

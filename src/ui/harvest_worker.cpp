@@ -63,8 +63,8 @@ public:
     void FileFailed(const FileFailure& failure) override {
         Tell([this, failure] { ui_.FileFailed(failure); });
     }
-    void PageFailed(const QString& address, const QString& cause) override {
-        Tell([this, address, cause] { ui_.PageFailed(address, cause); });
+    void PageFailed(const QString& address, const RetrievalError& error) override {
+        Tell([this, address, error] { ui_.PageFailed(address, error); });
     }
 
     // A state of the page's transfer.

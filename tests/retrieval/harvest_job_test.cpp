@@ -165,8 +165,8 @@ public:
     }
     void FileStored(const QString& targetPath) override { stored.append(targetPath); }
     void FileFailed(const FileFailure& failure) override { failures.push_back(failure); }
-    void PageFailed(const QString& address, const QString& cause) override {
-        pageFailures.append(address + QStringLiteral(" | ") + cause);
+    void PageFailed(const QString& address, const RetrievalError& error) override {
+        pageFailures.append(address + QStringLiteral(" | ") + error.cause());
     }
 };
 
