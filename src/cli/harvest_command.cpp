@@ -425,8 +425,8 @@ public:
                            .arg(EscapeForTerminal(reference), EscapeForTerminal(targetPath)));
     }
     void PageFailed(const QString& address, const RetrievalError& error) override {
-        reporter_.Message(
-            QStringLiteral("%1: %2").arg(EscapeForTerminal(address), EscapeForTerminal(error.cause())));
+        reporter_.Message(QStringLiteral("%1: %2").arg(EscapeForTerminal(address),
+                                                       EscapeForTerminal(error.cause())));
     }
 
     const QString& status() const { return status_; }

@@ -22,11 +22,11 @@ public:
         CannotConnect,   // refused or unreachable
         ConnectionLost,  // reset or closed before the answer was whole
         HostNotFound,
-        TimedOut,      // connecting, or the whole transfer, took too long
-        Stalled,       // no data for the stall time-out
-        Tls,           // the certificate is not trusted, or TLS failed
-        HttpStatus,    // a final answer that is not 2xx (httpStatus())
-        TooLarge,      // a page or headers over their limit
+        TimedOut,    // connecting, or the whole transfer, took too long
+        Stalled,     // no data for the stall time-out
+        Tls,         // the certificate is not trusted, or TLS failed
+        HttpStatus,  // a final answer that is not 2xx (httpStatus())
+        TooLarge,    // a page or headers over their limit
         DiskFull,
         NoPermission,  // the folder or the file may not be written
         NameRefused,   // the local name cannot be a file name here
