@@ -94,7 +94,7 @@ public slots:
 
 signals:
     void Fetched(const QString& address, const QString& text);
-    void Failed(const QString& address, const QString& cause);
+    void Failed(const QString& address, const zamuro::RetrievalError& error);
 
 private:
     TransferClient Inet1;
