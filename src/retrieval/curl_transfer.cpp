@@ -233,8 +233,11 @@ void CurlTransfer::Configure() {
 }
 
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
-                         const QByteArray& referer) {
+                         const QByteArray& referer, qint64 firstBytes) {
     curl_easy_setopt(easy_, CURLOPT_URL, wireAddress.constData());
+    const QByteArray range =
+        firstBytes > 0 ? "0-" + QByteArray::number(firstBytes - 1) : QByteArray();
+    curl_easy_setopt(easy_, CURLOPT_RANGE, range.isEmpty() ? nullptr : range.constData());
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {
         headers_ = curl_slist_append(nullptr, ("Referer: " + referer).constData());

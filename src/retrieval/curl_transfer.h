@@ -72,9 +72,10 @@ public:
     void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
 
     // Prepares the next fetch: the body goes to `text` when given, else to
-    // `sink`. `referer` (empty: none) is sent as the Referer header.
+    // `sink`. `referer` (empty: none) is sent as the Referer header; with
+    // `firstBytes` above 0 only that many bytes are asked for (Range).
     void Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
-               const QByteArray& referer = {});
+               const QByteArray& referer = {}, qint64 firstBytes = 0);
     // Prepares the fetch of a page as text: it may come compressed (it is
     // decoded) and may not pass settings().maxPageBytes once decoded. With
     // `keepErrorBody` a page with any final status is taken, not failed.

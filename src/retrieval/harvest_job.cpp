@@ -560,8 +560,9 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
 class HarvestJob::FileQueue : public TransferQueue {
 public:
     FileQueue(HarvestHost& host, const std::vector<PlannedFile>& plan, ExistingFiles existing,
-              bool unnamedPartialFiles)
+              bool unnamedPartialFiles, const PrefetchedFiles* prefetched)
         : host_(host),
+          prefetched_(prefetched),
           plan_(plan),
           existing_(existing),
           unnamedPartialFiles_(unnamedPartialFiles),
@@ -581,6 +582,9 @@ public:
             file.started = true;
             if (Prepare(i)) {
                 continue;  // skipped: it is over already
+            }
+            if (StorePrefetched(i)) {
+                continue;  // stored from the copy fetched before
             }
             busyNames_[NameKey(plan_[size_t(i)].localName)] = i;
             id = i;
@@ -757,7 +761,41 @@ private:
         host_.ProgressChanged(progress_);
     }
 
+    // Stores file `i` from a complete copy fetched before the run, as if it
+    // had just arrived; true when there was one.
+    bool StorePrefetched(qsizetype i) {
+        const std::optional<QString> copy =
+            prefetched_ ? prefetched_->CompleteFile(plan_[size_t(i)].fetchAddress) : std::nullopt;
+        if (!copy) {
+            return false;
+        }
+        std::optional<RetrievalError> failure;
+        try {
+            const TransferClient::ByteSink sink = TryStarted(i, 0);
+            QFile source(*copy);
+            if (!source.open(QIODevice::ReadOnly)) {
+                throw RetrievalError(Kind::Storage, *copy, source.errorString());
+            }
+            const qint64 size = source.size();
+            qint64 done = 0;
+            while (!source.atEnd()) {
+                const QByteArray chunk = source.read(qint64(1) << 20);
+                if (chunk.isEmpty()) {
+                    throw RetrievalError(Kind::Storage, *copy, source.errorString());
+                }
+                sink(chunk);
+                done += chunk.size();
+            }
+            Progress(i, done, size);
+        } catch (const RetrievalError& e) {
+            failure = e;
+        }
+        Finished(i, failure);
+        return true;
+    }
+
     HarvestHost& host_;
+    const PrefetchedFiles* prefetched_;
     const std::vector<PlannedFile>& plan_;
     ExistingFiles existing_;
     bool unnamedPartialFiles_;
@@ -814,8 +852,13 @@ HarvestOutcome HarvestJob::Run() {
     // The whole-page reading has no use for the keyword: it is not asked for.
     const QString keyword =
         settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
-    const HarvestPlan harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
+    HarvestPlan harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
     page = QString();
+    if (!only_.isEmpty()) {
+        std::erase_if(harvestPlan.files, [this](const PlannedFile& file) {
+            return !only_.contains(file.fetchAddress);
+        });
+    }
     const std::vector<PlannedFile>& plan = harvestPlan.files;
     if (plan.empty()) {
         return end(HarvestOutcome::NoFiles, kStatusNoFiles);
@@ -826,7 +869,8 @@ HarvestOutcome HarvestJob::Run() {
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
-    FileQueue queue(host_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
+    FileQueue queue(host_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
+                    prefetched_.get());
     EngineSettings engineSettings;
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

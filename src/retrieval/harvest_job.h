@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "harvest_settings.h"
+#include "prefetched_files.h"
 #include "transfer_client.h"
 
 namespace zamuro {
@@ -156,6 +159,13 @@ public:
     // Read by the next run.
     void setSettings(const HarvestSettings& settings) { settings_ = settings; }
     const HarvestSettings& settings() const { return settings_; }
+    // For the next runs: only the files whose fetch address is in `only`
+    // (every file when it is empty); a file `prefetched` holds whole is
+    // stored from there, not fetched again.
+    void setPick(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched) {
+        only_ = std::move(only);
+        prefetched_ = std::move(prefetched);
+    }
 
     // Runs one harvest to its end and returns how it ended; the closing
     // status text has been given to the host by then. Failures of the page
@@ -175,6 +185,8 @@ private:
     TransferClient& inet_;
     HarvestHost& host_;
     HarvestSettings settings_;
+    QSet<QString> only_;
+    std::shared_ptr<const PrefetchedFiles> prefetched_;
     std::atomic<bool> cancelled_{false};
 };
 

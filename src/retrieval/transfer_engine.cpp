@@ -144,7 +144,7 @@ struct TransferEngine::Impl {
         slot.request = std::move(request);
         slot.attempt = attempt;
         slot.transfer->Begin(EncodeAddress(slot.request.address), nullptr, std::move(sink),
-                             EncodeAddress(slot.request.referer));
+                             EncodeAddress(slot.request.referer), slot.request.firstBytes);
         if (curl_multi_add_handle(multi(), slot.transfer->handle()) != CURLM_OK) {
             slot.busy = false;
             queue->Finished(id, RetrievalError(RetrievalError::Kind::Network, slot.request.address,

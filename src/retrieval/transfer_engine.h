@@ -15,6 +15,9 @@ namespace zamuro {
 struct TransferRequest {
     QString address;  // as written; encoded for the wire like the client's
     QString referer;  // sent as the Referer header unless empty
+    // When above 0, only the first this many bytes are asked for (Range);
+    // a server may still send everything.
+    qint64 firstBytes = 0;
 };
 
 // What a run of the engine asks of its owner and tells it. Every call comes

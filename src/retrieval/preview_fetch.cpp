@@ -1,0 +1,136 @@
+#include "preview_fetch.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+#include "failure_texts.h"
+#include "transfer_engine.h"
+
+namespace zamuro {
+
+namespace {
+
+class PreviewQueue : public TransferQueue {
+public:
+    PreviewQueue(const std::vector<PlannedFile>& files, PreviewCache& cache,
+                 const std::function<void(const PreviewedFile&)>& report)
+        : files_(files), cache_(cache), report_(report), state_(files.size()) {}
+
+    bool NextRequest(qsizetype& id, TransferRequest& request) override {
+        if (next_ >= qsizetype(files_.size())) {
+            return false;
+        }
+        id = next_++;
+        const PlannedFile& file = files_[size_t(id)];
+        State& state = state_[size_t(id)];
+        state.whole = PreviewFetch::IsPicture(file.localName);
+        request = TransferRequest{file.fetchAddress, file.referer};
+        if (!state.whole) {
+            request.firstBytes = PreviewFetch::kHeadBytes;
+        }
+        return true;
+    }
+
+    TransferClient::ByteSink TryStarted(qsizetype id, int) override {
+        State& state = state_[size_t(id)];
+        state.body.clear();
+        state.total = -1;
+        state.enough = false;
+        const qint64 limit =
+            state.whole ? PreviewFetch::kWholePictureLimit : PreviewFetch::kHeadBytes;
+        const QString address = files_[size_t(id)].fetchAddress;
+        return [&state, limit, address](QByteArrayView chunk) {
+            state.body.append(chunk);
+            // A picture the answer says is too large stops as early as the rest.
+            const bool tooLarge =
+                state.total > limit && state.body.size() >= PreviewFetch::kHeadBytes;
+            if (state.body.size() > limit || tooLarge) {
+                // Enough to show it: the rest is fetched when it is harvested.
+                state.body.truncate(PreviewFetch::kHeadBytes);
+                state.enough = true;
+                throw RetrievalError(RetrievalError::Kind::Storage,
+                                     RetrievalError::Reason::TooLarge, address,
+                                     QStringLiteral("enough for a preview"));
+            }
+        };
+    }
+
+    void TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds) override {
+        state_[size_t(id)].body.clear();
+    }
+
+    void Progress(qsizetype id, qint64, qint64 total) override { state_[size_t(id)].total = total; }
+
+    void Finished(qsizetype id, const std::optional<RetrievalError>& failure) override {
+        State& state = state_[size_t(id)];
+        PreviewedFile result;
+        result.index = id;
+        if (failure && !state.enough) {
+            if (failure->kind() != RetrievalError::Kind::Cancelled) {
+                result.failure = FailureText(*failure);
+                report_(result);
+            }
+            return;
+        }
+        // A body that ended before the limit is the whole file, whatever was
+        // asked; a cut one tells the size only when the server sent it all
+        // (a Range answer gives the length of the part).
+        const bool complete =
+            !state.enough && (state.whole || state.body.size() < PreviewFetch::kHeadBytes);
+        if (complete) {
+            result.bytes = state.body.size();
+        } else if (state.total > PreviewFetch::kHeadBytes) {
+            result.bytes = state.total;
+        }
+        if (const auto entry =
+                cache_.Store(files_[size_t(id)].fetchAddress, state.body, complete)) {
+            result.path = entry->path;
+            result.complete = complete;
+        }
+        state.body = QByteArray();
+        report_(result);
+    }
+
+private:
+    struct State {
+        bool whole = false;
+        bool enough = false;
+        qint64 total = -1;
+        QByteArray body;
+    };
+
+    const std::vector<PlannedFile>& files_;
+    PreviewCache& cache_;
+    const std::function<void(const PreviewedFile&)>& report_;
+    std::vector<State> state_;
+    qsizetype next_ = 0;
+};
+
+}  // namespace
+
+PreviewFetch::PreviewFetch(TransferClient& client, PreviewCache& cache,
+                           const HarvestSettings& settings, const std::atomic<bool>& cancel)
+    : client_(client), cache_(cache), settings_(settings), cancel_(cancel) {}
+
+bool PreviewFetch::IsPicture(const QString& localName) {
+    static const QStringList kPictures = {
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
+        QStringLiteral("avif"), QStringLiteral("ico"),  QStringLiteral("svg")};
+    return kPictures.contains(QFileInfo(localName).suffix().toLower());
+}
+
+bool PreviewFetch::Run(const std::vector<PlannedFile>& files,
+                       const std::function<void(const PreviewedFile&)>& report) {
+    PreviewQueue queue(files, cache_, report);
+    EngineSettings engineSettings;
+    engineSettings.maxTransfers =
+        std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
+                   HarvestSettings::kMaxParallelTransfers);
+    engineSettings.retries =
+        std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
+    TransferEngine engine(client_, settings_.transfer, engineSettings, cancel_);
+    return engine.Run(queue);
+}
+
+}  // namespace zamuro

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "harvest_job.h"
+#include "preview_cache.h"
+#include "transfer_client.h"
+
+namespace zamuro {
+
+// What the preview learnt of one candidate.
+struct PreviewedFile {
+    qsizetype index = 0;  // in the list given to PreviewFetch::Run
+    QString path;         // in the cache; empty when nothing was kept
+    qint64 bytes = -1;    // the whole file's size, -1 when unknown
+    bool complete = false;
+    QString failure;  // in Japanese, empty when fetched
+};
+
+// Fetches a page's candidates to show them before a harvest, through the
+// harvest's engine and politeness (connections per host, Referer, retries):
+// pictures up to kWholePictureLimit whole, so that a harvest stores them
+// without a second request; anything else, and larger pictures, only their
+// first kHeadBytes (asked with Range), enough for the type and the size.
+class PreviewFetch {
+public:
+    static constexpr qint64 kWholePictureLimit = qint64(20) << 20;
+    static constexpr qint64 kHeadBytes = qint64(64) << 10;
+
+    PreviewFetch(TransferClient& client, PreviewCache& cache, const HarvestSettings& settings,
+                 const std::atomic<bool>& cancel);
+
+    // Whether a file of this name is fetched whole (a picture).
+    static bool IsPicture(const QString& localName);
+
+    // Fetches every file, reporting each as it ends (on this thread); false
+    // when cancelled.
+    bool Run(const std::vector<PlannedFile>& files,
+             const std::function<void(const PreviewedFile&)>& report);
+
+private:
+    TransferClient& client_;
+    PreviewCache& cache_;
+    HarvestSettings settings_;
+    const std::atomic<bool>& cancel_;
+};
+
+}  // namespace zamuro
