@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QStyle>
 #include <limits>
@@ -28,6 +29,8 @@
 #include "form2.h"
 #include "form3.h"
 #include "harvest_worker.h"
+#include "picker_window.h"
+#include "preview_worker.h"
 #include "settings_dialog.h"
 #include "size_text.h"
 #include "state_messages.h"
@@ -53,6 +56,8 @@ const QString kWholePageTip = QStringLiteral(
     "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
     "キーワードの欄はその間使われません．");
 const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
+const QString kPickTip =
+    QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
 
 // Kept around the controls when the window is made as small as it goes.
 constexpr int kMinimumMargin = 8;
@@ -162,10 +167,13 @@ Form1::~Form1() {
         }
     }
     sourceWorker_->Cancel();
+    previewWorker_->Cancel();
     harvestThread_.quit();
     sourceThread_.quit();
+    previewThread_.quit();
     harvestThread_.wait();
     sourceThread_.wait();
+    previewThread_.wait();
 }
 
 void Form1::CreateControls() {
@@ -258,6 +266,13 @@ void Form1::CreateControls() {
     CSettings->setToolTip(kSettingsTip);
     Place(CSettings, 6720, 120, 1335, 375);
 
+    // Left of CSettings in the same row.
+    CPick = new PictureButton(QStringLiteral("選んで取得…"), pictureA, client);
+    CPick->setObjectName(QStringLiteral("CPick"));
+    CPick->setBackgroundColor(kWhite);
+    CPick->setToolTip(kPickTip);
+    Place(CPick, 5280, 120, 1335, 375);
+
     // Inside the frame.
     Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
     Text1->setToolTip(kKeywordTip);
@@ -323,6 +338,7 @@ void Form1::CreateControls() {
                         .arg(QDir::toNativeSeparators(path), cause));
     });
     connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
+    connect(CPick, &QPushButton::clicked, this, &Form1::CPick_Click);
     connect(WholePage, &QCheckBox::toggled, this, &Form1::WholePage_Click);
     connect(File, &QListWidget::itemDoubleClicked, this, &Form1::File_DblClick);
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
@@ -369,6 +385,7 @@ void Form1::NameControls() {
         {Command1, Command1->text(), QStringLiteral("ページのソースを下の欄に表示します")},
         {Command2, Command2->text(), QString()},
         {CSettings, CSettings->text(), kSettingsTip},
+        {CPick, CPick->text(), kPickTip},
         {Image1, QStringLiteral("ザムロのアイコン"), QString()},
         {Progress, QStringLiteral("進み具合"), QString()},
         {SB, QStringLiteral("状態"), QString()},
@@ -386,8 +403,8 @@ void Form1::NameControls() {
 }
 
 void Form1::SetTabOrder() {
-    const QList<QWidget*> order = {TURL,  Drive,     File,  Dir,      CGet,      CAbort,  CClose,
-                                   Text1, WholePage, Text2, Command1, CSettings, Command2};
+    const QList<QWidget*> order = {TURL,  Drive,     File,  Dir,      CGet,  CAbort,    CClose,
+                                   Text1, WholePage, Text2, Command1, CPick, CSettings, Command2};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -415,14 +432,28 @@ void Form1::StartWorkers(const TransferSettings& settings) {
             [this](const QString&, const QString& text) { OnSourceFetched(text); });
     connect(sourceWorker_, &SourceWorker::Failed, this, &Form1::OnSourceFailed);
 
+    previewThread_.setObjectName(QStringLiteral("preview"));
+    previewWorker_ = new PreviewWorker(settings);
+    previewWorker_->moveToThread(&previewThread_);
+    connect(&previewThread_, &QThread::finished, previewWorker_, &QObject::deleteLater);
+    connect(previewWorker_, &PreviewWorker::PageRead, this, &Form1::OnPreviewPageRead);
+    connect(previewWorker_, &PreviewWorker::PageFailed, this, &Form1::OnPreviewPageFailed);
+    connect(previewWorker_, &PreviewWorker::FileFetched, this, [this](const PreviewedFile& file) {
+        if (picker_) {
+            picker_->FileFetched(file);
+        }
+    });
+
     harvestThread_.start();
     sourceThread_.start();
+    previewThread_.start();
 }
 
 // ------------------------------------------------------------ HarvestHost
 
 QString Form1::AddressText() {
-    return TURL->text();
+    // A run reads the address it was started for.
+    return harvestRunning_ ? runAddress_ : TURL->text();
 }
 
 QString Form1::KeywordText() {
@@ -530,12 +561,16 @@ void Form1::Command2_Click() {
 }
 
 void Form1::CGet_Click() {
+    runAddress_ = TURL->text();
+    StartHarvest({}, nullptr);
+}
+
+void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched) {
     // One run at a time: a second start while one is under way is refused.
     if (harvestRunning_ || closeRequested_) {
         return;
     }
     harvestRunning_ = true;
-    runAddress_ = TURL->text();
     focusBefore_ = focusWidget();
     counts_ = {};
     runClock_.start();
@@ -555,7 +590,71 @@ void Form1::CGet_Click() {
     HarvestSettings settings = harvestSettings_;
     settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
     harvestWorker_->setSettings(settings);
+    harvestWorker_->setPick(std::move(only), std::move(prefetched));
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
+}
+
+void Form1::CPick_Click() {
+    const QString address = TURL->text();
+    if (address.isEmpty() || closeRequested_) {
+        return;
+    }
+    if (picker_) {
+        // One picker at a time: a new page replaces the one shown.
+        picker_->close();
+    }
+    // The cache of this session, under the user's cache folder; it goes when
+    // the picker closes and no harvest holds it any more.
+    previewWorker_->Cancel();
+    auto cache = std::make_shared<PreviewCache>(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    previewCache_ = cache;
+    auto* picker = new PickerWindow(address, store_, this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker_ = picker;
+    connect(picker, &PickerWindow::HarvestRequested, this,
+            [this, address, cache](const QStringList& addresses) {
+                runAddress_ = address;
+                StartHarvest(QSet<QString>(addresses.begin(), addresses.end()), cache);
+            });
+    connect(picker, &QObject::destroyed, this, [this, weak = std::weak_ptr(cache)] {
+        if (previewCache_ == weak.lock()) {
+            previewWorker_->Cancel();
+            previewCache_.reset();
+        }
+    });
+    HarvestSettings settings = harvestSettings_;
+    settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
+    const QString keyword = Text1->text();
+    QMetaObject::invokeMethod(
+        previewWorker_,
+        [worker = previewWorker_, address, keyword, settings, cache] {
+            // After the preview before it, which the cancel above ended.
+            worker->ClearCancel();
+            worker->Preview(address, keyword, settings, cache);
+        },
+        Qt::QueuedConnection);
+}
+
+void Form1::OnPreviewPageRead(const QString& address, const QString& pageAddress,
+                              const QList<PlannedFile>& files) {
+    if (!picker_ || picker_->windowTitle() != QStringLiteral("選んで取得 — ") + address) {
+        return;
+    }
+    picker_->setFiles(pageAddress, files);
+    picker_->show();
+    emit PickerOpened();
+}
+
+void Form1::OnPreviewPageFailed(const QString& address, const RetrievalError& error) {
+    if (picker_) {
+        picker_->deleteLater();
+    }
+    if (!closing_) {
+        ShowMessage(QStringLiteral("pageFailureBox"),
+                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                        .arg(address, FailureText(error)));
+    }
 }
 
 void Form1::CAbort_Click() {
@@ -793,7 +892,12 @@ bool Form1::event(QEvent* event) {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TURL && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & Qt::ControlModifier)) {
+            CPick_Click();
+            return true;
+        }
+        if (enter) {
             TURL_KeyPress(13);
         } else if (!key->text().isEmpty()) {
             TURL_KeyPress(static_cast<qint16>(key->text().at(0).unicode()));
@@ -827,6 +931,10 @@ void Form1::closeEvent(QCloseEvent* event) {
     if (sourceRunning_) {
         sourceWorker_->Cancel();
     }
+    previewWorker_->Cancel();
+    if (picker_) {
+        picker_->close();
+    }
     closing_ = true;
     SaveChoices();
     QMainWindow::closeEvent(event);
@@ -839,6 +947,8 @@ void Form1::OnHarvestFinished(int outcome) {
     harvestWorker_->FlushReports();
     File->FlushStoredFiles();
     harvestRunning_ = false;
+    // The picker's files are not held past its run: they go with the picker.
+    harvestWorker_->setPick({}, nullptr);
     CGet->setEnabled(true);
     Progress->hide();
     RestoreFocus();

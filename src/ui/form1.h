@@ -21,6 +21,7 @@
 #include "harvest_notice.h"
 #include "harvest_settings.h"
 #include "harvest_worker.h"
+#include "preview_cache.h"
 #include "settings_store.h"
 #include "transfer_client.h"
 
@@ -31,6 +32,8 @@ class QStringListModel;
 namespace zamuro::ui {
 
 class DropHandler;
+class PickerWindow;
+class PreviewWorker;
 class SettingsDialog;
 class SourceWorker;
 
@@ -77,6 +80,8 @@ public:
     // Inside Frame1 between the preset labels and Command1: read the whole page
     // instead of the value after the keyword.
     QCheckBox* WholePage;
+    // Left of CSettings: read the page, show its files, and harvest those chosen.
+    PictureButton* CPick;
     // Offers the last addresses in TURL, newest first.
     QCompleter* TURLCompleter;
 
@@ -140,6 +145,7 @@ public slots:
     void Label7_DblClick();
     void Inet_StateChanged(qint16 State);
     void CSettings_Click();
+    void CPick_Click();
     void WholePage_Click();
     void File_DblClick();
     void Form_DropLink(const QString& address);
@@ -150,6 +156,8 @@ signals:
     void HarvestEnded(int outcome);
     // A page source fetch has ended, with its text in Text2 or a failure shown.
     void SourceViewEnded(bool fetched);
+    // The picker has opened on a page (its files are in it).
+    void PickerOpened();
 
 protected:
     bool event(QEvent* event) override;
@@ -164,10 +172,16 @@ private:
     void OnHarvestFinished(int outcome);
     void OnHarvestCrashed(const QString& cause);
     void OnSourceFetched(const QString& text);
+    void OnPreviewPageRead(const QString& address, const QString& pageAddress,
+                           const QList<PlannedFile>& files);
+    void OnPreviewPageFailed(const QString& address, const RetrievalError& error);
     void OnSourceFailed(const QString& address, const RetrievalError& error);
     void ShowMessage(const QString& objectName, const QString& text);
     void ShowFileFailures();
     void RestoreFocus();
+    // Starts a harvest of what the window shows; `only` and `prefetched`
+    // narrow it to the files a picker chose.
+    void StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched);
     void UpdateProgress(qint64 received, qint64 total);
     void RestoreChoices();
     void SaveChoices();
@@ -183,6 +197,12 @@ private:
     QThread sourceThread_;
     HarvestWorker* harvestWorker_ = nullptr;  // lives in harvestThread_
     SourceWorker* sourceWorker_ = nullptr;    // lives in sourceThread_
+    QThread previewThread_;
+    PreviewWorker* previewWorker_ = nullptr;  // lives in previewThread_
+    QPointer<PickerWindow> picker_;           // the open picker
+    // Its preview's files, removed when the picker closes and no harvest
+    // needs them any more.
+    std::shared_ptr<PreviewCache> previewCache_;
 
     std::chrono::milliseconds titleHold_;
     bool loaded_ = false;

@@ -175,6 +175,12 @@ void HarvestWorker::setSettings(const HarvestSettings& settings) {
     settings_ = settings;
 }
 
+void HarvestWorker::setPick(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched) {
+    const std::lock_guard lock(mutex_);
+    only_ = std::move(only);
+    prefetched_ = std::move(prefetched);
+}
+
 void HarvestWorker::FlushReports() {
     host_->Flush();
 }
@@ -199,6 +205,7 @@ void HarvestWorker::Run() {
     {
         const std::lock_guard lock(mutex_);
         job.setSettings(settings_);
+        job.setPick(only_, prefetched_);
         // The page is fetched under the same settings as the files.
         Inet.setSettings(settings_.transfer);
         job_ = &job;

@@ -44,6 +44,9 @@ public:
 
     // Read by the next run; callable from any thread.
     void setSettings(const HarvestSettings& settings);
+    // The files the next runs take, and copies fetched before (see
+    // HarvestJob::setPick); callable from any thread.
+    void setPick(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched);
     // Shows at once the merged reports not shown yet; on the window's thread.
     void FlushReports();
 
@@ -71,7 +74,9 @@ private:
     std::mutex mutex_;
     HarvestJob* job_ = nullptr;  // the running job, guarded by mutex_
     bool cancelRequested_ = false;
-    HarvestSettings settings_;  // guarded by mutex_
+    HarvestSettings settings_;                           // guarded by mutex_
+    QSet<QString> only_;                                 // guarded by mutex_
+    std::shared_ptr<const PrefetchedFiles> prefetched_;  // guarded by mutex_
 };
 
 // Fetches page sources on a worker thread through its own transfer instance

@@ -232,7 +232,7 @@ private slots:
             } else if (name == u"SB") {
                 // The whole status text, which the line itself may cut.
                 expected = form_->SB->currentMessage();
-            } else if (name == u"WholePage" || name == u"CSettings") {
+            } else if (name == u"WholePage" || name == u"CSettings" || name == u"CPick") {
                 // Controls added to the design say what they do (checked
                 // word for word in the settings tests).
                 QVERIFY(!widget->toolTip().isEmpty());
@@ -254,9 +254,9 @@ private slots:
     void tabOrder() {
         // The design's order, with the whole-page switch after the keyword
         // it replaces and the settings button before its neighbour Command2.
-        const QStringList expected = {"TURL",     "Drive",     "File",    "Dir",       "CGet",
-                                      "CAbort",   "CClose",    "Text1",   "WholePage", "Text2",
-                                      "Command1", "CSettings", "Command2"};
+        const QStringList expected = {"TURL",     "Drive",  "File",      "Dir",       "CGet",
+                                      "CAbort",   "CClose", "Text1",     "WholePage", "Text2",
+                                      "Command1", "CPick",  "CSettings", "Command2"};
         QStringList order;
         QWidget* widget = form_->TURL;
         do {
@@ -303,6 +303,7 @@ private slots:
             {"Command1", "ザムロＵＲＬのソース解析ボタン"},
             {"Command2", "作品情報"},
             {"CSettings", "設定"},
+            {"CPick", "選んで取得…"},
             {"WholePage", "ページ全体から取得（キーワードを使わない）"},
         };
         for (const auto& row : rows) {

@@ -1,0 +1,108 @@
+#include "picker_model.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyle>
+
+#include "size_text.h"
+
+namespace zamuro::ui {
+
+PickerItem::Group PickerItem::GroupOf(const QString& extension) {
+    static const QStringList kPictures = {
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("gif"),  QStringLiteral("webp"), QStringLiteral("bmp"),
+        QStringLiteral("avif"), QStringLiteral("ico"),  QStringLiteral("svg")};
+    static const QStringList kVideos = {
+        QStringLiteral("mp4"),  QStringLiteral("webm"), QStringLiteral("mkv"),
+        QStringLiteral("avi"),  QStringLiteral("mov"),  QStringLiteral("m4v"),
+        QStringLiteral("ogv"),  QStringLiteral("flv"),  QStringLiteral("mpg"),
+        QStringLiteral("mpeg"), QStringLiteral("wmv"),  QStringLiteral("swf")};
+    static const QStringList kSounds = {
+        QStringLiteral("mp3"),  QStringLiteral("wav"),  QStringLiteral("mid"),
+        QStringLiteral("midi"), QStringLiteral("rmi"),  QStringLiteral("au"),
+        QStringLiteral("ogg"),  QStringLiteral("oga"),  QStringLiteral("m4a"),
+        QStringLiteral("aac"),  QStringLiteral("flac"), QStringLiteral("opus"),
+        QStringLiteral("weba")};
+    if (kPictures.contains(extension)) {
+        return Group::Picture;
+    }
+    if (kVideos.contains(extension)) {
+        return Group::Video;
+    }
+    if (kSounds.contains(extension)) {
+        return Group::Sound;
+    }
+    return Group::Other;
+}
+
+PickerModel::PickerModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void PickerModel::setItems(std::vector<PickerItem> items) {
+    beginResetModel();
+    items_ = std::move(items);
+    endResetModel();
+}
+
+int PickerModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(items_.size());
+}
+
+namespace {
+
+QIcon TypeIcon(PickerItem::Group group) {
+    QStyle* style = QApplication::style();
+    switch (group) {
+        case PickerItem::Group::Picture:
+            return style->standardIcon(QStyle::SP_FileIcon);
+        case PickerItem::Group::Video:
+            return style->standardIcon(QStyle::SP_MediaPlay);
+        case PickerItem::Group::Sound:
+            return style->standardIcon(QStyle::SP_MediaVolume);
+        case PickerItem::Group::Other:
+            break;
+    }
+    return style->standardIcon(QStyle::SP_FileIcon);
+}
+
+}  // namespace
+
+QVariant PickerModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const PickerItem& it = items_[size_t(index.row())];
+    switch (role) {
+        case Qt::DisplayRole: {
+            const QString pixels =
+                it.size.isValid()
+                    ? QStringLiteral("%1×%2").arg(it.size.width()).arg(it.size.height())
+                    : QStringLiteral("?×?");
+            const QString bytes = it.bytes >= 0 ? SizeText(it.bytes) : QStringLiteral("? B");
+            return QStringLiteral("%1\n%2　%3　%4")
+                .arg(it.name, pixels, bytes, it.format.toUpper());
+        }
+        case Qt::DecorationRole:
+            if (!it.thumbnail.isNull()) {
+                return it.thumbnail;
+            }
+            return TypeIcon(it.group);
+        case Qt::ToolTipRole: {
+            QString tip = it.address + QStringLiteral("\nページでの記述：") + it.reference;
+            if (!it.failure.isEmpty()) {
+                tip += QStringLiteral("\n取得できませんでした：") + it.failure;
+            }
+            return tip;
+        }
+        case Qt::AccessibleTextRole:
+            return it.name;
+        case AddressRole:
+            return it.address;
+        case BytesRole:
+            return it.bytes;
+        default:
+            return {};
+    }
+}
+
+}  // namespace zamuro::ui

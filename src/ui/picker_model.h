@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+namespace zamuro::ui {
+
+// One file a page names, as the picker shows it.
+struct PickerItem {
+    enum class Group { Picture, Video, Sound, Other };
+
+    qsizetype order = 0;  // place on the page
+    QString name;         // the name it is stored under
+    QString address;      // what is fetched
+    QString reference;    // as the page wrote it
+    QString extension;    // lower case, without the dot
+    Group group = Group::Other;
+    QSize size;         // in pixels; invalid until read
+    qint64 bytes = -1;  // -1 until known
+    QString format;     // as the picture reader names it, else the extension
+    QImage thumbnail;   // at most kThumbnailSize on each side
+    QByteArray digest;  // of the whole file, once fetched whole
+    QString failure;    // why the preview could not fetch it
+    bool fetched = false;
+
+    static Group GroupOf(const QString& extension);
+};
+
+// The candidates of one page, in page order; views reach them through
+// PickerFilterModel.
+class PickerModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int kThumbnailSize = 160;
+    enum Role { AddressRole = Qt::UserRole + 1, BytesRole };
+
+    explicit PickerModel(QObject* parent = nullptr);
+
+    void setItems(std::vector<PickerItem> items);
+    const PickerItem& item(int row) const { return items_[size_t(row)]; }
+    // Changes item `row` in place and tells the views.
+    template <typename Change>
+    void update(int row, Change change) {
+        change(items_[size_t(row)]);
+        const QModelIndex at = index(row);
+        emit dataChanged(at, at);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<PickerItem> items_;
+};
+
+}  // namespace zamuro::ui

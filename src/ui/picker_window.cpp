@@ -1,0 +1,409 @@
+#include "picker_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "picker_model.h"
+#include "size_text.h"
+#include "thumbnail_loader.h"
+
+namespace zamuro::ui {
+
+namespace {
+
+QSpinBox* LimitBox(const QString& accessibleName, int maximum, QWidget* parent) {
+    auto* box = new QSpinBox(parent);
+    box->setRange(0, maximum);
+    box->setSpecialValueText(QStringLiteral("—"));  // 0: no limit
+    box->setAccessibleName(accessibleName);
+    box->setAccessibleDescription(QStringLiteral("0で制限なし"));
+    return box;
+}
+
+}  // namespace
+
+PickerWindow::PickerWindow(const QString& address, QSettings* store, QWidget* parent)
+    : QDialog(parent),
+      store_(store),
+      model_(new PickerModel(this)),
+      thumbnails_(new ThumbnailLoader(PickerModel::kThumbnailSize, this)),
+      refresh_(new QTimer(this)) {
+    setObjectName(QStringLiteral("pickerWindow"));
+    setWindowTitle(QStringLiteral("選んで取得 — ") + address);
+    setModal(false);
+    setSizeGripEnabled(true);
+    pageHost_ = QUrl(address).host();
+    shown_ = new PickerFilterModel(model_, pageHost_, this);
+
+    refresh_->setSingleShot(true);
+    refresh_->setInterval(100);
+    connect(refresh_, &QTimer::timeout, shown_, &PickerFilterModel::Refresh);
+    connect(thumbnails_, &ThumbnailLoader::Loaded, this,
+            [this](int row, QSize size, const QString& format, const QImage& thumbnail,
+                   const QByteArray& digest) {
+                if (row >= model_->rowCount()) {
+                    return;
+                }
+                model_->update(row, [&](PickerItem& item) {
+                    if (size.isValid()) {
+                        item.size = size;
+                    }
+                    if (!format.isEmpty()) {
+                        item.format = format;
+                    }
+                    item.thumbnail = thumbnail;
+                    item.digest = digest;
+                });
+                refresh_->start();
+                UpdateSelectionLine();
+            });
+
+    BuildControls();
+    ShowFilter(store_ ? PickerFilter::Load(*store_) : PickerFilter());
+    ReadControls();
+    resize(900, 640);
+}
+
+PickerWindow::~PickerWindow() {
+    thumbnails_->Clear();
+}
+
+void PickerWindow::BuildControls() {
+    view_ = new QListView(this);
+    view_->setObjectName(QStringLiteral("pickerView"));
+    view_->setAccessibleName(QStringLiteral("ファイル"));
+    view_->setViewMode(QListView::IconMode);
+    view_->setIconSize(QSize(PickerModel::kThumbnailSize, PickerModel::kThumbnailSize));
+    view_->setGridSize(QSize(PickerModel::kThumbnailSize + 40, PickerModel::kThumbnailSize + 56));
+    view_->setResizeMode(QListView::Adjust);
+    view_->setMovement(QListView::Static);
+    view_->setUniformItemSizes(true);  // the layout needs no item measured
+    view_->setLayoutMode(QListView::Batched);
+    view_->setWordWrap(true);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setModel(shown_);
+    view_->installEventFilter(this);
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PickerWindow::UpdateSelectionLine);
+    connect(shown_, &QAbstractItemModel::rowsInserted, this, &PickerWindow::UpdateSelectionLine);
+    connect(shown_, &QAbstractItemModel::rowsRemoved, this, &PickerWindow::UpdateSelectionLine);
+    connect(shown_, &QAbstractItemModel::modelReset, this, &PickerWindow::UpdateSelectionLine);
+    connect(shown_, &QAbstractItemModel::layoutChanged, this, &PickerWindow::UpdateSelectionLine);
+
+    pictures_ = new QCheckBox(QStringLiteral("画像"), this);
+    videos_ = new QCheckBox(QStringLiteral("動画"), this);
+    sounds_ = new QCheckBox(QStringLiteral("音声"), this);
+    others_ = new QCheckBox(QStringLiteral("その他"), this);
+    extensions_ = new QToolButton(this);
+    extensions_->setText(QStringLiteral("拡張子"));
+    extensions_->setPopupMode(QToolButton::InstantPopup);
+    extensions_->setMenu(new QMenu(extensions_));
+    minWidth_ = LimitBox(QStringLiteral("最小の幅"), 100000, this);
+    maxWidth_ = LimitBox(QStringLiteral("最大の幅"), 100000, this);
+    minHeight_ = LimitBox(QStringLiteral("最小の高さ"), 100000, this);
+    maxHeight_ = LimitBox(QStringLiteral("最大の高さ"), 100000, this);
+    minKiB_ = LimitBox(QStringLiteral("最小のKiB"), std::numeric_limits<int>::max(), this);
+    maxKiB_ = LimitBox(QStringLiteral("最大のKiB"), std::numeric_limits<int>::max(), this);
+    text_ = new QLineEdit(this);
+    text_->setObjectName(QStringLiteral("pickerText"));
+    text_->setPlaceholderText(QStringLiteral("アドレスに含む文字（/正規表現/）"));
+    text_->setAccessibleName(QStringLiteral("アドレスに含む文字"));
+    thisSite_ = new QCheckBox(QStringLiteral("このサイトだけ"), this);
+    duplicates_ = new QCheckBox(QStringLiteral("同じ内容は隠す"), this);
+    largest_ = new QCheckBox(QStringLiteral("いちばん大きい版だけ"), this);
+    sort_ = new QComboBox(this);
+    sort_->setAccessibleName(QStringLiteral("並べ方"));
+    sort_->addItem(QStringLiteral("ページの順"), int(PickerFilter::Sort::PageOrder));
+    sort_->addItem(QStringLiteral("画素数"), int(PickerFilter::Sort::Pixels));
+    sort_->addItem(QStringLiteral("バイト数"), int(PickerFilter::Sort::Bytes));
+    sort_->addItem(QStringLiteral("名前"), int(PickerFilter::Sort::Name));
+
+    auto* types = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{pictures_, videos_, sounds_, others_, extensions_}) {
+        types->addWidget(w);
+    }
+    types->addStretch();
+    auto pair = [this](const QString& caption, QSpinBox* low, QSpinBox* high) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(low);
+        row->addWidget(label);
+        row->addWidget(low);
+        row->addWidget(new QLabel(QStringLiteral("〜"), this));
+        row->addWidget(high);
+        return row;
+    };
+    auto* limits = new QHBoxLayout;
+    limits->addLayout(pair(QStringLiteral("幅"), minWidth_, maxWidth_));
+    limits->addLayout(pair(QStringLiteral("高さ"), minHeight_, maxHeight_));
+    limits->addLayout(pair(QStringLiteral("KiB"), minKiB_, maxKiB_));
+    limits->addStretch();
+    auto* more = new QHBoxLayout;
+    auto* textLabel = new QLabel(QStringLiteral("アドレス"), this);
+    textLabel->setBuddy(text_);
+    more->addWidget(textLabel);
+    more->addWidget(text_, 1);
+    more->addWidget(thisSite_);
+    more->addWidget(duplicates_);
+    more->addWidget(largest_);
+    auto* sortLabel = new QLabel(QStringLiteral("並べ方"), this);
+    sortLabel->setBuddy(sort_);
+    more->addWidget(sortLabel);
+    more->addWidget(sort_);
+
+    selectionLine_ = new QLabel(this);
+    selectionLine_->setObjectName(QStringLiteral("selectionLine"));
+    auto* all = new QPushButton(QStringLiteral("すべて選択"), this);
+    auto* none = new QPushButton(QStringLiteral("選択なし"), this);
+    auto* invert = new QPushButton(QStringLiteral("選択を反転"), this);
+    harvestButton_ = new QPushButton(QStringLiteral("取得"), this);
+    harvestButton_->setObjectName(QStringLiteral("pickerHarvest"));
+    harvestButton_->setDefault(true);  // Return
+    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    for (QPushButton* b : {all, none, invert, close}) {
+        b->setAutoDefault(false);
+    }
+    connect(all, &QPushButton::clicked, this, &PickerWindow::SelectAll);
+    connect(none, &QPushButton::clicked, this, &PickerWindow::SelectNone);
+    connect(invert, &QPushButton::clicked, this, &PickerWindow::InvertSelection);
+    connect(harvestButton_, &QPushButton::clicked, this, &PickerWindow::Harvest);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(selectionLine_, 1);
+    for (QPushButton* b : {all, none, invert, harvestButton_, close}) {
+        bottom->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(types);
+    layout->addLayout(limits);
+    layout->addLayout(more);
+    layout->addWidget(view_, 1);
+    layout->addLayout(bottom);
+
+    // Every change applies at once.
+    for (QCheckBox* box :
+         {pictures_, videos_, sounds_, others_, thisSite_, duplicates_, largest_}) {
+        connect(box, &QCheckBox::toggled, this, &PickerWindow::ReadControls);
+    }
+    for (QSpinBox* box : {minWidth_, maxWidth_, minHeight_, maxHeight_, minKiB_, maxKiB_}) {
+        connect(box, &QSpinBox::valueChanged, this, &PickerWindow::ReadControls);
+    }
+    connect(text_, &QLineEdit::textChanged, this, &PickerWindow::ReadControls);
+    connect(sort_, &QComboBox::currentIndexChanged, this, &PickerWindow::ReadControls);
+    view_->setFocus();
+}
+
+const PickerFilter& PickerWindow::filter() const {
+    return shown_->filter();
+}
+
+void PickerWindow::setFilter(const PickerFilter& filter) {
+    ShowFilter(filter);
+    ReadControls();
+}
+
+void PickerWindow::ShowFilter(const PickerFilter& f) {
+    showing_ = true;
+    pictures_->setChecked(f.pictures);
+    videos_->setChecked(f.videos);
+    sounds_->setChecked(f.sounds);
+    others_->setChecked(f.others);
+    minWidth_->setValue(f.minWidth);
+    maxWidth_->setValue(f.maxWidth);
+    minHeight_->setValue(f.minHeight);
+    maxHeight_->setValue(f.maxHeight);
+    minKiB_->setValue(int(qMin<qint64>(f.minBytes / 1024, std::numeric_limits<int>::max())));
+    maxKiB_->setValue(int(qMin<qint64>(f.maxBytes / 1024, std::numeric_limits<int>::max())));
+    text_->setText(f.text);
+    thisSite_->setChecked(f.thisSiteOnly);
+    duplicates_->setChecked(f.hideDuplicates);
+    largest_->setChecked(f.largestOnly);
+    sort_->setCurrentIndex(qMax(0, sort_->findData(int(f.sort))));
+    for (QAction* action : extensions_->menu()->actions()) {
+        action->setChecked(!f.hiddenExtensions.contains(action->text()));
+    }
+    showing_ = false;
+    // The extensions not on this page are kept as they were.
+    hiddenBeyondPage_ = f.hiddenExtensions;
+}
+
+void PickerWindow::ReadControls() {
+    if (showing_) {
+        return;
+    }
+    PickerFilter f;
+    f.pictures = pictures_->isChecked();
+    f.videos = videos_->isChecked();
+    f.sounds = sounds_->isChecked();
+    f.others = others_->isChecked();
+    f.minWidth = minWidth_->value();
+    f.maxWidth = maxWidth_->value();
+    f.minHeight = minHeight_->value();
+    f.maxHeight = maxHeight_->value();
+    f.minBytes = qint64(minKiB_->value()) * 1024;
+    f.maxBytes = qint64(maxKiB_->value()) * 1024;
+    f.text = text_->text();
+    f.thisSiteOnly = thisSite_->isChecked();
+    f.hideDuplicates = duplicates_->isChecked();
+    f.largestOnly = largest_->isChecked();
+    f.sort = PickerFilter::Sort(sort_->currentData().toInt());
+    QStringList hidden = hiddenBeyondPage_;
+    for (const QAction* action : extensions_->menu()->actions()) {
+        hidden.removeAll(action->text());
+        if (!action->isChecked()) {
+            hidden << action->text();
+        }
+    }
+    f.hiddenExtensions = hidden;
+    hiddenBeyondPage_ = hidden;
+    shown_->setFilter(f);
+    if (store_) {
+        f.Save(*store_);
+    }
+    UpdateSelectionLine();
+}
+
+void PickerWindow::UpdateExtensions() {
+    QStringList present;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QString& extension = model_->item(row).extension;
+        if (!extension.isEmpty() && !present.contains(extension)) {
+            present << extension;
+        }
+    }
+    std::sort(present.begin(), present.end());
+    QMenu* menu = extensions_->menu();
+    menu->clear();
+    for (const QString& extension : present) {
+        QAction* action = menu->addAction(extension);
+        action->setCheckable(true);
+        action->setChecked(!hiddenBeyondPage_.contains(extension));
+        connect(action, &QAction::toggled, this, &PickerWindow::ReadControls);
+    }
+}
+
+void PickerWindow::setFiles(const QString& pageAddress, const QList<PlannedFile>& files) {
+    pageHost_ = QUrl(pageAddress).host();
+    std::vector<PickerItem> items;
+    items.reserve(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const PlannedFile& file = files[i];
+        PickerItem item;
+        item.order = i;
+        item.name = file.localName;
+        item.address = file.fetchAddress;
+        item.reference = file.reference;
+        item.extension = QFileInfo(file.localName).suffix().toLower();
+        item.group = PickerItem::GroupOf(item.extension);
+        item.format = item.extension;
+        items.push_back(std::move(item));
+    }
+    model_->setItems(std::move(items));
+    shown_->setPageHost(pageHost_);
+    UpdateExtensions();
+    ReadControls();
+}
+
+void PickerWindow::FileFetched(const PreviewedFile& file) {
+    const int row = int(file.index);
+    if (row < 0 || row >= model_->rowCount()) {
+        return;
+    }
+    model_->update(row, [&](PickerItem& item) {
+        item.fetched = true;
+        item.failure = file.failure;
+        if (file.bytes >= 0) {
+            item.bytes = file.bytes;
+        }
+    });
+    if (!file.path.isEmpty()) {
+        thumbnails_->Load(row, file.path, file.complete);
+    }
+    refresh_->start();
+    UpdateSelectionLine();
+}
+
+QStringList PickerWindow::SelectedAddresses() const {
+    QModelIndexList rows = view_->selectionModel()->selectedIndexes();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList addresses;
+    for (const QModelIndex& index : rows) {
+        addresses << index.data(PickerModel::AddressRole).toString();
+    }
+    return addresses;
+}
+
+void PickerWindow::SelectAll() {
+    view_->selectAll();
+}
+
+void PickerWindow::SelectNone() {
+    view_->clearSelection();
+}
+
+void PickerWindow::InvertSelection() {
+    const int rows = shown_->rowCount();
+    if (rows == 0) {
+        return;
+    }
+    const QItemSelection all(shown_->index(0, 0), shown_->index(rows - 1, 0));
+    view_->selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
+
+void PickerWindow::Harvest() {
+    const QStringList addresses = SelectedAddresses();
+    if (!addresses.isEmpty()) {
+        emit HarvestRequested(addresses);
+    }
+}
+
+void PickerWindow::UpdateSelectionLine() {
+    const QModelIndexList rows = view_->selectionModel()->selectedIndexes();
+    qint64 total = 0;
+    for (const QModelIndex& index : rows) {
+        total += qMax<qint64>(0, index.data(PickerModel::BytesRole).toLongLong());
+    }
+    selectionLine_->setText(QStringLiteral("%1件中%2件を選択（合計 %3）")
+                                .arg(shown_->rowCount())
+                                .arg(rows.size())
+                                .arg(SizeText(total)));
+    harvestButton_->setEnabled(!rows.isEmpty());
+}
+
+bool PickerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            // Space toggles the file under the cursor, leaving the others.
+            const QModelIndex current = view_->currentIndex();
+            if (current.isValid()) {
+                view_->selectionModel()->select(current, QItemSelectionModel::Toggle);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace zamuro::ui

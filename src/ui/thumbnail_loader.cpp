@@ -1,0 +1,53 @@
+#include "thumbnail_loader.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+
+namespace zamuro::ui {
+
+ThumbnailLoader::ThumbnailLoader(int edge, QObject* parent) : QObject(parent), edge_(edge) {
+    // Decoding is work for the spare cores, not a race with the window.
+    pool_.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+void ThumbnailLoader::Clear() {
+    pool_.clear();
+}
+
+void ThumbnailLoader::Load(int row, const QString& path, bool complete) {
+    const int edge = edge_;
+    pool_.start([this, row, path, complete, edge] {
+        QByteArray digest;
+        if (complete) {
+            QFile file(path);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (file.open(QIODevice::ReadOnly) && hash.addData(&file)) {
+                digest = hash.result();
+            }
+        }
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        const QSize size = reader.size();
+        const QString format = QString::fromLatin1(reader.format());
+        QImage thumbnail;
+        if (complete && size.isValid()) {
+            reader.setScaledSize(size.width() <= edge && size.height() <= edge
+                                     ? size
+                                     : size.scaled(edge, edge, Qt::KeepAspectRatio));
+            thumbnail = reader.read();
+            // Three bytes a pixel rather than four: thousands are kept.
+            thumbnail = thumbnail.convertToFormat(thumbnail.hasAlphaChannel()
+                                                      ? QImage::Format_ARGB8565_Premultiplied
+                                                      : QImage::Format_RGB888);
+        }
+        emit Loaded(row, size, format, thumbnail, digest);
+    });
+}
+
+}  // namespace zamuro::ui

@@ -1,0 +1,365 @@
+// The picker: its filters and sorting on a model of our own, and a preview
+// and a harvest of the chosen files through the main window, against a local
+// server.
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "form1.h"
+#include "local_server.h"
+#include "picker_filter.h"
+#include "picker_model.h"
+#include "picker_window.h"
+#include "test_files.h"
+
+using zamuro::HarvestOutcome;
+using zamuro::testing::Entries;
+using zamuro::testing::LocalServer;
+using zamuro::testing::ReadFile;
+using zamuro::ui::Form1;
+using zamuro::ui::PickerFilter;
+using zamuro::ui::PickerFilterModel;
+using zamuro::ui::PickerItem;
+using zamuro::ui::PickerModel;
+using zamuro::ui::PickerWindow;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// A PNG of the given size whose pixels depend on `seed`.
+QByteArray Png(int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 47) % 360, 200, 200));
+    image.setPixel(0, 0, qRgb(seed % 256, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+PickerItem Item(const char* name, const char* host, QSize size, qint64 bytes, const char* digest) {
+    PickerItem item;
+    item.name = QString::fromLatin1(name);
+    item.address = QStringLiteral("http://%1/%2").arg(QLatin1StringView(host), item.name);
+    item.reference = item.name;
+    item.extension = QFileInfo(item.name).suffix().toLower();
+    item.group = PickerItem::GroupOf(item.extension);
+    item.size = size;
+    item.bytes = bytes;
+    item.digest = QByteArray(digest);
+    return item;
+}
+
+// One page's files: a picture and its thumbnail, two pictures of the same
+// bytes (one on another site), a sound, a video and a document whose sizes
+// are partly unknown.
+std::vector<PickerItem> Sample() {
+    std::vector<PickerItem> items = {
+        Item("a.jpg", "127.0.0.1", {800, 600}, 200000, "d1"),
+        Item("a-150x150.jpg", "127.0.0.1", {150, 150}, 9000, "d2"),
+        Item("b.png", "cdn.example", {16, 16}, 300, "d3"),
+        Item("c.png", "127.0.0.1", {16, 16}, 300, "d3"),
+        Item("s.mp3", "127.0.0.1", {}, -1, ""),
+        Item("v.mp4", "127.0.0.1", {}, 7000000, ""),
+        Item("d.pdf", "127.0.0.1", {}, 5000, "d5"),
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].order = qsizetype(i);
+    }
+    return items;
+}
+
+QStringList Shown(const PickerFilterModel& shown) {
+    QStringList names;
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        names << shown.data(shown.index(row, 0), Qt::DisplayRole).toString().section(u'\n', 0, 0);
+    }
+    return names;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PickerFilter)
+
+class PickerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // The session caches go under a test folder, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        cacheRoot_ = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    }
+
+    void filtersChangeWhatIsShown_data() {
+        QTest::addColumn<PickerFilter>("filter");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all = {"a.jpg", "a-150x150.jpg", "b.png", "c.png",
+                                 "s.mp3", "v.mp4",         "d.pdf"};
+        auto row = [](const char* name, auto change, const QStringList& shown) {
+            PickerFilter filter;
+            change(filter);
+            QTest::newRow(name) << filter << shown;
+        };
+        row(
+            "everything", [](PickerFilter&) {}, all);
+        row(
+            "no pictures", [](PickerFilter& f) { f.pictures = false; },
+            QStringList{"s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "sounds only", [](PickerFilter& f) { f.pictures = f.videos = f.others = false; },
+            QStringList{"s.mp3"});
+        row(
+            "an extension hidden", [](PickerFilter& f) { f.hiddenExtensions = {"png"}; },
+            QStringList{"a.jpg", "a-150x150.jpg", "s.mp3", "v.mp4", "d.pdf"});
+        // A size not known yet passes.
+        row(
+            "at least 100 px wide", [](PickerFilter& f) { f.minWidth = 100; },
+            QStringList{"a.jpg", "a-150x150.jpg", "s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "at most 100 px high", [](PickerFilter& f) { f.maxHeight = 100; },
+            QStringList{"b.png", "c.png", "s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "between 1 KB and 1 MB",
+            [](PickerFilter& f) {
+                f.minBytes = 1000;
+                f.maxBytes = 1000000;
+            },
+            QStringList{"a.jpg", "a-150x150.jpg", "s.mp3", "d.pdf"});
+        row(
+            "text in the address", [](PickerFilter& f) { f.text = "CDN"; }, QStringList{"b.png"});
+        row(
+            "regular expression", [](PickerFilter& f) { f.text = R"(/\d+x\d+\.jpg$/)"; },
+            QStringList{"a-150x150.jpg"});
+        row(
+            "bad regular expression", [](PickerFilter& f) { f.text = "/([/"; }, QStringList{});
+        row(
+            "this site only", [](PickerFilter& f) { f.thisSiteOnly = true; },
+            QStringList{"a.jpg", "a-150x150.jpg", "c.png", "s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "no duplicates", [](PickerFilter& f) { f.hideDuplicates = true; },
+            QStringList{"a.jpg", "a-150x150.jpg", "b.png", "s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "largest version only", [](PickerFilter& f) { f.largestOnly = true; },
+            QStringList{"a.jpg", "b.png", "c.png", "s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "sorted by pixels", [](PickerFilter& f) { f.sort = PickerFilter::Sort::Pixels; },
+            QStringList{"a.jpg", "a-150x150.jpg", "b.png", "c.png", "s.mp3", "v.mp4", "d.pdf"});
+        row(
+            "sorted by bytes", [](PickerFilter& f) { f.sort = PickerFilter::Sort::Bytes; },
+            QStringList{"v.mp4", "a.jpg", "a-150x150.jpg", "d.pdf", "b.png", "c.png", "s.mp3"});
+        row(
+            "sorted by name", [](PickerFilter& f) { f.sort = PickerFilter::Sort::Name; },
+            QStringList{"a-150x150.jpg", "a.jpg", "b.png", "c.png", "d.pdf", "s.mp3", "v.mp4"});
+    }
+    void filtersChangeWhatIsShown() {
+        QFETCH(PickerFilter, filter);
+        QFETCH(QStringList, shown);
+        PickerModel model;
+        model.setItems(Sample());
+        PickerFilterModel view(&model, QStringLiteral("127.0.0.1"));
+        QCOMPARE(Shown(view).size(), 7);
+        view.setFilter(filter);
+        QCOMPARE(Shown(view), shown);
+    }
+
+    void versionsOfOnePicture_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "photo.jpg"
+                               << "photo.jpg";
+        QTest::newRow("sized") << "photo-150x150.jpg"
+                               << "photo.jpg";
+        QTest::newRow("thumb") << "photo_thumb.jpg"
+                               << "photo.jpg";
+        QTest::newRow("retina") << "photo@2x.jpg"
+                                << "photo.jpg";
+        QTest::newRow("both") << "Photo-300x200@2x.JPG"
+                              << "photo.jpg";
+        QTest::newRow("another picture") << "photos.jpg"
+                                         << "photos.jpg";
+    }
+    void versionsOfOnePicture() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(PickerFilterModel::VersionKey(name), key);
+    }
+
+    // The filter applies at once and is there again in the next session.
+    void filterIsRemembered() {
+        QTemporaryDir scratch;
+        QSettings store(scratch.filePath(QStringLiteral("zamuro.conf")), QSettings::IniFormat);
+        PickerFilter filter;
+        filter.videos = false;
+        filter.minWidth = 120;
+        filter.maxBytes = 2048 * 1024;
+        filter.text = QStringLiteral("/gallery/");
+        filter.largestOnly = true;
+        filter.hiddenExtensions = {QStringLiteral("gif")};
+        filter.sort = PickerFilter::Sort::Bytes;
+        {
+            PickerWindow first(QStringLiteral("http://127.0.0.1/page.html"), &store);
+            first.setFilter(filter);
+        }
+        PickerWindow second(QStringLiteral("http://127.0.0.1/page.html"), &store);
+        const PickerFilter& again = second.filter();
+        QCOMPARE(again.videos, false);
+        QCOMPARE(again.minWidth, 120);
+        QCOMPARE(again.maxBytes, qint64(2048) * 1024);
+        QCOMPARE(again.text, filter.text);
+        QCOMPARE(again.largestOnly, true);
+        QCOMPARE(again.hiddenExtensions, filter.hiddenExtensions);
+        QCOMPARE(again.sort, PickerFilter::Sort::Bytes);
+    }
+
+    void selectionLine() {
+        PickerWindow picker(QStringLiteral("http://127.0.0.1/page.html"), nullptr);
+        QList<zamuro::PlannedFile> files;
+        for (const char* name : {"a.png", "b.png", "c.wav"}) {
+            const QString n = QString::fromLatin1(name);
+            files.append({n, QStringLiteral("http://127.0.0.1/") + n, n, QString()});
+        }
+        picker.setFiles(QStringLiteral("http://127.0.0.1/page.html"), files);
+        for (qsizetype i : {0, 1}) {
+            zamuro::PreviewedFile file;
+            file.index = i;
+            file.bytes = i == 0 ? 1024 : 2048;
+            picker.FileFetched(file);
+        }
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QLabel* line = picker.selectionLine();
+        QCOMPARE(line->text(), QStringLiteral("3件中0件を選択（合計 0 B）"));
+        QVERIFY(!picker.harvestButton()->isEnabled());
+
+        QTest::keyClick(picker.view(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(line->text(), QStringLiteral("3件中3件を選択（合計 3.0 KiB）"));
+        picker.SelectNone();
+        QCOMPARE(line->text(), QStringLiteral("3件中0件を選択（合計 0 B）"));
+
+        // Space toggles the current file only.
+        picker.view()->setCurrentIndex(picker.shown()->index(1, 0));
+        picker.SelectNone();
+        QTest::keyClick(picker.view(), Qt::Key_Space);
+        QCOMPARE(line->text(), QStringLiteral("3件中1件を選択（合計 2.0 KiB）"));
+        picker.InvertSelection();
+        QCOMPARE(line->text(), QStringLiteral("3件中2件を選択（合計 1.0 KiB）"));
+        QCOMPARE(picker.SelectedAddresses(),
+                 (QStringList{"http://127.0.0.1/a.png", "http://127.0.0.1/c.wav"}));
+
+        // Hiding a file counts only what is shown.
+        PickerFilter noSound;
+        noSound.sounds = false;
+        picker.setFilter(noSound);
+        QCOMPARE(line->text().left(5), QStringLiteral("2件中1件"));
+    }
+
+    // Ctrl+Return in the address box opens the picker on the page; 取得
+    // harvests the chosen files only, the pictures from what the preview
+    // fetched: the server sees each of them once.
+    void harvestOfTheChosenFiles() {
+        LocalServer server;
+        const QByteArray big = Png(400, 300, 1);
+        const QByteArray small = Png(40, 30, 2);
+        const QByteArray sound(100 * 1024, 's');
+        server.Serve("/site/page.html",
+                     "<html><body><img src=\"big.png\"><img src=\"small.png\">"
+                     "<audio src=\"song.wav\"></audio><img src=\"more.png\"></body></html>",
+                     "text/html");
+        server.Serve("/site/big.png", big, "image/png");
+        server.Serve("/site/small.png", small, "image/png");
+        server.Serve("/site/more.png", Png(20, 20, 3), "image/png");
+        server.Serve("/site/song.wav", sound, "audio/wav");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString base = QDir::cleanPath(folder.path());
+
+        Form1 form;
+        form.setTitleHold(std::chrono::milliseconds(0));
+        QVERIFY(form.Dir->setPath(base));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.WholePage->setChecked(true);
+        const QString address = server.Url(QStringLiteral("/site/page.html"));
+        form.TURL->setText(address);
+        form.TURL->setFocus();
+        QSignalSpy opened(&form, &Form1::PickerOpened);
+        QTest::keyClick(form.TURL, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
+        QVERIFY(!form.IsHarvestRunning());  // Ctrl+Return is not ザムロ！
+        auto* picker = form.findChild<PickerWindow*>();
+        QVERIFY(picker);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->windowTitle(), QStringLiteral("選んで取得 — ") + address);
+        QCOMPARE(picker->shown()->rowCount(), 4);
+        const QStringList sessions = PreviewFolders();
+        QCOMPARE(sessions.size(), 1);
+
+        // Every size read off the window's thread: pixels and bytes.
+        QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(0).size == QSize(400, 300), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(1).size == QSize(40, 30), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->model()->item(0).thumbnail.isNull(), kWaitMs);
+        QCOMPARE(picker->model()->item(0).thumbnail.size(), QSize(160, 120));
+        QCOMPARE(picker->model()->item(0).bytes, qint64(big.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(2).fetched, kWaitMs);
+        // Only the first 64 KiB of the sound were asked for.
+        const auto seen = server.Requests();
+        bool ranged = false;
+        for (const auto& request : seen) {
+            if (request.path == "/site/song.wav") {
+                ranged = request.headers.count("Range") == 1 &&
+                         request.headers.find("Range")->second == "bytes=0-65535";
+            }
+        }
+        QVERIFY(ranged);
+
+        // The large picture and the sound: the small one is left out.
+        PickerFilter atLeast100;
+        atLeast100.minWidth = 100;
+        picker->setFilter(atLeast100);
+        QCOMPARE(picker->shown()->rowCount(), 2);
+        picker->SelectAll();
+        QCOMPARE(picker->SelectedAddresses(),
+                 (QStringList{server.Url("/site/big.png"), server.Url("/site/song.wav")}));
+        QSignalSpy ended(&form, &Form1::HarvestEnded);
+        picker->view()->setFocus();
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QCOMPARE(Entries(base), (QStringList{"big.png", "song.wav"}));
+        QCOMPARE(ReadFile(base + QStringLiteral("/big.png")), big);
+        QCOMPARE(ReadFile(base + QStringLiteral("/song.wav")), sound);
+        QCOMPARE(server.Hits("/site/big.png"), 1);   // the preview's copy was stored
+        QCOMPARE(server.Hits("/site/song.wav"), 2);  // its beginning, then all of it
+        QCOMPARE(server.Hits("/site/small.png"), 1);
+        QCOMPARE(form.SB->currentMessage(), QStringLiteral("終了．"));
+
+        // Esc closes the picker; its files go with it.
+        QTest::keyClick(picker->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!form.findChild<PickerWindow*>());
+        QTRY_COMPARE(PreviewFolders(), QStringList{});
+    }
+
+private:
+    QStringList PreviewFolders() const {
+        return QDir(cacheRoot_)
+            .entryList({QStringLiteral("preview-*")},
+                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QString cacheRoot_;
+};
+
+QTEST_MAIN(PickerTest)
+#include "picker_test.moc"
