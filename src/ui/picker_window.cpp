@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -28,6 +29,22 @@
 namespace zamuro::ui {
 
 namespace {
+
+// Every cell the same size, the thumbnail's square and two lines of text
+// under it, so that the grid is laid out without measuring any item.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QSize Cell(const QFontMetrics& metrics) {
+        return {PickerModel::kThumbnailSize + 40,
+                PickerModel::kThumbnailSize + 2 * metrics.lineSpacing() + 12};
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return Cell(option.fontMetrics);
+    }
+};
 
 QSpinBox* LimitBox(const QString& accessibleName, int maximum, QWidget* parent) {
     auto* box = new QSpinBox(parent);
@@ -92,7 +109,9 @@ void PickerWindow::BuildControls() {
     view_->setAccessibleName(QStringLiteral("ファイル"));
     view_->setViewMode(QListView::IconMode);
     view_->setIconSize(QSize(PickerModel::kThumbnailSize, PickerModel::kThumbnailSize));
-    view_->setGridSize(QSize(PickerModel::kThumbnailSize + 40, PickerModel::kThumbnailSize + 56));
+    view_->setItemDelegate(new CellDelegate(view_));
+    view_->setGridSize(CellDelegate::Cell(view_->fontMetrics()) + QSize(8, 8));
+    view_->setTextElideMode(Qt::ElideMiddle);
     view_->setResizeMode(QListView::Adjust);
     view_->setMovement(QListView::Static);
     view_->setUniformItemSizes(true);  // the layout needs no item measured
