@@ -615,6 +615,8 @@ void Form1::CPick_Click() {
     connect(picker, &PickerWindow::HarvestRequested, this,
             [this, address, cache](const QStringList& addresses) {
                 runAddress_ = address;
+                // One engine at a time on the site: the preview stops for the harvest.
+                previewWorker_->Cancel();
                 StartHarvest(QSet<QString>(addresses.begin(), addresses.end()), cache);
             });
     connect(picker, &QObject::destroyed, this, [this, weak = std::weak_ptr(cache)] {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -280,6 +281,25 @@ private slots:
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             QCOMPARE(it.key()->geometry(), it.value());
         }
+    }
+
+    // The controls added to the design's row of buttons fit there at the
+    // default font: no control overlaps another, and every caption fits.
+    void nothingOverlaps() {
+        const QList<QWidget*> controls =
+            form_->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                         qPrintable(controls[i]->objectName() + u' ' + controls[j]->objectName()));
+            }
+        }
+        for (auto* button : form_->findChildren<QPushButton*>()) {
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
+                     qPrintable(button->objectName()));
+        }
+        QCOMPARE(form_->CPick->text(), QStringLiteral("選んで取得…"));
+        QCOMPARE(form_->CPick->y(), form_->CSettings->y());
     }
 
     // What a screen reader says for each control.
