@@ -155,6 +155,8 @@ Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
 
 Form1::~Form1() {
     closing_ = true;
+    // Gone while this window is whole: its going reaches back into it.
+    delete picker_.data();
     if (harvestRunning_) {
         // Normally a close waits for the run to end; this covers a window
         // destroyed without closing. The worker may be waiting for an answer

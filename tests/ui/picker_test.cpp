@@ -351,6 +351,28 @@ private slots:
         QTRY_COMPARE(PreviewFolders(), QStringList{});
     }
 
+    // The main window may go with the picker still open, its preview under
+    // way: the picker and its files go with it.
+    void mainWindowGoesWithThePickerOpen() {
+        LocalServer server;
+        server.Serve("/page.html", "<img src=\"a.png\"><img src=\"b.png\">", "text/html");
+        server.Serve("/a.png", Png(300, 200, 4), "image/png");
+        server.Stall("/b.png", "\x89PNG", 100000);
+        auto form = std::make_unique<Form1>();
+        form->setTitleHold(std::chrono::milliseconds(0));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->WholePage->setChecked(true);
+        form->TURL->setText(server.Url(QStringLiteral("/page.html")));
+        QSignalSpy opened(form.get(), &Form1::PickerOpened);
+        form->CPick_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Hits("/b.png"), 1, kWaitMs);
+        QCOMPARE(PreviewFolders().size(), 1);
+        form.reset();
+        QCOMPARE(PreviewFolders(), QStringList{});
+    }
+
 private:
     QStringList PreviewFolders() const {
         return QDir(cacheRoot_)
