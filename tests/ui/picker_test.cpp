@@ -36,11 +36,11 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// A PNG of the given size whose pixels depend on `seed`.
-QByteArray Png(int width, int height, int seed) {
+// A PNG of the given size whose pixels depend on `shade`.
+QByteArray Png(int width, int height, int shade) {
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((seed * 47) % 360, 200, 200));
-    image.setPixel(0, 0, qRgb(seed % 256, 0, 0));
+    image.fill(QColor::fromHsv((shade * 47) % 360, 200, 200));
+    image.setPixel(0, 0, qRgb(shade % 256, 0, 0));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
