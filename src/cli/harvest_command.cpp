@@ -37,15 +37,13 @@ namespace zamuro::cli {
 
 namespace {
 
-// What Ctrl-C (SIGINT), SIGTERM and SIGHUP cancel. Cancel() only stores
-// lock-free atomics, which is all a signal handler may do.
-std::atomic<TransferClient*> gClient{nullptr};
-std::atomic<HarvestJob*> gJob{nullptr};
+// What Ctrl-C (SIGINT), SIGTERM and SIGHUP cancel. Cancel() only stores a
+// lock-free atomic, which is all a signal handler may do.
+std::atomic<CancelToken*> gCancel{nullptr};
 // Why the run was stopped from outside: the signal's number (SIGPIPE for an
 // output that lost its reader), or 0.
 std::atomic<int> gStopSignal{0};
-static_assert(std::atomic<TransferClient*>::is_always_lock_free);
-static_assert(std::atomic<HarvestJob*>::is_always_lock_free);
+static_assert(std::atomic<CancelToken*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
 #ifdef SIGPIPE
@@ -57,10 +55,8 @@ constexpr int kOutputClosedSignal = -1;
 void StopRun(int signal) {
     int none = 0;
     gStopSignal.compare_exchange_strong(none, signal);
-    if (HarvestJob* job = gJob.load()) {
-        job->Cancel();
-    } else if (TransferClient* client = gClient.load()) {
-        client->Cancel();
+    if (CancelToken* cancel = gCancel.load()) {
+        cancel->Cancel();
     }
 }
 
@@ -98,8 +94,8 @@ void StopIfOutputClosed() {
 // that a closed output shows as a failed write and the run can end cleanly.
 class InterruptCancels {
 public:
-    explicit InterruptCancels(TransferClient& client) {
-        gClient.store(&client);
+    explicit InterruptCancels(CancelToken& cancel) {
+        gCancel.store(&cancel);
         for (const int signal : kSignals) {
             previous_.push_back(std::signal(signal, OnInterrupt));
         }
@@ -114,8 +110,7 @@ public:
 #ifdef SIGPIPE
         std::signal(SIGPIPE, previousPipe_);
 #endif
-        gJob.store(nullptr);
-        gClient.store(nullptr);
+        gCancel.store(nullptr);
     }
     InterruptCancels(const InterruptCancels&) = delete;
     InterruptCancels& operator=(const InterruptCancels&) = delete;
@@ -245,18 +240,18 @@ public:
         StopIfOutputClosed();
     }
 
-    void Started(qsizetype index, qsizetype total, const QString& reference,
-                 const QString& fetchAddress) {
+    void Started(qsizetype index, qsizetype total, const PlannedFile& file) {
         // Only the lines a quiet run leaves out use these.
         if (quiet_) {
             return;
         }
-        names_[index] = EscapeForTerminal(LocalName(reference));
+        // The name the file is stored under, as the run planned it.
+        names_[index] = EscapeForTerminal(file.localName);
         total_ = total;
         file_ = QStringLiteral("[%1/%2] %3")
                     .arg(index + 1)
                     .arg(total)
-                    .arg(EscapeForTerminal(fetchAddress));
+                    .arg(EscapeForTerminal(file.fetchAddress));
         progress_.clear();
         if (terminal_) {
             Redraw(false);
@@ -383,7 +378,7 @@ QByteArray FailureRecord(const FileFailure& failure) {
         .toUtf8();
 }
 
-class CliHost : public HarvestHost {
+class CliHost : public HarvestHost, public HarvestObserver {
 public:
     CliHost(QString keyword, QString folder, Reporter& reporter, QSaveFile* failures)
         : keyword_(std::move(keyword)),
@@ -401,16 +396,20 @@ public:
     QString KeywordText() override { return keyword_; }
     QString DownloadFolder() override { return folder_; }
     void SetStatusText(const QString& text) override { status_ = text; }
+    // Nothing shows the folder here.
     void RefreshFileList() override {}
-    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
-                     const QString& fetchAddress) override {
-        reporter_.Started(index, total, reference, fetchAddress);
-    }
-    void FileBytes(qsizetype index, qint64 received, qint64 total) override {
-        reporter_.Progress(index, received, total);
+
+    void PageStateChanged(qint16 state) override { reporter_.State(-1, state); }
+    void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) override {
+        reporter_.Started(index, total, file);
     }
     void FileStateChanged(qsizetype index, qint16 state) override { reporter_.State(index, state); }
-    void ProgressChanged(const HarvestProgress& progress) override { reporter_.Overall(progress); }
+    void ProgressChanged(const HarvestProgress& progress) override {
+        if (progress.fileMoved) {
+            reporter_.Progress(progress.file, progress.fileReceived, progress.fileTotal);
+        }
+        reporter_.Overall(progress);
+    }
     void FileFailed(const FileFailure& failure) override {
         reporter_.Message(QStringLiteral("%1 (%2): %3")
                               .arg(EscapeForTerminal(failure.reference),
@@ -507,9 +506,12 @@ QByteArray DryRunLines(const QString& page, const QUrl& pageAddress, const RunOp
 int DryRun(TransferClient& client, const QString& address, const RunOptions& options,
            const HarvestSettings& settings, Reporter& reporter) {
     QString page;
+    client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
     try {
         page = client.OpenURL(address, icString);
+        client.setStateHandler(nullptr);
     } catch (const RetrievalError& e) {
+        client.setStateHandler(nullptr);
         reporter.Finish();
         if (e.kind() == RetrievalError::Kind::Cancelled) {
             return StopStatus(kExitInterrupted);
@@ -756,14 +758,12 @@ int RunHarvest(const QStringList& args) {
     options.folder = QDir::toNativeSeparators(QFileInfo(options.folder).absoluteFilePath());
 
     Reporter reporter(quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
-    TransferClient client(settings.transfer);
-    client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
-    const InterruptCancels interrupts(client);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings.transfer);
+    const InterruptCancels interrupts(cancel);
     CliHost host(options.keyword, options.folder, reporter, failures.get());
-    HarvestJob job(client, host, settings);
-    // A signal that comes before the job is known cancels the client, which
-    // the job's run sees too.
-    gJob.store(&job);
+    HarvestJob job(client, host, host, settings);
 
     const bool several = inputGiven;
     int status = kExitOk;
@@ -810,7 +810,6 @@ int RunHarvest(const QStringList& args) {
             break;
         }
     }
-    gJob.store(nullptr);
 
     // Also after a cancellation: the files that failed so far can be tried again.
     if (failures && !failures->commit()) {
