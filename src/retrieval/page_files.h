@@ -59,13 +59,4 @@ PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const 
 PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
                            qsizetype maxFiles = kMaxPageFiles);
 
-// The address of the largest candidate of a srcset value: the widest when
-// the candidates give widths ("640w"), else the densest ("2x"; none means
-// 1x). The first one wins a tie; empty when the value names none.
-QString LargestSrcsetCandidate(QStringView srcset);
-
-// The addresses of every url(...) in a style sheet or a style attribute, in
-// order, with CSS escapes and quotes removed.
-QStringList CssUrls(QStringView css);
-
 }  // namespace zamuro

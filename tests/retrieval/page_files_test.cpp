@@ -186,69 +186,42 @@ INSTANTIATE_TEST_SUITE_P(
                           {"/i/a.gif", "//cdn/b.gif", "c&d.gif", "http://h/e.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SrcsetCase {
+// The values reach the type check with their character references decoded:
+// an "&" there is part of the name or of the query, never the start of a
+// reference still to decode.
+struct AmpersandCase {
     const char* name;
-    const char* srcset;
-    const char* largest;
+    const char* page;
+    QStringList expected;
 };
 
-void PrintTo(const SrcsetCase& c, std::ostream* os) {
+void PrintTo(const AmpersandCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SrcsetTest : public ::testing::TestWithParam<SrcsetCase> {};
+class AmpersandTest : public ::testing::TestWithParam<AmpersandCase> {};
 
-TEST_P(SrcsetTest, TakesTheLargestCandidate) {
-    EXPECT_EQ(LargestSrcsetCandidate(QString::fromUtf8(GetParam().srcset)),
-              QString::fromUtf8(GetParam().largest));
+TEST_P(AmpersandTest, DecodedValuesAreJudgedAsTheyStand) {
+    EXPECT_EQ(Collect(QString::fromUtf8(GetParam().page)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SrcsetTest,
-    ::testing::Values(SrcsetCase{"widths", "s.jpg 320w, l.jpg 1280w, m.jpg 640w", "l.jpg"},
-                      SrcsetCase{"densities", "a.jpg, b.jpg 3x, c.jpg 2x", "b.jpg"},
-                      SrcsetCase{"no_descriptor_is_1x", "a.jpg, b.jpg 0.5x", "a.jpg"},
-                      SrcsetCase{"fractional_density", "a.jpg 1.5x, b.jpg 1.25x", "a.jpg"},
-                      SrcsetCase{"tie_keeps_first", "a.jpg 2x, b.jpg 2x", "a.jpg"},
-                      SrcsetCase{"comma_in_address", "a.jpg?x=1,2 100w, b.jpg?y=3,4 200w",
-                                 "b.jpg?y=3,4"},
-                      SrcsetCase{"comma_inside_address", "a.jpg,b.jpg 2x", "a.jpg,b.jpg"},
-                      SrcsetCase{"comma_ends_address", "a.jpg, b.jpg 2x", "b.jpg"},
-                      SrcsetCase{"line_breaks", "\n  a.jpg 10w,\n  b.jpg 20w\n", "b.jpg"},
-                      SrcsetCase{"width_and_height", "a.jpg 100w 50h, b.jpg 90w 500h", "a.jpg"},
-                      SrcsetCase{"widths_beat_densities", "a.jpg 4x, b.jpg 100w", "b.jpg"},
-                      SrcsetCase{"single", "only.png", "only.png"}, SrcsetCase{"empty", " , ", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct CssCase {
-    const char* name;
-    const char* css;
-    QStringList urls;
-};
-
-void PrintTo(const CssCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class CssUrlsTest : public ::testing::TestWithParam<CssCase> {};
-
-TEST_P(CssUrlsTest, FindsEveryUrl) {
-    EXPECT_EQ(CssUrls(QString::fromUtf8(GetParam().css)), GetParam().urls);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CssUrlsTest,
+    Cases, AmpersandTest,
     ::testing::Values(
-        CssCase{"forms",
-                "a{b:url(x.png)} c{d:URL( \"y z.png\" )} e{f:url('w.gif')}",
-                {"x.png", "y z.png", "w.gif"}},
-        CssCase{"comment_skipped", "/* url(no.png) */ a{b:url(yes.png)}", {"yes.png"}},
-        CssCase{"string_skipped", "a{content:\"url(no.png)\"} b{c:url(yes.png)}", {"yes.png"}},
-        CssCase{
-            "escapes", "a{b:url(x\\(1\\).png)} c{d:url(\"\\732B.png\")}", {"x(1).png", "猫.png"}},
-        CssCase{"not_a_call", "a{b:myurl(x.png)}", {}},
-        CssCase{"image_set", "a{b:image-set(url(a.png) 1x, url(b.png) 2x)}", {"a.png", "b.png"}},
-        CssCase{"empty_and_unclosed", "a{b:url()} c{d:url(e.png", {"e.png"}}),
+        AmpersandCase{"query_names_a_picture", "<a href='a.php?x=1&y=b.jpg'>a</a>", {}},
+        AmpersandCase{"encoded_query_names_a_picture",
+                      "<img src='a.php?x=1&amp;y=b.jpg'><a href='a.php?x=1&amp;y=c.gif'>c</a>",
+                      {}},
+        AmpersandCase{"page_name_with_ampersand", "<a href='a&amp;b.php'>a</a>", {}},
+        AmpersandCase{"picture_name_with_ampersand",
+                      "<img src='x&amp;y.jpg'><a href='z&w.png'>z</a>",
+                      {"http://host/dir/x&y.jpg", "http://host/dir/z&w.png"}},
+        AmpersandCase{
+            "encoded_dot_makes_the_type", "<img src='p&#46;jpg'>", {"http://host/dir/p.jpg"}},
+        AmpersandCase{"encoded_question_mark_starts_the_query", "<img src='q&#63;r.jpg'>", {}},
+        AmpersandCase{"double_encoded_stays_once_decoded",
+                      "<img src='s&amp;amp;t.gif'>",
+                      {"http://host/dir/s&amp;t.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageFiles, BrokenMarkupIsRecovered) {
