@@ -10,18 +10,22 @@
 #include "cli_common.h"
 #include "file_types.h"
 #include "local_names.h"
+#include "settings_schema.h"
 #include "settings_store.h"
 
 namespace zamuro::cli {
 
 namespace {
 
-// A whole number in [low, high] from an option's text, or nothing.
-std::optional<int> IntegerOption(const QString& text, int low, int high) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high) {
-        return std::nullopt;
+// The number an option gives for `setting`, or the message saying what it takes.
+std::optional<int> NumberOption(const QString& option, const QString& text,
+                                const IntSetting& setting, QString& error) {
+    const std::optional<int> value = setting.FromText(text);
+    if (!value) {
+        error = QStringLiteral("harvest: %1 takes a number from %2 to %3")
+                    .arg(option)
+                    .arg(setting.minimum)
+                    .arg(setting.maximum);
     }
     return value;
 }
@@ -124,11 +128,10 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     } else if (keywordGiven) {
         settings.mode = ReadingMode::Keyword;
     }
-    if (keywordGiven && keyword.isEmpty()) {
-        return fail(QStringLiteral("harvest: --keyword needs a keyword"));
-    }
+    // Only an absent keyword is the default: the empty one takes the value
+    // after every "=".
     if (!keywordGiven) {
-        keyword = QStringLiteral("EMBED");
+        keyword = kDefaultKeyword.toString();
     }
     options.keyword = keyword;
     if (typesGiven) {
@@ -140,16 +143,12 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         settings.customTypes = choice.customTypes;
     }
     if (!existing.isNull()) {
-        if (existing == u"replace") {
-            settings.existingFiles = ExistingFiles::Replace;
-        } else if (existing == u"skip") {
-            settings.existingFiles = ExistingFiles::Skip;
-        } else if (existing == u"keep") {
-            settings.existingFiles = ExistingFiles::KeepBoth;
-        } else {
-            return fail(QStringLiteral("harvest: --existing takes replace, skip or keep, not '%1'")
-                            .arg(EscapeForTerminal(existing)));
+        const std::optional<ExistingFiles> choice = setting::kExistingFiles.FromText(existing);
+        if (!choice) {
+            return fail(QStringLiteral("harvest: --existing takes %1, not '%2'")
+                            .arg(setting::kExistingFiles.Choices(), EscapeForTerminal(existing)));
         }
+        settings.existingFiles = *choice;
     }
     if (noReferer) {
         settings.sendReferer = false;
@@ -171,32 +170,28 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         }
         settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
     }
+    QString error;
     if (!jobs.isNull()) {
-        const std::optional<int> n = IntegerOption(jobs, HarvestSettings::kMinParallelTransfers,
-                                                   HarvestSettings::kMaxParallelTransfers);
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--jobs"), jobs, setting::kParallelTransfers, error);
         if (!n) {
-            return fail(QStringLiteral("harvest: --jobs takes a number from %1 to %2")
-                            .arg(HarvestSettings::kMinParallelTransfers)
-                            .arg(HarvestSettings::kMaxParallelTransfers));
+            return fail(error);
         }
         settings.parallelTransfers = *n;
     }
     if (!retries.isNull()) {
         const std::optional<int> n =
-            IntegerOption(retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
+            NumberOption(QStringLiteral("--retries"), retries, setting::kRetries, error);
         if (!n) {
-            return fail(QStringLiteral("harvest: --retries takes a number from %1 to %2")
-                            .arg(HarvestSettings::kMinRetries)
-                            .arg(HarvestSettings::kMaxRetries));
+            return fail(error);
         }
         settings.retries = *n;
     }
     if (!maxTime.isNull()) {
-        // A day at most: any single file that takes longer is surely stuck.
-        const std::optional<int> n = IntegerOption(maxTime, 0, 86400);
+        const std::optional<int> n = NumberOption(QStringLiteral("--max-time"), maxTime,
+                                                  setting::kMaxTransferSeconds, error);
         if (!n) {
-            return fail(
-                QStringLiteral("harvest: --max-time takes seconds from 0 (no limit) to 86400"));
+            return fail(error + QStringLiteral(" seconds (0: no limit)"));
         }
         settings.transfer.maxTransferTime = std::chrono::seconds(*n);
     }
@@ -210,7 +205,6 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         if (inputFile.isEmpty()) {
             return fail(QStringLiteral("harvest: -i needs a file (or - for standard input)"));
         }
-        QString error;
         const std::optional<QStringList> list = ReadAddressList(inputFile, error);
         if (!list) {
             return fail(error);
