@@ -1,5 +1,8 @@
 #include "page_files.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <algorithm>
 #include <optional>
@@ -45,28 +48,99 @@ bool ContainsUrlCall(std::string_view text) {
     return false;
 }
 
-// The space-separated tokens of a rel attribute that mark a picture.
-bool RelNamesPicture(std::string_view rel) {
+bool IsAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// Calls `f` with each space-separated token of an attribute value until it
+// returns true; true when one did.
+template <typename F>
+bool AnyToken(std::string_view value, F f) {
     size_t i = 0;
-    while (i < rel.size()) {
-        while (i < rel.size() && (rel[i] == ' ' || rel[i] == '\t' || rel[i] == '\n' ||
-                                  rel[i] == '\r' || rel[i] == '\f')) {
+    while (i < value.size()) {
+        while (i < value.size() && IsAsciiSpace(value[i])) {
             ++i;
         }
         size_t j = i;
-        while (j < rel.size() && !(rel[j] == ' ' || rel[j] == '\t' || rel[j] == '\n' ||
-                                   rel[j] == '\r' || rel[j] == '\f')) {
+        while (j < value.size() && !IsAsciiSpace(value[j])) {
             ++j;
         }
-        const std::string_view token = rel.substr(i, j - i);
-        if (EqualsNoCase(token, "icon") || EqualsNoCase(token, "apple-touch-icon") ||
-            EqualsNoCase(token, "apple-touch-icon-precomposed") ||
-            EqualsNoCase(token, "image_src")) {
+        if (j > i && f(value.substr(i, j - i))) {
             return true;
         }
         i = j;
     }
     return false;
+}
+
+// The rel tokens that mark a picture: every kind of icon ("icon",
+// "apple-touch-icon", "mask-icon", "android-icon"...), the share picture, and
+// what the page asks to be loaded early (its type decides).
+bool RelNamesPicture(std::string_view rel) {
+    return AnyToken(rel, [](std::string_view token) {
+        return EndsWithNoCase(token, "icon") ||
+               EqualsNoCase(token, "apple-touch-icon-precomposed") ||
+               EqualsNoCase(token, "image_src") || EqualsNoCase(token, "preload");
+    });
+}
+
+// The attributes lazy-loading scripts keep the real address in, on any
+// element, until the element comes into view.
+enum class Lazy { No, Value, Srcset };
+Lazy LazyAttribute(std::string_view name) {
+    if (!name.starts_with("data-")) {
+        return Lazy::No;
+    }
+    static constexpr std::string_view kValues[] = {
+        "data-src",        "data-original", "data-lazy-src", "data-bg",
+        "data-background", "data-full",     "data-large",    "data-hi-res",
+    };
+    for (std::string_view value : kValues) {
+        if (name == value) {
+            return Lazy::Value;
+        }
+    }
+    return name == "data-srcset" ? Lazy::Srcset : Lazy::No;
+}
+
+// The microdata properties whose value names a picture or a media file.
+bool ItemPropNamesMedia(std::string_view itemprop) {
+    return AnyToken(itemprop, [](std::string_view token) {
+        return token == "image" || token == "contentUrl" || token == "thumbnailUrl";
+    });
+}
+
+// The attribute that holds a microdata property's address on this element;
+// empty for elements whose value is their text.
+std::string_view MicrodataUrlAttribute(std::string_view element) {
+    if (element == "meta") {
+        return "content";
+    }
+    if (element == "a" || element == "area" || element == "link") {
+        return "href";
+    }
+    if (element == "object") {
+        return "data";
+    }
+    if (element == "img" || element == "audio" || element == "video" || element == "source" ||
+        element == "embed" || element == "iframe" || element == "track") {
+        return "src";
+    }
+    return {};
+}
+
+bool IsJsonLd(std::string_view type) {
+    while (!type.empty() && IsAsciiSpace(type.front())) {
+        type.remove_prefix(1);
+    }
+    while (!type.empty() && IsAsciiSpace(type.back())) {
+        type.remove_suffix(1);
+    }
+    return EqualsNoCase(type, "application/ld+json");
 }
 
 bool MetaNamesMedia(std::string_view property) {
@@ -162,16 +236,34 @@ public:
         if (kind == Kind::Applet) {
             codebase = Attribute(attributes, "codebase");
         }
+        std::string_view itemAttribute;
+        if (const std::optional<std::string_view> itemprop = Attribute(attributes, "itemprop");
+            itemprop && ItemPropNamesMedia(*itemprop)) {
+            itemAttribute = MicrodataUrlAttribute(name);
+        }
         for (const PageAttribute& a : attributes) {
             if (a.name == "style") {
-                if (ContainsUrlCall(a.value)) {
-                    for (const QString& url : CssUrls(QString::fromUtf8(a.value))) {
-                        Add(url);
-                    }
-                }
+                AddCssUrls(a.value);
                 continue;
             }
-            switch (TakeAttribute(kind, a.name)) {
+            Take take = TakeAttribute(kind, a.name);
+            if (take == Take::No) {
+                switch (LazyAttribute(a.name)) {
+                    case Lazy::No:
+                        break;
+                    case Lazy::Value:
+                        // A background kept for later is often written as CSS.
+                        take = ContainsUrlCall(a.value) ? Take::Css : Take::Value;
+                        break;
+                    case Lazy::Srcset:
+                        take = Take::Srcset;
+                        break;
+                }
+            }
+            if (take == Take::No && !itemAttribute.empty() && a.name == itemAttribute) {
+                take = Take::Value;
+            }
+            switch (take) {
                 case Take::No:
                     break;
                 case Take::Value:
@@ -188,6 +280,9 @@ public:
                         Add(item.toString(), codebase);
                     }
                     break;
+                case Take::Css:
+                    AddCssUrls(a.value);
+                    break;
             }
         }
         if (kind == Kind::Base && !baseSeen_) {
@@ -198,17 +293,31 @@ public:
                 base_ = DocumentBase(pageAddress_, QString::fromUtf8(*href));
             }
         }
+        if (name == "style") {
+            raw_ = Raw::Style;
+        } else if (name == "script") {
+            const std::optional<std::string_view> type = Attribute(attributes, "type");
+            raw_ = type && IsJsonLd(*type) ? Raw::JsonLd : Raw::Ignored;
+        }
     }
 
-    void StyleText(std::string_view css) override { style_.append(css); }
-
-    void StyleEnded() override {
-        if (ContainsUrlCall(style_)) {
-            for (const QString& url : CssUrls(QString::fromUtf8(style_))) {
-                Add(url);
-            }
+    void RawText(std::string_view, std::string_view text) override {
+        if (raw_ != Raw::Ignored) {
+            rawText_.append(text);
         }
-        style_.clear();
+    }
+
+    void RawTextEnded(std::string_view) override {
+        if (raw_ == Raw::Style) {
+            AddCssUrls(rawText_);
+        } else if (raw_ == Raw::JsonLd) {
+            const QJsonDocument json = QJsonDocument::fromJson(
+                QByteArray::fromRawData(rawText_.data(), qsizetype(rawText_.size())));
+            AddJsonLdFiles(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()),
+                           0);
+        }
+        rawText_.clear();
+        raw_ = Raw::Ignored;
     }
 
     PageFiles TakeFiles() { return std::move(result_); }
@@ -231,7 +340,9 @@ private:
         Anchor,
         Base,
     };
-    enum class Take { No, Value, Srcset, List };
+    enum class Take { No, Value, Srcset, List, Css };
+    // What the text of the <style> or <script> being read is.
+    enum class Raw { Ignored, Style, JsonLd };
 
     static Kind KindOf(std::string_view name, std::span<const PageAttribute> attributes) {
         if (name == "img") {
@@ -249,7 +360,8 @@ private:
         if (name == "audio") {
             return Kind::Audio;
         }
-        if (name == "track" || name == "embed" || name == "bgsound") {
+        if (name == "track" || name == "embed" || name == "bgsound" || name == "iframe" ||
+            name == "frame") {
             return Kind::SrcOnly;
         }
         if (name == "input") {
@@ -289,11 +401,10 @@ private:
         switch (kind) {
             case Kind::Img:
             case Kind::Source:
-                if (name == "src" || name == "data-src" || name == "data-lazy-src" ||
-                    name == "data-original") {
+                if (name == "src") {
                     return Take::Value;
                 }
-                return name == "srcset" || name == "data-srcset" ? Take::Srcset : Take::No;
+                return name == "srcset" ? Take::Srcset : Take::No;
             case Kind::Video:
                 return name == "src" || name == "poster" ? Take::Value : Take::No;
             case Kind::Audio:
@@ -325,6 +436,17 @@ private:
 
     void Add(const QString& value, std::optional<std::string_view> codebase = std::nullopt);
 
+    void AddCssUrls(std::string_view css) {
+        if (ContainsUrlCall(css)) {
+            for (const QString& url : CssUrls(QString::fromUtf8(css))) {
+                Add(url);
+            }
+        }
+    }
+
+    void AddJsonLdFiles(const QJsonValue& value, int depth);
+    void AddJsonLdReference(const QJsonValue& value, int depth);
+
     const QUrl pageAddress_;
     QUrl base_;  // the page's address, or its first <base href> once seen
     bool baseSeen_ = false;
@@ -332,7 +454,8 @@ private:
     const qsizetype maxFiles_;
     PageFiles result_;
     QSet<QString> seen_;
-    std::string style_;
+    Raw raw_ = Raw::Ignored;
+    std::string rawText_;  // the <style> or JSON-LD text being read
 };
 
 // Where relative references are resolved once a <base href> is read: the
@@ -400,6 +523,71 @@ void Collector::Add(const QString& value, std::optional<std::string_view> codeba
     }
     seen_.insert(addressText);
     result_.files.append(PageFile{resolved.reference, addressText, localName});
+}
+
+// Linked data names a thing's pictures and media under "image", "contentUrl"
+// and "thumbnailUrl", as an address, a list of them, or an object (an
+// ImageObject...) with its own "url"; a media object's "url" is the file too.
+// Everything is searched, nested objects and "@graph" lists included, each
+// object in its keys' order.
+constexpr int kMaxJsonDepth = 32;
+
+bool IsMediaObjectType(const QJsonValue& type) {
+    static const QStringList kTypes = {
+        QStringLiteral("ImageObject"), QStringLiteral("VideoObject"), QStringLiteral("AudioObject"),
+        QStringLiteral("MediaObject"), QStringLiteral("3DModel"),
+    };
+    if (type.isArray()) {
+        const QJsonArray types = type.toArray();
+        return std::any_of(types.begin(), types.end(),
+                           [](const QJsonValue& t) { return kTypes.contains(t.toString()); });
+    }
+    return kTypes.contains(type.toString());
+}
+
+void Collector::AddJsonLdFiles(const QJsonValue& value, int depth) {
+    if (depth > kMaxJsonDepth) {
+        return;
+    }
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            AddJsonLdFiles(item, depth + 1);
+        }
+        return;
+    }
+    if (!value.isObject()) {
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    const bool mediaObject = IsMediaObjectType(object.value(QStringLiteral("@type")));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key == u"image" || key == u"contentUrl" || key == u"thumbnailUrl" ||
+            (mediaObject && key == u"url")) {
+            AddJsonLdReference(it.value(), depth + 1);
+        } else {
+            AddJsonLdFiles(it.value(), depth + 1);
+        }
+    }
+}
+
+void Collector::AddJsonLdReference(const QJsonValue& value, int depth) {
+    if (depth > kMaxJsonDepth) {
+        return;
+    }
+    if (value.isString()) {
+        Add(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            AddJsonLdReference(item, depth + 1);
+        }
+    } else if (value.isObject()) {
+        const QJsonValue url = value.toObject().value(QStringLiteral("url"));
+        if (url.isString()) {
+            Add(url.toString());
+        }
+        AddJsonLdFiles(value, depth + 1);
+    }
 }
 
 }  // namespace

@@ -224,6 +224,99 @@ INSTANTIATE_TEST_SUITE_P(
                       {"http://host/dir/s&amp;t.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The places lazy-loading scripts, icons, frames, fallbacks for readers
+// without scripts, linked data and microdata name files in.
+struct PlaceCase {
+    const char* name;
+    const char* page;
+    QStringList expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlacesTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlacesTest, FindsTheFilesNamedThere) {
+    EXPECT_EQ(Collect(QString::fromUtf8(GetParam().page)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacesTest,
+    ::testing::Values(
+        PlaceCase{"lazy_attributes_on_any_element",
+                  "<li data-original=a.jpg></li><div data-src=b.png></div>"
+                  "<span data-lazy-src=c.gif></span><section data-bg=d.webp></section>"
+                  "<div data-background=e.jpg></div><a href=#x data-full=f.jpg>f</a>"
+                  "<a data-large=g.jpg></a><figure data-hi-res=h.png></figure>"
+                  "<div data-srcset='i-1.jpg 1x, i-2.jpg 2x'></div>",
+                  {"http://host/dir/a.jpg", "http://host/dir/b.png", "http://host/dir/c.gif",
+                   "http://host/dir/d.webp", "http://host/dir/e.jpg", "http://host/dir/f.jpg",
+                   "http://host/dir/g.jpg", "http://host/dir/h.png", "http://host/dir/i-2.jpg"}},
+        PlaceCase{"lazy_background_written_as_css",
+                  "<div data-bg=\"url('/a.jpg')\"></div>"
+                  "<div data-background='url(&quot;b.png&quot;), url(c.webp)'></div>",
+                  {"http://host/a.jpg", "http://host/dir/b.png", "http://host/dir/c.webp"}},
+        PlaceCase{"other_data_attributes_and_other_types_left",
+                  "<div data-href=a.jpg data-image=b.jpg></div><button data-src=/api/more.json>"
+                  "</button><div data-original=page.html data-large=true></div>",
+                  {}},
+        PlaceCase{"every_kind_of_icon",
+                  "<link rel=mask-icon href=m.svg><link rel=android-icon href=a.png>"
+                  "<link rel='alternate ICON' href=x.ico><link rel=fluid-icon href=f.png>"
+                  "<link rel=apple-touch-icon-precomposed href=p.png>"
+                  "<link rel=iconic href=no1.png><link rel=stylesheet href=no2.png>"
+                  "<link rel=preload as=image href=hero.webp>"
+                  "<link rel=preload as=script href=app.js>",
+                  {"http://host/dir/m.svg", "http://host/dir/a.png", "http://host/dir/x.ico",
+                   "http://host/dir/f.png", "http://host/dir/p.png", "http://host/dir/hero.webp"}},
+        PlaceCase{"frames_of_a_kept_type",
+                  "<iframe src=banner.gif></iframe><iframe src=page.html></iframe>"
+                  "<iframe src='https://video.example/embed/1'></iframe>"
+                  "<frameset><frame src=title.JPG><frame src=menu.htm></frameset>",
+                  {"http://host/dir/banner.gif", "http://host/dir/title.JPG"}},
+        PlaceCase{
+            "noscript_content_is_markup",
+            "<html><head><noscript><img src=head.gif></noscript></head><body>"
+            "<img data-src=lazy.jpg src=blank.gif><noscript><img src=lazy.jpg>"
+            "<img src=only.png><video src=v.mp4></video></noscript></body></html>",
+            {"http://host/dir/head.gif", "http://host/dir/lazy.jpg", "http://host/dir/blank.gif",
+             "http://host/dir/only.png", "http://host/dir/v.mp4"}},
+        PlaceCase{"json_ld_strings_lists_and_objects",
+                  R"(<script type="application/ld+json">{"@type":"Product",
+                  "image":["/p/1.jpg","p/2.jpg",{"@type":"ImageObject","url":"p/3.png"}],
+                  "offers":{"url":"/buy.html"},"logo":"no.png"}</script>)",
+                  {"http://host/p/1.jpg", "http://host/dir/p/2.jpg", "http://host/dir/p/3.png"}},
+        PlaceCase{
+            "json_ld_nested_and_graph",
+            R"(<script type=" Application/LD+JSON ">{"@graph":[
+                  {"@type":"VideoObject","contentUrl":"v.mp4","thumbnailUrl":["t1.jpg","t2.jpg"]},
+                  {"@type":"ImageObject","url":"i.webp"},{"@type":"WebPage","url":"w.jpg"},
+                  {"author":{"image":{"url":"a.png","contentUrl":"a-full.png"}}}]}</script>)",
+            {"http://host/dir/v.mp4", "http://host/dir/t1.jpg", "http://host/dir/t2.jpg",
+             "http://host/dir/i.webp", "http://host/dir/a.png", "http://host/dir/a-full.png"}},
+        PlaceCase{"json_ld_top_level_list",
+                  R"(<script type="application/ld+json">[{"image":"a.jpg"},{"image":"b.jpg"}])"
+                  R"(</script>)",
+                  {"http://host/dir/a.jpg", "http://host/dir/b.jpg"}},
+        PlaceCase{"broken_json_and_other_scripts_name_nothing",
+                  R"(<script type="application/ld+json">{"image":"a.jpg",</script>)"
+                  R"(<script>var x = {"image":"b.jpg"};</script>)"
+                  R"(<script type="application/json">{"image":"c.jpg"}</script>)"
+                  R"(<script type="application/ld+json">{"image":"d.jpg"}</script>)",
+                  {"http://host/dir/d.jpg"}},
+        PlaceCase{"microdata_addresses",
+                  "<div itemscope><meta itemprop=image content=m.jpg>"
+                  "<link itemprop=contentUrl href=l.mp4><img itemprop=image src=i.png>"
+                  "<a itemprop='url image' href=a.jpg>a</a>"
+                  "<span itemprop=image>s.jpg</span><meta itemprop=name content=n.jpg>"
+                  "<meta itemprop=thumbnailUrl content=t.webp>"
+                  "<object itemprop=contentUrl data=o.swf></object></div>",
+                  {"http://host/dir/m.jpg", "http://host/dir/l.mp4", "http://host/dir/i.png",
+                   "http://host/dir/a.jpg", "http://host/dir/t.webp", "http://host/dir/o.swf"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PageFiles, BrokenMarkupIsRecovered) {
     const QString page = QStringLiteral(
         "<p><img src=a.gif><table><td background=c.gif><img src='d.gif' alt=x</div></span>"
