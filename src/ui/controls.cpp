@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -10,6 +11,17 @@ PictureButton::PictureButton(const QString& caption, const QPixmap& picture, QWi
     // Never the window's default button: Enter in a text box must not press it.
     setAutoDefault(false);
     setDefault(false);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    // Only the focused button: it is never a default button that Enter in a
+    // text box would press.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 void PictureButton::setBackgroundColor(const QColor& color) {

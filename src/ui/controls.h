@@ -19,6 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Enter and Return press a focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPixmap picture_;

@@ -6,15 +6,12 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -22,16 +19,17 @@
 #include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 #include <limits>
 #include <memory>
 
 #include "drop_handler.h"
+#include "failure_texts.h"
+#include "failures_dialog.h"
 #include "form2.h"
 #include "form3.h"
 #include "harvest_worker.h"
 #include "settings_dialog.h"
+#include "size_text.h"
 #include "state_messages.h"
 #include "window_geometry.h"
 #include "zamuro_version.h"
@@ -56,6 +54,9 @@ const QString kWholePageTip = QStringLiteral(
     "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
     "キーワードの欄はその間使われません．");
 const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
+
+// Kept around the controls when the window is made as small as it goes.
+constexpr int kMinimumMargin = 8;
 
 // The design sheet measures in twips, 15 to a pixel.
 constexpr int Twips(int twips) {
@@ -133,6 +134,7 @@ Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
     setFont(uiFont);
 
     CreateControls();
+    NameControls();
     SetTabOrder();
 
     resize(648, 412);
@@ -191,6 +193,12 @@ void Form1::CreateControls() {
     statusFont.setStyleHint(QFont::Serif);
     SB->setFont(statusFont);
     setStatusBar(SB);
+    // The line is narrower than some texts (the initial one above all): the
+    // whole text is its tool tip, and what a screen reader reads.
+    connect(SB, &QStatusBar::messageChanged, SB, [this](const QString& text) {
+        SB->setToolTip(text);
+        SB->setAccessibleDescription(text);
+    });
 
     Progress = new QProgressBar(SB);
     Progress->setObjectName(QStringLiteral("Progress"));
@@ -295,6 +303,13 @@ void Form1::CreateControls() {
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/zamuro.ico")));
     Place(Image1, 240, 1320, 480, 480);
 
+    // However small the window is made, every control stays within reach.
+    QRect used;
+    for (const QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        used |= child->geometry();
+    }
+    client->setMinimumSize(used.right() + 1 + kMinimumMargin, used.bottom() + 1 + kMinimumMargin);
+
     // Wiring.
     connect(CGet, &QPushButton::clicked, this, &Form1::CGet_Click);
     connect(CAbort, &QPushButton::clicked, this, &Form1::CAbort_Click);
@@ -330,6 +345,45 @@ void Form1::CreateControls() {
     dropHandler_ = new DropHandler(this);
     connect(dropHandler_, &DropHandler::LinkDropped, this, &Form1::Form_DropLink);
     connect(dropHandler_, &DropHandler::FolderDropped, this, &Form1::Form_DropFolder);
+}
+
+void Form1::NameControls() {
+    // What a screen reader says for each control: without a name of its own
+    // a control in the frame takes the frame's caption, and a list none.
+    const struct {
+        QWidget* widget;
+        QString name;
+        QString description;
+    } names[] = {
+        {TURL, QStringLiteral("ザムロＵＲＬ"), QStringLiteral("取得するページのアドレス")},
+        {Drive, QStringLiteral("ドライブ"), QStringLiteral("ファイルの格納指定")},
+        {Dir, QStringLiteral("フォルダ一覧"),
+         QStringLiteral("ファイルの格納指定．開いたフォルダに保存します")},
+        {File, QStringLiteral("ファイル一覧"), QStringLiteral("格納先のフォルダにあるファイル")},
+        {CGet, CGet->text(), QStringLiteral("ページのファイルを取得します")},
+        {CAbort, CAbort->text(), QStringLiteral("取得を中止します")},
+        {CClose, CClose->text(), QStringLiteral("ザムロを終了します")},
+        {Frame1, Frame1->title(), QString()},
+        {Text1, QStringLiteral("キーワード"), kKeywordTip},
+        {WholePage, WholePage->text(), kWholePageTip},
+        {Text2, QStringLiteral("ページのソース"), QString()},
+        {Command1, Command1->text(), QStringLiteral("ページのソースを下の欄に表示します")},
+        {Command2, Command2->text(), QString()},
+        {CSettings, CSettings->text(), kSettingsTip},
+        {Image1, QStringLiteral("ザムロのアイコン"), QString()},
+        {Progress, QStringLiteral("進み具合"), QString()},
+        {SB, QStringLiteral("状態"), QString()},
+    };
+    for (const auto& each : names) {
+        each.widget->setAccessibleName(each.name);
+        each.widget->setAccessibleDescription(each.description);
+    }
+    for (QLabel* preset : {Label1, Label3, Label5, Label6, Label7}) {
+        preset->setAccessibleName(preset->text());
+        preset->setAccessibleDescription(QStringLiteral("ダブルクリックでキーワードにします"));
+    }
+    Label2->setBuddy(TURL);
+    Label4->setBuddy(Drive);
 }
 
 void Form1::SetTabOrder() {
@@ -432,7 +486,7 @@ void Form1::FileFailed(const FileFailure& failure) {
 
 void Form1::PageFailed(const QString& address, const RetrievalError& error) {
     failedPageAddress_ = address;
-    failedPageCause_ = error.cause();
+    failedPageCause_ = FailureText(error);
 }
 
 void Form1::UpdateProgress(qint64 received, qint64 total) {
@@ -445,7 +499,7 @@ void Form1::UpdateProgress(qint64 received, qint64 total) {
     // Literal text: a % in it must not be read as a placeholder.
     QString text = QStringLiteral("%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
     if (received > 0) {
-        text += QStringLiteral("　") + QLocale().formattedDataSize(received);
+        text += QStringLiteral("　") + SizeText(received);
     }
     Progress->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
 }
@@ -484,7 +538,8 @@ void Form1::CGet_Click() {
         return;
     }
     harvestRunning_ = true;
-    RememberAddress(TURL->text());
+    runAddress_ = TURL->text();
+    focusBefore_ = focusWidget();
     counts_ = {};
     runClock_.start();
     fileFailures_.clear();
@@ -494,7 +549,8 @@ void Form1::CGet_Click() {
     fileCount_ = 0;
     bytesInFlight_ = 0;
     CGet->setEnabled(false);
-    Progress->setRange(0, 0);  // busy until the first file is known
+    focusDuring_ = focusWidget();  // where disabling CGet put it
+    Progress->setRange(0, 0);      // busy until the first file is known
     Progress->setFormat(QString());
     Progress->show();
     harvestWorker_->ClearCancel();
@@ -787,6 +843,13 @@ void Form1::OnHarvestFinished(int outcome) {
     harvestRunning_ = false;
     CGet->setEnabled(true);
     Progress->hide();
+    RestoreFocus();
+    // Only an address whose page was read is offered again.
+    const auto ended = static_cast<HarvestOutcome>(outcome);
+    if (ended != HarvestOutcome::PageFailed &&
+        (ended != HarvestOutcome::Cancelled || fileCount_ > 0)) {
+        RememberAddress(runAddress_);
+    }
     if (!closing_ && !closeRequested_) {
         NotifyHarvestEnd();
     }
@@ -824,13 +887,13 @@ void Form1::OnSourceFetched(const QString& text) {
     emit SourceViewEnded(true);
 }
 
-void Form1::OnSourceFailed(const QString& address, const QString& cause) {
+void Form1::OnSourceFailed(const QString& address, const RetrievalError& error) {
     sourceRunning_ = false;
     Command1->setEnabled(true);
     if (!closing_) {
         ShowMessage(QStringLiteral("sourceFailureBox"),
                     QStringLiteral("ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
-                        .arg(address, cause));
+                        .arg(address, FailureText(error)));
     }
     emit SourceViewEnded(false);
 }
@@ -844,37 +907,20 @@ void Form1::ShowMessage(const QString& objectName, const QString& text) {
 }
 
 void Form1::ShowFileFailures() {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("fileFailuresDialog"));
-    dialog->setWindowTitle(windowTitle());
+    auto* dialog = new FailuresDialog(fileFailures_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-
-    auto* summary = new QLabel(
-        QStringLiteral("%1件のファイルを保存できませんでした．").arg(fileFailures_.size()), dialog);
-    summary->setTextFormat(Qt::PlainText);
-
-    auto* list = new QTreeWidget(dialog);
-    list->setObjectName(QStringLiteral("failureList"));
-    list->setRootIsDecorated(false);
-    list->setHeaderLabels(
-        {QStringLiteral("参照"), QStringLiteral("取得アドレス"), QStringLiteral("原因")});
-    for (const FileFailure& failure : fileFailures_) {
-        new QTreeWidgetItem(list, {failure.reference, failure.fetchAddress, failure.cause});
-    }
-    list->header()->setSectionResizeMode(QHeaderView::Interactive);
-    for (int column = 0; column < 3; ++column) {
-        list->resizeColumnToContents(column);
-    }
-
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(summary);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    dialog->resize(600, 280);
     dialog->open();
+}
+
+void Form1::RestoreFocus() {
+    // Back where the user was, unless they have moved on since.
+    const QWidget* now = focusWidget();
+    if (focusBefore_ && focusBefore_->isEnabled() && focusBefore_->isVisible() &&
+        (now == nullptr || now == focusDuring_)) {
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    }
+    focusBefore_.clear();
+    focusDuring_.clear();
 }
 
 }  // namespace zamuro::ui

@@ -158,14 +158,16 @@ protected:
 
 private:
     void CreateControls();
+    void NameControls();
     void SetTabOrder();
     void StartWorkers(const TransferSettings& settings);
     void OnHarvestFinished(int outcome);
     void OnHarvestCrashed(const QString& cause);
     void OnSourceFetched(const QString& text);
-    void OnSourceFailed(const QString& address, const QString& cause);
+    void OnSourceFailed(const QString& address, const RetrievalError& error);
     void ShowMessage(const QString& objectName, const QString& text);
     void ShowFileFailures();
+    void RestoreFocus();
     void UpdateProgress(qint64 received, qint64 total);
     void RestoreChoices();
     void SaveChoices();
@@ -192,7 +194,11 @@ private:
     // The run under way: its failures, shown together when it ends.
     QList<FileFailure> fileFailures_;
     QString failedPageAddress_;
-    QString failedPageCause_;
+    QString failedPageCause_;  // in Japanese
+    QString runAddress_;       // remembered once its page has been read
+    // Focus before the run, and where disabling CGet moved it.
+    QPointer<QWidget> focusBefore_;
+    QPointer<QWidget> focusDuring_;
     qsizetype fileIndex_ = 0;
     qsizetype fileCount_ = 0;
     HarvestCounts counts_;

@@ -221,9 +221,10 @@ void SourceWorker::Fetch(const QString& address) {
         const QString text = Inet1.FetchPage(address).text;
         emit Fetched(address, text);
     } catch (const RetrievalError& e) {
-        emit Failed(address, e.cause());
+        emit Failed(address, e);
     } catch (const std::exception& e) {
-        emit Failed(address, QString::fromLocal8Bit(e.what()));
+        emit Failed(address, RetrievalError(RetrievalError::Kind::Network, address,
+                                            QString::fromLocal8Bit(e.what())));
     }
 }
 

@@ -97,7 +97,7 @@ public slots:
 
 signals:
     void Fetched(const QString& address, const QString& text);
-    void Failed(const QString& address, const QString& cause);
+    void Failed(const QString& address, const zamuro::RetrievalError& error);
 
 private:
     ConnectionPool pool_;

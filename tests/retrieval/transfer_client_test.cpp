@@ -828,5 +828,92 @@ TEST(ByteSizeText, NamesTheLargestWholeUnit) {
     EXPECT_EQ(ByteSizeText((qint64(3) << 30) + (qint64(1) << 29)), QStringLiteral("3.5 GiB"));
 }
 
+// -------------------------------------------------------- Failure reasons
+
+// A real failure and the reason the window will put in words for it.
+struct ReasonCase {
+    const char* name;
+    // Sets the server up and gives the address to fetch.
+    QString (*setUp)(LocalServer& server);
+    RetrievalError::Reason reason;
+    long httpStatus;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailureReasons : public ::testing::TestWithParam<ReasonCase> {};
+
+TEST_P(FailureReasons, EachFailureIsClassified) {
+    const ReasonCase& c = GetParam();
+    LocalServer server;
+    const QString address = c.setUp(server);
+    TransferSettings settings;
+    settings.stallTimeout = std::chrono::milliseconds(300);
+    settings.maxPageBytes = 1000;
+    TransferClient client(settings);
+    try {
+        client.OpenURL(address);
+        ADD_FAILURE() << "the fetch did not fail";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(int(e.reason()), int(c.reason)) << e.cause().toStdString();
+        EXPECT_EQ(e.httpStatus(), c.httpStatus);
+        EXPECT_FALSE(e.cause().isEmpty());
+    }
+    server.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureReasons,
+    ::testing::Values(ReasonCase{"refused_port",
+                                 [](LocalServer&) {
+                                     // Nothing listens on the port of a server already gone.
+                                     return LocalServer().Url(QStringLiteral("/page.html"));
+                                 },
+                                 RetrievalError::Reason::CannotConnect, 0},
+                      ReasonCase{"not_found",
+                                 [](LocalServer& s) {
+                                     s.ServeStatus("/page.html", 404);
+                                     return s.Url(QStringLiteral("/page.html"));
+                                 },
+                                 RetrievalError::Reason::HttpStatus, 404},
+                      ReasonCase{"server_error",
+                                 [](LocalServer& s) {
+                                     s.ServeStatus("/page.html", 503);
+                                     return s.Url(QStringLiteral("/page.html"));
+                                 },
+                                 RetrievalError::Reason::HttpStatus, 503},
+                      ReasonCase{"stalled",
+                                 [](LocalServer& s) {
+                                     s.Stall("/page.html", "<p>", 5000);
+                                     return s.Url(QStringLiteral("/page.html"));
+                                 },
+                                 RetrievalError::Reason::Stalled, 0},
+                      ReasonCase{"dropped",
+                                 [](LocalServer& s) {
+                                     s.DropAfter("/page.html", QByteArray(100, 'p'), 900);
+                                     return s.Url(QStringLiteral("/page.html"));
+                                 },
+                                 RetrievalError::Reason::ConnectionLost, 0},
+                      ReasonCase{"too_large",
+                                 [](LocalServer& s) {
+                                     s.Serve("/page.html", QByteArray(1001, 'p'), "text/html");
+                                     return s.Url(QStringLiteral("/page.html"));
+                                 },
+                                 RetrievalError::Reason::TooLarge, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FailureReasons, UntrustedCertificateIsTls) {
+    TlsServer server;
+    TransferClient client;
+    try {
+        client.OpenURL(server.Url("/a.gif"));
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(int(e.reason()), int(RetrievalError::Reason::Tls)) << e.cause().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace zamuro

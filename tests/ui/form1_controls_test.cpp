@@ -1,4 +1,6 @@
 // The main window's controls and its small handlers, on the offscreen platform.
+#include <QAccessible>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -10,6 +12,8 @@
 #include <memory>
 
 #include "form1.h"
+#include "settings_dialog.h"
+#include "size_text.h"
 
 using zamuro::ui::DirList;
 using zamuro::ui::Form1;
@@ -225,6 +229,9 @@ private slots:
             } else if (name == u"Label1" || name == u"Label3" || name == u"Label5" ||
                        name == u"Label6" || name == u"Label7") {
                 expected = preset;
+            } else if (name == u"SB") {
+                // The whole status text, which the line itself may cut.
+                expected = form_->SB->currentMessage();
             } else if (name == u"WholePage" || name == u"CSettings") {
                 // Controls added to the design say what they do (checked
                 // word for word in the settings tests).
@@ -273,6 +280,156 @@ private slots:
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             QCOMPARE(it.key()->geometry(), it.value());
         }
+    }
+
+    // What a screen reader says for each control.
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spoken");
+        const char* const rows[][2] = {
+            {"TURL", "ザムロＵＲＬ"},
+            {"Text1", "キーワード"},
+            {"Text2", "ページのソース"},
+            {"Drive", "ドライブ"},
+            {"Dir", "フォルダ一覧"},
+            {"File", "ファイル一覧"},
+            {"Image1", "ザムロのアイコン"},
+            {"Progress", "進み具合"},
+            {"SB", "状態"},
+            {"Frame1", "ザムロリスト"},
+            {"CGet", "ザムロ！"},
+            {"CAbort", "中止"},
+            {"CClose", "終了"},
+            {"Command1", "ザムロＵＲＬのソース解析ボタン"},
+            {"Command2", "作品情報"},
+            {"CSettings", "設定"},
+            {"WholePage", "ページ全体から取得（キーワードを使わない）"},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]);
+        }
+    }
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, spoken);
+        auto* widget = form_->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(face);
+#ifdef Q_OS_UNIX
+        // Here Qt gives a combo box's value as its name, and what labels it
+        // as a relation.
+        if (qobject_cast<QComboBox*>(widget)) {
+            QCOMPARE(widget->accessibleName(), spoken);
+            return;
+        }
+#endif
+        QCOMPARE(face->text(QAccessible::Name), spoken);
+    }
+
+    // No control is left nameless or speaks with its frame's caption.
+    void everyControlHasANameOfItsOwn() {
+        QSet<QString> names;
+        for (QWidget* widget : form_->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(form_.get())) {
+                continue;
+            }
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            const QString spoken = face->text(QAccessible::Name);
+            QVERIFY2(!spoken.isEmpty(), qPrintable(widget->objectName()));
+            QVERIFY2(!names.contains(spoken), qPrintable(spoken));
+            names.insert(spoken);
+        }
+        QVERIFY(names.size() >= 13);
+    }
+
+    void captionsNameTheirControls() {
+        QCOMPARE(form_->Label2->buddy(), form_->TURL);
+        QCOMPARE(form_->Label4->buddy(), form_->Drive);
+        // The caption is what a screen reader gives as the drive list's label.
+        QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(form_->Drive);
+        QVERIFY(drive);
+        bool labelled = false;
+        for (const auto& [other, relation] : drive->relations(QAccessible::Label)) {
+            labelled = labelled || other->object() == form_->Label4;
+        }
+        QVERIFY(labelled);
+    }
+
+    // The line keeps its width and cuts the initial text; the whole text is
+    // its tool tip and what a screen reader reads, and follows the line.
+    void statusLineSaysItAll() {
+        QFile file(QStringLiteral(":/text/initial_status.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString initial = QString::fromUtf8(file.readAll());
+        QCOMPARE(form_->SB->currentMessage(), initial);
+        QCOMPARE(form_->SB->width(), Px(9720));
+        QCOMPARE(form_->SB->toolTip(), initial);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(form_->SB);
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Description), initial);
+
+        form_->SetStatusText(QStringLiteral("終了．"));
+        QCOMPARE(form_->SB->toolTip(), QStringLiteral("終了．"));
+        QCOMPARE(face->text(QAccessible::Description), QStringLiteral("終了．"));
+    }
+
+    // However small the window is made, every button stays on it.
+    void smallestWindowKeepsEveryButton() {
+        form_->resize(20, 25);
+        QTRY_VERIFY(form_->width() > 20);
+        QVERIFY(form_->width() <= 648 && form_->height() <= 412);
+        const QRect above(0, 0, form_->width(), form_->SB->geometry().top());
+        for (auto* button : form_->findChildren<QAbstractButton*>()) {
+            const QRect placed(button->mapTo(form_.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(above.contains(placed), qPrintable(button->objectName()));
+        }
+        QVERIFY(above.contains(
+            QRect(form_->Frame1->mapTo(form_.get(), QPoint(0, 0)), form_->Frame1->size())));
+    }
+
+    void enterPressesAFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+    }
+    void enterPressesAFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, clicks);
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        form_->CSettings->setFocus();
+        QVERIFY(form_->CSettings->hasFocus());
+        QSignalSpy clicked(form_->CSettings, &QAbstractButton::clicked);
+        QTest::keyClick(form_->CSettings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.count(), clicks);
+        auto* dialog = form_->findChild<zamuro::ui::SettingsDialog*>();
+        QCOMPARE(dialog != nullptr, clicks == 1);
+        if (dialog) {
+            dialog->reject();
+        }
+    }
+
+    void sizeText_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << qint64(0) << "0 B";
+        QTest::newRow("below a KiB") << qint64(1023) << "1023 B";
+        QTest::newRow("one KiB") << qint64(1024) << "1.0 KiB";
+        QTest::newRow("a fraction") << qint64(4000) << "3.9 KiB";
+        QTest::newRow("rounds up to the next unit") << qint64(1048575) << "1.0 MiB";
+        QTest::newRow("GiB") << (qint64(5) << 30) << "5.0 GiB";
+    }
+    void sizeText() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(zamuro::ui::SizeText(bytes), text);
     }
 
     void presetLabels_data() {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "form1.h"
+#include "local_server.h"
 #include "settings_dialog.h"
 #include "settings_store.h"
 
@@ -34,6 +35,9 @@ constexpr int kWaitMs = 20000;
 
 // An address whose fetch fails at once: nothing listens on port 1.
 const QString kRefusedAddress = QStringLiteral("http://127.0.0.1:1/page.html");
+
+// A page that is read and names no file, so a run at it ends at once.
+const QString kPagePath = QStringLiteral("/page.html");
 
 bool SameSettings(const HarvestSettings& a, const HarvestSettings& b) {
     return a.mode == b.mode && a.types == b.types && a.customTypes == b.customTypes &&
@@ -85,9 +89,13 @@ private slots:
         QVERIFY(scratch_->isValid());
         settingsPath_ = scratch_->filePath(QStringLiteral("zamuro.conf"));
         settings_ = std::make_unique<QSettings>(settingsPath_, QSettings::IniFormat);
+        server_ = std::make_unique<zamuro::testing::LocalServer>();
+        server_->Serve("/page.html", "<p>no files here</p>", "text/html");
+        server_->ServeStatus("/missing.html", 404);
     }
     void cleanup() {
         form_.reset();
+        server_.reset();
         settings_.reset();
         scratch_.reset();
     }
@@ -278,7 +286,8 @@ private slots:
         QVERIFY(folder.isValid());
         StartForm();
         form_->setHarvestSettings(Unusual());
-        form_->TURL->setText(kRefusedAddress);
+        const QString page = server_->Url(kPagePath);
+        form_->TURL->setText(page);
         RunHarvest();
         form_->TURL->setText(QStringLiteral("typed but never started"));
         form_->Text1->setText(QStringLiteral("VALUE"));
@@ -291,7 +300,7 @@ private slots:
 
         StartForm();
         QCOMPARE(form_->TURL->text(), QString());
-        QCOMPARE(form_->recentAddresses(), QStringList{kRefusedAddress});
+        QCOMPARE(form_->recentAddresses(), QStringList{page});
         QCOMPARE(form_->Text1->text(), QStringLiteral("VALUE"));
         // The switch as it was left, not the default mode of the settings.
         QVERIFY(!form_->wholePageMode());
@@ -301,13 +310,26 @@ private slots:
         QVERIFY(SameSettings(form_->harvestSettings(), Unusual()));
     }
 
-    void addressKeptWhenAHarvestStarts() {
+    // Only an address whose page was read is offered again.
+    void addressKeptOnceItsPageIsRead_data() {
+        QTest::addColumn<QString>("path");  // on the test's server; empty: refused
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("page read") << kPagePath << true;
+        QTest::newRow("page not found") << QStringLiteral("/missing.html") << false;
+        QTest::newRow("connection refused") << QString() << false;
+    }
+    void addressKeptOnceItsPageIsRead() {
+        QFETCH(QString, path);
+        QFETCH(bool, kept);
+        const QString address = path.isEmpty() ? kRefusedAddress : server_->Url(path);
         StartForm();
-        form_->TURL->setText(kRefusedAddress);
+        form_->TURL->setText(address);
         RunHarvest();
+        const QStringList expected = kept ? QStringList{address} : QStringList{};
+        QCOMPARE(form_->recentAddresses(), expected);
         // Without closing the window: the history is already in the file.
         QSettings reread(settingsPath_, QSettings::IniFormat);
-        QCOMPARE(SettingsStore(reread).LoadWindowChoices().addresses, QStringList{kRefusedAddress});
+        QCOMPARE(SettingsStore(reread).LoadWindowChoices().addresses, expected);
     }
 
     void aStoredFolderThatIsGoneFallsBack() {
@@ -362,16 +384,17 @@ private slots:
         QCOMPARE(offered, expected);
         completer->popup()->hide();
 
-        // A harvest started puts its address first and pushes the oldest out.
-        form_->TURL->setText(kRefusedAddress);
+        // A harvest puts its address first and pushes the oldest out.
+        const QString page = server_->Url(kPagePath);
+        form_->TURL->setText(page);
         RunHarvest();
         QCOMPARE(form_->recentAddresses().size(), 20);
-        QCOMPARE(form_->recentAddresses().first(), kRefusedAddress);
+        QCOMPARE(form_->recentAddresses().first(), page);
         QVERIFY(!form_->recentAddresses().contains(stored.last()));
         form_->TURL->clear();
         QTest::keyClicks(form_->TURL, QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(completer->completionCount(), 1);
-        QCOMPARE(completer->currentCompletion(), kRefusedAddress);
+        QCOMPARE(completer->currentCompletion(), page);
     }
 
     // ------------------------------------------------------ whole-page switch
@@ -459,6 +482,7 @@ private:
         }
     }
 
+    std::unique_ptr<zamuro::testing::LocalServer> server_;
     std::unique_ptr<QTemporaryDir> scratch_;
     QString settingsPath_;
     std::unique_ptr<QSettings> settings_;

@@ -333,8 +333,8 @@ private slots:
 
         form_->CGet_Click();
         // Bytes of the second file have arrived: the bar names an amount.
-        QTRY_VERIFY_WITH_TIMEOUT(form_->Progress->format().startsWith(QStringLiteral("2/3件　")),
-                                 kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->Progress->format(), QStringLiteral("2/3件　3.9 KiB"),
+                                  kWaitMs);
         QTest::mouseClick(form_->CAbort, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
 
@@ -352,6 +352,49 @@ private slots:
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWaitMs);
         QCOMPARE(form_->SB->currentMessage(), kFinished);
+    }
+
+    // After a run the focus is back where it was, unless the user has moved
+    // it meanwhile; disabling ザムロ！ must not leave it on 中止.
+    void focusReturnsAfterARun_data() {
+        QTest::addColumn<QString>("start");  // started there: Enter in TURL, Space on CGet
+        QTest::addColumn<QString>("movedTo");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("button") << "CGet"
+                                << ""
+                                << "CGet";
+        QTest::newRow("address box") << "TURL"
+                                     << ""
+                                     << "TURL";
+        QTest::newRow("moved during the run") << "CGet"
+                                              << "Text1"
+                                              << "Text1";
+    }
+    void focusReturnsAfterARun() {
+        QFETCH(QString, start);
+        QFETCH(QString, movedTo);
+        QFETCH(QString, after);
+        server_->Route("/slow/page.html", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content("<p>nothing to take</p>", "text/html");
+        });
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        auto* first = form_->findChild<QWidget*>(start);
+        QVERIFY(first);
+        first->setFocus();
+        QVERIFY(first->hasFocus());
+
+        QTest::keyClick(first, first == form_->TURL ? Qt::Key_Return : Qt::Key_Space);
+        QVERIFY(form_->IsHarvestRunning());
+        QVERIFY(!form_->CGet->hasFocus());
+        if (!movedTo.isEmpty()) {
+            form_->findChild<QWidget*>(movedTo)->setFocus();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), after);
     }
 
     void secondStartIsRefused() {
@@ -409,9 +452,15 @@ private slots:
     void pageFailureShowsAMessage_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("not found") << QStringLiteral("/missing/page.html") << QStringLiteral("404");
-        QTest::newRow("too large")
-            << QStringLiteral("/huge/page.html") << QStringLiteral("the page is larger than 4 KiB");
+        QTest::newRow("not found")
+            << QStringLiteral("/missing/page.html")
+            << QStringLiteral("原因：サーバーにファイルがありません（HTTP 404）");
+        QTest::newRow("too large") << QStringLiteral("/huge/page.html")
+                                   << QStringLiteral(
+                                          "原因：大きさが上限を超えています（the page is "
+                                          "larger than 4 KiB）");
+        // Nothing listens on a port of a server already gone.
+        QTest::newRow("refused") << QString() << QStringLiteral("原因：サーバーに接続できません（");
     }
     void pageFailureShowsAMessage() {
         QFETCH(QString, path);
@@ -421,7 +470,8 @@ private slots:
         ShowForm(settings);
         server_->Serve("/huge/page.html", "<embed src=\"a.gif\">" + QByteArray(5000, ' '),
                        "text/html");
-        const QString address = server_->Url(path);
+        const QString address =
+            path.isEmpty() ? LocalServer().Url(QStringLiteral("/page.html")) : server_->Url(path);
         form_->TURL->setText(address);
         form_->CGet_Click();
         QMessageBox* box = nullptr;
@@ -460,7 +510,7 @@ private slots:
         const QTreeWidgetItem* row = list->topLevelItem(0);
         QCOMPARE(row->text(0), QStringLiteral("gone/two.mid"));
         QCOMPARE(row->text(1), server_->Url(QStringLiteral("/part/gone/two.mid")));
-        QVERIFY2(row->text(2).contains(QStringLiteral("404")), qPrintable(row->text(2)));
+        QCOMPARE(row->text(2), QStringLiteral("サーバーにファイルがありません（HTTP 404）"));
         QCOMPARE(form_->SB->currentMessage(),
                  QStringLiteral("終了．1件のファイルを保存できませんでした．"));
         QCOMPARE(Entries(base_), (QStringList{"one.gif", "three.wav"}));
@@ -533,9 +583,11 @@ private slots:
     void sourceViewFailureLeavesText2_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no connection") << QString() << QString();
+        QTest::newRow("no connection")
+            << QString() << QStringLiteral("原因：サーバーに接続できません（");
         QTest::newRow("page too large")
-            << QStringLiteral("/huge.html") << QStringLiteral("the page is larger than 4 KiB");
+            << QStringLiteral("/huge.html")
+            << QStringLiteral("原因：大きさが上限を超えています（the page is larger than 4 KiB）");
     }
     void sourceViewFailureLeavesText2() {
         QFETCH(QString, path);
