@@ -70,7 +70,7 @@ public:
     }
 
     void Read(QStringView pageText, Listener& listener) override {
-        State state{&listener, {}, 0};
+        State state{&listener, {}, {}};
         Utf8Source source{pageText, 0, {}, 0};
         htmlParserCtxtPtr context = htmlNewParserCtxt();
         if (context == nullptr) {
@@ -116,8 +116,19 @@ private:
     struct State {
         Listener* listener;
         std::vector<PageAttribute> attributes;
-        int styleDepth;
+        // "style" or "script" while inside one; their text is raw (no markup
+        // inside), so they never nest.
+        std::string_view rawElement;
     };
+
+    static std::string_view RawTextElement(std::string_view element) {
+        static constexpr std::string_view kStyle = "style";
+        static constexpr std::string_view kScript = "script";
+        if (element == kStyle) {
+            return kStyle;
+        }
+        return element == kScript ? kScript : std::string_view();
+    }
 
     static void StartElement(void* data, const xmlChar* name, const xmlChar** atts) {
         auto* state = static_cast<State*>(data);
@@ -127,23 +138,25 @@ private:
         }
         const std::string_view element = View(name);
         state->listener->ElementStarted(element, state->attributes);
-        if (element == "style") {
-            ++state->styleDepth;
+        if (const std::string_view raw = RawTextElement(element); !raw.empty()) {
+            state->rawElement = raw;
         }
     }
 
     static void EndElement(void* data, const xmlChar* name) {
         auto* state = static_cast<State*>(data);
-        if (View(name) == "style" && state->styleDepth > 0) {
-            --state->styleDepth;
-            state->listener->StyleEnded();
+        if (!state->rawElement.empty() && View(name) == state->rawElement) {
+            const std::string_view ended = state->rawElement;
+            state->rawElement = {};
+            state->listener->RawTextEnded(ended);
         }
     }
 
     static void Characters(void* data, const xmlChar* text, int length) {
         auto* state = static_cast<State*>(data);
-        if (state->styleDepth > 0 && length > 0) {
-            state->listener->StyleText(
+        if (!state->rawElement.empty() && length > 0) {
+            state->listener->RawText(
+                state->rawElement,
                 std::string_view(reinterpret_cast<const char*>(text), size_t(length)));
         }
     }

@@ -1,20 +1,23 @@
 #include "page_files.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "address_resolution.h"
+#include "css_urls.h"
 #include "local_names.h"
+#include "srcset.h"
 
 namespace zamuro {
 namespace {
-
-constexpr bool IsHtmlSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -45,28 +48,99 @@ bool ContainsUrlCall(std::string_view text) {
     return false;
 }
 
-// The space-separated tokens of a rel attribute that mark a picture.
-bool RelNamesPicture(std::string_view rel) {
+bool IsAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && EqualsNoCase(text.substr(text.size() - end.size()), end);
+}
+
+// Calls `f` with each space-separated token of an attribute value until it
+// returns true; true when one did.
+template <typename F>
+bool AnyToken(std::string_view value, F f) {
     size_t i = 0;
-    while (i < rel.size()) {
-        while (i < rel.size() && (rel[i] == ' ' || rel[i] == '\t' || rel[i] == '\n' ||
-                                  rel[i] == '\r' || rel[i] == '\f')) {
+    while (i < value.size()) {
+        while (i < value.size() && IsAsciiSpace(value[i])) {
             ++i;
         }
         size_t j = i;
-        while (j < rel.size() && !(rel[j] == ' ' || rel[j] == '\t' || rel[j] == '\n' ||
-                                   rel[j] == '\r' || rel[j] == '\f')) {
+        while (j < value.size() && !IsAsciiSpace(value[j])) {
             ++j;
         }
-        const std::string_view token = rel.substr(i, j - i);
-        if (EqualsNoCase(token, "icon") || EqualsNoCase(token, "apple-touch-icon") ||
-            EqualsNoCase(token, "apple-touch-icon-precomposed") ||
-            EqualsNoCase(token, "image_src")) {
+        if (j > i && f(value.substr(i, j - i))) {
             return true;
         }
         i = j;
     }
     return false;
+}
+
+// The rel tokens that mark a picture: every kind of icon ("icon",
+// "apple-touch-icon", "mask-icon", "android-icon"...), the share picture, and
+// what the page asks to be loaded early (its type decides).
+bool RelNamesPicture(std::string_view rel) {
+    return AnyToken(rel, [](std::string_view token) {
+        return EndsWithNoCase(token, "icon") ||
+               EqualsNoCase(token, "apple-touch-icon-precomposed") ||
+               EqualsNoCase(token, "image_src") || EqualsNoCase(token, "preload");
+    });
+}
+
+// The attributes lazy-loading scripts keep the real address in, on any
+// element, until the element comes into view.
+enum class Lazy { No, Value, Srcset };
+Lazy LazyAttribute(std::string_view name) {
+    if (!name.starts_with("data-")) {
+        return Lazy::No;
+    }
+    static constexpr std::string_view kValues[] = {
+        "data-src",        "data-original", "data-lazy-src", "data-bg",
+        "data-background", "data-full",     "data-large",    "data-hi-res",
+    };
+    for (std::string_view value : kValues) {
+        if (name == value) {
+            return Lazy::Value;
+        }
+    }
+    return name == "data-srcset" ? Lazy::Srcset : Lazy::No;
+}
+
+// The microdata properties whose value names a picture or a media file.
+bool ItemPropNamesMedia(std::string_view itemprop) {
+    return AnyToken(itemprop, [](std::string_view token) {
+        return token == "image" || token == "contentUrl" || token == "thumbnailUrl";
+    });
+}
+
+// The attribute that holds a microdata property's address on this element;
+// empty for elements whose value is their text.
+std::string_view MicrodataUrlAttribute(std::string_view element) {
+    if (element == "meta") {
+        return "content";
+    }
+    if (element == "a" || element == "area" || element == "link") {
+        return "href";
+    }
+    if (element == "object") {
+        return "data";
+    }
+    if (element == "img" || element == "audio" || element == "video" || element == "source" ||
+        element == "embed" || element == "iframe" || element == "track") {
+        return "src";
+    }
+    return {};
+}
+
+bool IsJsonLd(std::string_view type) {
+    while (!type.empty() && IsAsciiSpace(type.front())) {
+        type.remove_prefix(1);
+    }
+    while (!type.empty() && IsAsciiSpace(type.back())) {
+        type.remove_suffix(1);
+    }
+    return EqualsNoCase(type, "application/ld+json");
 }
 
 bool MetaNamesMedia(std::string_view property) {
@@ -94,53 +168,49 @@ std::optional<std::string_view> Attribute(std::span<const PageAttribute> attribu
     return std::nullopt;
 }
 
-// The kept extensions as ASCII bytes in upper case, for judging a reference
-// before it is even turned into text; empty when some extension is not ASCII.
-std::vector<std::string> AsciiExtensions(const FileTypeSet& types) {
-    std::vector<std::string> list;
-    for (const QString& ext : types.extensions()) {
-        for (const QChar c : ext) {
-            if (c.unicode() >= 0x80) {
-                return {};
-            }
-        }
-        list.push_back(ext.toStdString());
-    }
-    return list;
-}
-
-// PlainlyOtherType on the parser's UTF-8 bytes, for the many references that
-// name pages: true only when the name is plain ASCII and has another type.
-bool PlainlyOtherTypeUtf8(std::string_view value, const std::vector<std::string>& extensions) {
-    if (extensions.empty()) {
+// True when the name a reference ends with has none of the kept types,
+// whatever the reference resolves against: resolving keeps a last path segment
+// that is written out (not empty, "." or "..", and nothing in it that the
+// address parser would change). Most references name pages, not files; this
+// spares them the costly resolution and, read on the parser's UTF-8 bytes, even
+// the making of a QString. The value's character references are decoded
+// already, so an "&" in it is a character like any other: the address parser
+// keeps it as written ("a&b.php" names a page, "a.php?x=1&y=b.jpg" too).
+// `extensions` as FileTypeSet compares them: upper case, with the dot.
+template <typename Char>
+bool PlainlyOtherType(std::basic_string_view<Char> value, const QStringList& extensions) {
+    using Unsigned = std::make_unsigned_t<Char>;
+    const size_t end = std::min(value.find(Char('?')), value.find(Char('#')));
+    const std::basic_string_view<Char> path = value.substr(0, end);
+    const size_t slash = path.rfind(Char('/'));
+    const std::basic_string_view<Char> segment =
+        slash == std::basic_string_view<Char>::npos ? path : path.substr(slash + 1);
+    const bool dots = segment.size() <= 2 && std::all_of(segment.begin(), segment.end(),
+                                                         [](Char c) { return c == Char('.'); });
+    if (segment.empty() || dots) {
         return false;
     }
-    const size_t end = std::min(value.find('?'), value.find('#'));
-    const std::string_view path = value.substr(0, end);
-    const size_t slash = path.rfind('/');
-    const std::string_view segment =
-        slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (segment.empty() || segment == "." || segment == "..") {
-        return false;
-    }
-    for (const char c : segment) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F || c == '%' || c == '\\' || c == '&') {
+    for (const Char c : segment) {
+        const auto u = static_cast<Unsigned>(c);
+        if (u <= 0x20 || u >= 0x7F || c == Char('%') || c == Char('\\')) {
             return false;
         }
     }
-    for (const std::string& ext : extensions) {
-        if (segment.size() < ext.size()) {
+    // The segment is ASCII now: an extension matches when its tail, upper-cased
+    // letter for letter, is the extension (one with other letters never does).
+    for (const QString& ext : extensions) {
+        const size_t size = size_t(ext.size());
+        if (segment.size() < size) {
             continue;
         }
-        const std::string_view tail = segment.substr(segment.size() - ext.size());
+        const std::basic_string_view<Char> tail = segment.substr(segment.size() - size);
         bool same = true;
-        for (size_t i = 0; i < ext.size() && same; ++i) {
-            char c = tail[i];
-            if (c >= 'a' && c <= 'z') {
-                c = char(c - 'a' + 'A');
+        for (size_t i = 0; i < size && same; ++i) {
+            auto c = static_cast<char16_t>(static_cast<Unsigned>(tail[i]));
+            if (c >= u'a' && c <= u'z') {
+                c = char16_t(c - u'a' + u'A');
             }
-            same = c == ext[i];
+            same = c == ext[qsizetype(i)].unicode();
         }
         if (same) {
             return false;
@@ -149,16 +219,16 @@ bool PlainlyOtherTypeUtf8(std::string_view value, const std::vector<std::string>
     return true;
 }
 
+bool PlainlyOtherType(QStringView value, const QStringList& extensions) {
+    return PlainlyOtherType(std::u16string_view(value.utf16(), size_t(value.size())), extensions);
+}
+
 QUrl DocumentBase(const QUrl& pageAddress, const QString& baseHref);
 
 class Collector final : public PageReader::Listener {
 public:
     Collector(const QUrl& pageAddress, const FileTypeSet& types, qsizetype maxFiles)
-        : pageAddress_(pageAddress),
-          base_(pageAddress),
-          types_(types),
-          asciiExtensions_(AsciiExtensions(types)),
-          maxFiles_(maxFiles) {}
+        : pageAddress_(pageAddress), base_(pageAddress), types_(types), maxFiles_(maxFiles) {}
 
     void ElementStarted(std::string_view name, std::span<const PageAttribute> attributes) override {
         const Kind kind = KindOf(name, attributes);
@@ -166,20 +236,38 @@ public:
         if (kind == Kind::Applet) {
             codebase = Attribute(attributes, "codebase");
         }
+        std::string_view itemAttribute;
+        if (const std::optional<std::string_view> itemprop = Attribute(attributes, "itemprop");
+            itemprop && ItemPropNamesMedia(*itemprop)) {
+            itemAttribute = MicrodataUrlAttribute(name);
+        }
         for (const PageAttribute& a : attributes) {
             if (a.name == "style") {
-                if (ContainsUrlCall(a.value)) {
-                    for (const QString& url : CssUrls(QString::fromUtf8(a.value))) {
-                        Add(url);
-                    }
-                }
+                AddCssUrls(a.value);
                 continue;
             }
-            switch (TakeAttribute(kind, a.name)) {
+            Take take = TakeAttribute(kind, a.name);
+            if (take == Take::No) {
+                switch (LazyAttribute(a.name)) {
+                    case Lazy::No:
+                        break;
+                    case Lazy::Value:
+                        // A background kept for later is often written as CSS.
+                        take = ContainsUrlCall(a.value) ? Take::Css : Take::Value;
+                        break;
+                    case Lazy::Srcset:
+                        take = Take::Srcset;
+                        break;
+                }
+            }
+            if (take == Take::No && !itemAttribute.empty() && a.name == itemAttribute) {
+                take = Take::Value;
+            }
+            switch (take) {
                 case Take::No:
                     break;
                 case Take::Value:
-                    if (!PlainlyOtherTypeUtf8(a.value, asciiExtensions_)) {
+                    if (!PlainlyOtherType(a.value, types_.extensions())) {
                         Add(QString::fromUtf8(a.value), codebase);
                     }
                     break;
@@ -192,6 +280,9 @@ public:
                         Add(item.toString(), codebase);
                     }
                     break;
+                case Take::Css:
+                    AddCssUrls(a.value);
+                    break;
             }
         }
         if (kind == Kind::Base && !baseSeen_) {
@@ -202,17 +293,31 @@ public:
                 base_ = DocumentBase(pageAddress_, QString::fromUtf8(*href));
             }
         }
+        if (name == "style") {
+            raw_ = Raw::Style;
+        } else if (name == "script") {
+            const std::optional<std::string_view> type = Attribute(attributes, "type");
+            raw_ = type && IsJsonLd(*type) ? Raw::JsonLd : Raw::Ignored;
+        }
     }
 
-    void StyleText(std::string_view css) override { style_.append(css); }
-
-    void StyleEnded() override {
-        if (ContainsUrlCall(style_)) {
-            for (const QString& url : CssUrls(QString::fromUtf8(style_))) {
-                Add(url);
-            }
+    void RawText(std::string_view, std::string_view text) override {
+        if (raw_ != Raw::Ignored) {
+            rawText_.append(text);
         }
-        style_.clear();
+    }
+
+    void RawTextEnded(std::string_view) override {
+        if (raw_ == Raw::Style) {
+            AddCssUrls(rawText_);
+        } else if (raw_ == Raw::JsonLd) {
+            const QJsonDocument json = QJsonDocument::fromJson(
+                QByteArray::fromRawData(rawText_.data(), qsizetype(rawText_.size())));
+            AddJsonLdFiles(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()),
+                           0);
+        }
+        rawText_.clear();
+        raw_ = Raw::Ignored;
     }
 
     PageFiles TakeFiles() { return std::move(result_); }
@@ -235,7 +340,9 @@ private:
         Anchor,
         Base,
     };
-    enum class Take { No, Value, Srcset, List };
+    enum class Take { No, Value, Srcset, List, Css };
+    // What the text of the <style> or <script> being read is.
+    enum class Raw { Ignored, Style, JsonLd };
 
     static Kind KindOf(std::string_view name, std::span<const PageAttribute> attributes) {
         if (name == "img") {
@@ -253,7 +360,8 @@ private:
         if (name == "audio") {
             return Kind::Audio;
         }
-        if (name == "track" || name == "embed" || name == "bgsound") {
+        if (name == "track" || name == "embed" || name == "bgsound" || name == "iframe" ||
+            name == "frame") {
             return Kind::SrcOnly;
         }
         if (name == "input") {
@@ -293,11 +401,10 @@ private:
         switch (kind) {
             case Kind::Img:
             case Kind::Source:
-                if (name == "src" || name == "data-src" || name == "data-lazy-src" ||
-                    name == "data-original") {
+                if (name == "src") {
                     return Take::Value;
                 }
-                return name == "srcset" || name == "data-srcset" ? Take::Srcset : Take::No;
+                return name == "srcset" ? Take::Srcset : Take::No;
             case Kind::Video:
                 return name == "src" || name == "poster" ? Take::Value : Take::No;
             case Kind::Audio:
@@ -329,42 +436,27 @@ private:
 
     void Add(const QString& value, std::optional<std::string_view> codebase = std::nullopt);
 
+    void AddCssUrls(std::string_view css) {
+        if (ContainsUrlCall(css)) {
+            for (const QString& url : CssUrls(QString::fromUtf8(css))) {
+                Add(url);
+            }
+        }
+    }
+
+    void AddJsonLdFiles(const QJsonValue& value, int depth);
+    void AddJsonLdReference(const QJsonValue& value, int depth);
+
     const QUrl pageAddress_;
     QUrl base_;  // the page's address, or its first <base href> once seen
     bool baseSeen_ = false;
     const FileTypeSet& types_;
-    const std::vector<std::string> asciiExtensions_;
     const qsizetype maxFiles_;
     PageFiles result_;
     QSet<QString> seen_;
-    std::string style_;
+    Raw raw_ = Raw::Ignored;
+    std::string rawText_;  // the <style> or JSON-LD text being read
 };
-
-// True when the name a reference ends with has none of the kept types,
-// whatever the reference resolves against: resolving keeps a last path segment
-// that is written out (not empty, "." or "..", and nothing in it that the
-// address parser would change). Most references name pages, not files; this
-// spares them the costly resolution.
-bool PlainlyOtherType(QStringView value, const FileTypeSet& types) {
-    qsizetype end = value.size();
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'?' || value[i] == u'#') {
-            end = i;
-            break;
-        }
-    }
-    const QStringView path = value.first(end);
-    const QStringView segment = path.sliced(path.lastIndexOf(u'/') + 1);
-    if (segment.isEmpty() || segment == u"." || segment == u"..") {
-        return false;
-    }
-    for (const QChar c : segment) {
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'%' || c == u'\\') {
-            return false;
-        }
-    }
-    return !types.Matches(segment);
-}
 
 // Where relative references are resolved once a <base href> is read: the
 // base resolved against the page's address when it is an http or https
@@ -391,7 +483,7 @@ QUrl CodebaseFolder(const QUrl& base, const QString& codebase) {
 }
 
 void Collector::Add(const QString& value, std::optional<std::string_view> codebase) {
-    if (value.isEmpty() || PlainlyOtherType(value, types_)) {
+    if (value.isEmpty() || PlainlyOtherType(QStringView(value), types_.extensions())) {
         return;
     }
     if (result_.files.size() >= maxFiles_) {
@@ -433,184 +525,72 @@ void Collector::Add(const QString& value, std::optional<std::string_view> codeba
     result_.files.append(PageFile{resolved.reference, addressText, localName});
 }
 
-// One srcset candidate and what its descriptor says.
-struct Candidate {
-    QStringView url;
-    double width = -1;
-    double density = 1;
-};
+// Linked data names a thing's pictures and media under "image", "contentUrl"
+// and "thumbnailUrl", as an address, a list of them, or an object (an
+// ImageObject...) with its own "url"; a media object's "url" is the file too.
+// Everything is searched, nested objects and "@graph" lists included, each
+// object in its keys' order.
+constexpr int kMaxJsonDepth = 32;
+
+bool IsMediaObjectType(const QJsonValue& type) {
+    static const QStringList kTypes = {
+        QStringLiteral("ImageObject"), QStringLiteral("VideoObject"), QStringLiteral("AudioObject"),
+        QStringLiteral("MediaObject"), QStringLiteral("3DModel"),
+    };
+    if (type.isArray()) {
+        const QJsonArray types = type.toArray();
+        return std::any_of(types.begin(), types.end(),
+                           [](const QJsonValue& t) { return kTypes.contains(t.toString()); });
+    }
+    return kTypes.contains(type.toString());
+}
+
+void Collector::AddJsonLdFiles(const QJsonValue& value, int depth) {
+    if (depth > kMaxJsonDepth) {
+        return;
+    }
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            AddJsonLdFiles(item, depth + 1);
+        }
+        return;
+    }
+    if (!value.isObject()) {
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    const bool mediaObject = IsMediaObjectType(object.value(QStringLiteral("@type")));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (key == u"image" || key == u"contentUrl" || key == u"thumbnailUrl" ||
+            (mediaObject && key == u"url")) {
+            AddJsonLdReference(it.value(), depth + 1);
+        } else {
+            AddJsonLdFiles(it.value(), depth + 1);
+        }
+    }
+}
+
+void Collector::AddJsonLdReference(const QJsonValue& value, int depth) {
+    if (depth > kMaxJsonDepth) {
+        return;
+    }
+    if (value.isString()) {
+        Add(value.toString());
+    } else if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            AddJsonLdReference(item, depth + 1);
+        }
+    } else if (value.isObject()) {
+        const QJsonValue url = value.toObject().value(QStringLiteral("url"));
+        if (url.isString()) {
+            Add(url.toString());
+        }
+        AddJsonLdFiles(value, depth + 1);
+    }
+}
 
 }  // namespace
-
-QString LargestSrcsetCandidate(QStringView srcset) {
-    std::optional<Candidate> best;
-    bool bestByWidth = false;
-    qsizetype i = 0;
-    const qsizetype n = srcset.size();
-    while (i < n) {
-        while (i < n && (IsHtmlSpace(srcset[i]) || srcset[i] == u',')) {
-            ++i;
-        }
-        if (i >= n) {
-            break;
-        }
-        const qsizetype start = i;
-        while (i < n && !IsHtmlSpace(srcset[i])) {
-            ++i;
-        }
-        Candidate candidate;
-        candidate.url = srcset.sliced(start, i - start);
-        bool hasDescriptors = true;
-        if (candidate.url.endsWith(u',')) {
-            // "a.jpg, b.jpg 2x": the comma ends the candidate; it has none.
-            while (candidate.url.endsWith(u',')) {
-                candidate.url.chop(1);
-            }
-            hasDescriptors = false;
-        }
-        if (hasDescriptors) {
-            // The descriptors run to the next comma outside parentheses.
-            const qsizetype from = i;
-            int depth = 0;
-            while (i < n && (depth > 0 || srcset[i] != u',')) {
-                if (srcset[i] == u'(') {
-                    ++depth;
-                } else if (srcset[i] == u')' && depth > 0) {
-                    --depth;
-                }
-                ++i;
-            }
-            for (QStringView token :
-                 srcset.sliced(from, i - from).tokenize(u' ', Qt::SkipEmptyParts)) {
-                token = token.trimmed();
-                if (token.size() < 2) {
-                    continue;
-                }
-                bool ok = false;
-                const double number = token.chopped(1).toDouble(&ok);
-                if (!ok || number <= 0) {
-                    continue;
-                }
-                if (token.endsWith(u'w')) {
-                    candidate.width = number;
-                } else if (token.endsWith(u'x')) {
-                    candidate.density = number;
-                }
-            }
-        }
-        if (candidate.url.isEmpty()) {
-            continue;
-        }
-        const bool byWidth = candidate.width > 0;
-        bool better = !best.has_value();
-        if (best) {
-            if (byWidth != bestByWidth) {
-                better = byWidth;  // widths say more than densities
-            } else if (byWidth) {
-                better = candidate.width > best->width;
-            } else {
-                better = candidate.density > best->density;
-            }
-        }
-        if (better) {
-            best = candidate;
-            bestByWidth = byWidth;
-        }
-    }
-    return best ? best->url.toString() : QString();
-}
-
-QStringList CssUrls(QStringView css) {
-    QStringList urls;
-    const qsizetype n = css.size();
-    // Reads a CSS escape at css[i] == '\\'; appends what it stands for.
-    const auto escape = [&](qsizetype& i, QString& out) {
-        ++i;
-        if (i >= n) {
-            return;
-        }
-        qsizetype digits = 0;
-        char32_t value = 0;
-        while (i < n && digits < 6 && HexDigitValue(css[i].unicode()) >= 0) {
-            value = value * 16 + char32_t(HexDigitValue(css[i].unicode()));
-            ++i;
-            ++digits;
-        }
-        if (digits == 0) {
-            if (css[i] != u'\n') {
-                out += css[i];
-            }
-            ++i;
-            return;
-        }
-        if (i < n && IsHtmlSpace(css[i])) {
-            ++i;
-        }
-        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            value = QChar::ReplacementCharacter;
-        }
-        const char32_t code[1] = {value};
-        out += QString::fromUcs4(code, 1);
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = css[i];
-        if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
-            const qsizetype end = css.indexOf(u"*/", i + 2);
-            i = end < 0 ? n : end + 2;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            // A string outside url(...) names nothing.
-            for (++i; i < n && css[i] != c && css[i] != u'\n'; ++i) {
-                if (css[i] == u'\\') {
-                    ++i;
-                }
-            }
-            ++i;
-            continue;
-        }
-        const bool startsCall = (c == u'u' || c == u'U') && i + 4 <= n &&
-                                css.sliced(i, 4).compare(u"url(", Qt::CaseInsensitive) == 0 &&
-                                (i == 0 || !(css[i - 1].isLetterOrNumber() || css[i - 1] == u'-' ||
-                                             css[i - 1] == u'_' || css[i - 1] == u'\\'));
-        if (!startsCall) {
-            ++i;
-            continue;
-        }
-        i += 4;
-        while (i < n && IsHtmlSpace(css[i])) {
-            ++i;
-        }
-        QString url;
-        if (i < n && (css[i] == u'"' || css[i] == u'\'')) {
-            const QChar quote = css[i++];
-            while (i < n && css[i] != quote && css[i] != u'\n') {
-                if (css[i] == u'\\') {
-                    escape(i, url);
-                } else {
-                    url += css[i++];
-                }
-            }
-            ++i;
-        } else {
-            while (i < n && css[i] != u')' && !IsHtmlSpace(css[i])) {
-                if (css[i] == u'\\') {
-                    escape(i, url);
-                } else {
-                    url += css[i++];
-                }
-            }
-        }
-        while (i < n && css[i] != u')') {
-            ++i;
-        }
-        if (!url.trimmed().isEmpty()) {
-            urls.append(url);
-        }
-    }
-    return urls;
-}
 
 PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
                            PageReader& reader, qsizetype maxFiles) {

@@ -41,31 +41,26 @@ struct PageFiles {
 inline constexpr qsizetype kMaxPageFiles = 100000;
 
 // Every file the page names in the places a browser loads or links files
-// from (img and its srcset and lazy-loading attributes, picture/source,
-// video, audio, track, embed, object, param, applet, bgsound, background,
-// input type=image, icon links, og:/twitter: meta, links to files, CSS
-// url(...) in style attributes and <style> elements), in document order,
-// each address once. References are resolved as they are read, against the
-// page's address or, from where it stands on, the page's first <base href>,
-// as a browser fetches them while it reads the page. Only http and https
-// addresses are kept (data:, javascript:, mailto: ... are skipped), and only
-// names of a type of `types`, judged on the path alone (query and fragment
-// ignored), in any letter case. `pageAddress` is the page's final address
-// after redirects; empty for a saved page. One pass over the page; memory
-// beyond the page text grows only with the files found.
+// from (img and its srcset, picture/source, video, audio, track, embed,
+// object, param, applet, bgsound, iframe, frame, background, input
+// type=image, icon and preload links, og:/twitter: meta, links to files, CSS
+// url(...) in style attributes and <style> elements, the content of
+// <noscript>), in the attributes lazy-loading scripts keep addresses in on
+// any element (data-src, data-srcset, data-original, ...), in JSON-LD
+// (image, contentUrl, thumbnailUrl) and in microdata (itemprop image,
+// contentUrl, thumbnailUrl), in document order, each address once.
+// References are resolved as they are read, against the page's address or,
+// from where it stands on, the page's first <base href>, as a browser fetches
+// them while it reads the page. Only http and https addresses are kept
+// (data:, javascript:, mailto: ... are skipped), and only names of a type of
+// `types`, judged on the path alone (query and fragment ignored), in any
+// letter case. `pageAddress` is the page's final address after redirects;
+// empty for a saved page. One pass over the page; memory beyond the page text
+// grows only with the files found.
 PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
                            PageReader& reader, qsizetype maxFiles = kMaxPageFiles);
 // The same with the libxml2 reader.
 PageFiles CollectPageFiles(QStringView pageText, const QUrl& pageAddress, const FileTypeSet& types,
                            qsizetype maxFiles = kMaxPageFiles);
-
-// The address of the largest candidate of a srcset value: the widest when
-// the candidates give widths ("640w"), else the densest ("2x"; none means
-// 1x). The first one wins a tie; empty when the value names none.
-QString LargestSrcsetCandidate(QStringView srcset);
-
-// The addresses of every url(...) in a style sheet or a style attribute, in
-// order, with CSS escapes and quotes removed.
-QStringList CssUrls(QStringView css);
 
 }  // namespace zamuro

@@ -16,8 +16,8 @@ struct PageAttribute {
 
 // Reads a whole page as a browser's HTML parser does and reports what the
 // whole-page reading needs: every start tag with its attributes and the text
-// of <style> elements, in document order. Kept small so that another parser
-// can take the place of the one we use.
+// of <style> and <script> elements, in document order. Kept small so that
+// another parser can take the place of the one we use.
 class PageReader {
 public:
     class Listener {
@@ -26,10 +26,11 @@ public:
         // A start tag (implied ones included); the name in lower case.
         virtual void ElementStarted(std::string_view name,
                                     std::span<const PageAttribute> attributes) = 0;
-        // A piece of the text of a <style> element; one element's text may
-        // come in several pieces, and StyleEnded follows the last.
-        virtual void StyleText(std::string_view css) = 0;
-        virtual void StyleEnded() = 0;
+        // A piece of the text of a <style> or <script> element (`element`
+        // says which); one element's text may come in several pieces, and
+        // RawTextEnded follows the last.
+        virtual void RawText(std::string_view element, std::string_view text) = 0;
+        virtual void RawTextEnded(std::string_view element) = 0;
     };
 
     virtual ~PageReader() = default;

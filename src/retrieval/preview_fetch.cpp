@@ -109,8 +109,8 @@ private:
 }  // namespace
 
 PreviewFetch::PreviewFetch(TransferClient& client, PreviewCache& cache,
-                           const HarvestSettings& settings, const std::atomic<bool>& cancel)
-    : client_(client), cache_(cache), settings_(settings), cancel_(cancel) {}
+                           const HarvestSettings& settings)
+    : client_(client), cache_(cache), settings_(settings) {}
 
 bool PreviewFetch::IsPicture(const QString& localName) {
     static const QStringList kPictures = {
@@ -127,9 +127,12 @@ bool PreviewFetch::Run(const std::vector<PlannedFile>& files,
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
                    HarvestSettings::kMaxParallelTransfers);
+    // As a harvest: as many connections as transfers, to one host and in all.
+    client_.pool().setLimits({engineSettings.maxTransfers, engineSettings.maxTransfers});
     engineSettings.retries =
         std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
-    TransferEngine engine(client_, settings_.transfer, engineSettings, cancel_);
+    TransferEngine engine(client_.pool(), client_.cancelToken(), settings_.transfer,
+                          engineSettings);
     return engine.Run(queue);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -31,8 +30,8 @@ public:
     static constexpr qint64 kWholePictureLimit = qint64(20) << 20;
     static constexpr qint64 kHeadBytes = qint64(64) << 10;
 
-    PreviewFetch(TransferClient& client, PreviewCache& cache, const HarvestSettings& settings,
-                 const std::atomic<bool>& cancel);
+    // Over the client's connections, stopped by its cancel token.
+    PreviewFetch(TransferClient& client, PreviewCache& cache, const HarvestSettings& settings);
 
     // Whether a file of this name is fetched whole (a picture).
     static bool IsPicture(const QString& localName);
@@ -46,7 +45,6 @@ private:
     TransferClient& client_;
     PreviewCache& cache_;
     HarvestSettings settings_;
-    const std::atomic<bool>& cancel_;
 };
 
 }  // namespace zamuro

@@ -34,6 +34,7 @@
 #include "settings_dialog.h"
 #include "size_text.h"
 #include "state_messages.h"
+#include "window_geometry.h"
 #include "zamuro_version.h"
 
 // Resources are compiled into a static library; this keeps them linked in.
@@ -421,7 +422,7 @@ void Form1::StartWorkers(const TransferSettings& settings) {
     if (store_ == nullptr) {
         harvestSettings_.transfer = settings;
     }
-    harvestWorker_ = new HarvestWorker(*this, this, downloadFolder_, settings);
+    harvestWorker_ = new HarvestWorker(*this, *this, this, downloadFolder_, settings);
     harvestWorker_->moveToThread(&harvestThread_);
     connect(&harvestThread_, &QThread::finished, harvestWorker_, &QObject::deleteLater);
     connect(harvestWorker_, &HarvestWorker::Finished, this, &Form1::OnHarvestFinished);
@@ -462,6 +463,8 @@ QString Form1::KeywordText() {
     return Text1->text();
 }
 
+// The harvest's worker reads the folder's shared copy instead, so that it
+// never waits for this thread; this stays the folder's one answer here.
 QString Form1::DownloadFolder() {
     return Dir->path();
 }
@@ -470,18 +473,16 @@ void Form1::SetStatusText(const QString& text) {
     SB->showMessage(text);
 }
 
+// The harvest's worker does not pass this on: each stored file is added
+// through FileStored instead. It re-reads the folder for everything else.
 void Form1::RefreshFileList() {
     File->Refresh();
 }
 
-void Form1::FileStarted(qsizetype index, qsizetype total, const QString&, const QString&) {
+void Form1::FileStarted(qsizetype index, qsizetype total, const PlannedFile&) {
     fileIndex_ = index;
     fileCount_ = total;
     UpdateProgress(0, -1);
-}
-
-void Form1::FileProgress(qint64 received, qint64 total) {
-    UpdateProgress(received, total);
 }
 
 void Form1::FileStateChanged(qsizetype, qint16 state) {
@@ -495,6 +496,8 @@ void Form1::ProgressChanged(const HarvestProgress& progress) {
     bytesInFlight_ = progress.bytesInFlight;
     if (progress.inFlight != 1) {
         UpdateProgress(progress.bytesInFlight, -1);
+    } else if (progress.fileMoved) {
+        UpdateProgress(progress.fileReceived, progress.fileTotal);
     }
 }
 
@@ -824,9 +827,8 @@ void Form1::RestoreChoices() {
         !Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
         Dir->setPath(QDir::rootPath());
     }
-    if (!choices.geometry.isEmpty()) {
-        // Qt keeps the window on a screen that is there now.
-        restoreGeometry(choices.geometry);
+    if (store_) {
+        RestoreWindowGeometry(*store_, *this);
     }
 }
 
@@ -839,7 +841,7 @@ void Form1::SaveChoices() {
     choices.keyword = Text1->text();
     choices.wholePage = WholePage->isChecked();
     choices.downloadFolder = Dir->path();
-    choices.geometry = saveGeometry();
+    SaveWindowGeometry(*store_, *this);
     SettingsStore store(*store_);
     store.SaveHarvestSettings(harvestSettings_);
     store.SaveWindowChoices(choices);

@@ -2,32 +2,30 @@
 
 namespace zamuro::ui {
 
-PreviewWorker::PreviewWorker(TransferSettings settings) : Inet2(settings) {}
+PreviewWorker::PreviewWorker(TransferSettings settings) : Inet2(pool_, cancel_, settings) {}
 
 PreviewWorker::~PreviewWorker() = default;
 
 void PreviewWorker::Cancel() {
-    cancelled_.store(true);
-    Inet2.Cancel();
+    cancel_.Cancel();
 }
 
 void PreviewWorker::ClearCancel() {
-    cancelled_.store(false);
+    cancel_.Reset();
 }
 
 void PreviewWorker::Preview(const QString& address, const QString& keyword,
                             const HarvestSettings& settings, std::shared_ptr<PreviewCache> cache) {
-    if (cancelled_.load()) {
+    if (cancel_.IsCancelled()) {
         emit Finished();
         return;
     }
-    Inet2.ResetCancel();
     Inet2.setSettings(settings.transfer);
     QString page;
     try {
         page = Inet2.OpenURL(address, icString);
     } catch (const RetrievalError& e) {
-        if (!cancelled_.load()) {
+        if (!cancel_.IsCancelled()) {
             emit PageFailed(address, e);
         }
         emit Finished();
@@ -41,7 +39,7 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
     page = QString();
     emit PageRead(address, pageAddress, QList<PlannedFile>(plan.files.begin(), plan.files.end()));
     if (cache && cache->isValid() && !plan.files.empty()) {
-        PreviewFetch fetch(Inet2, *cache, settings, cancelled_);
+        PreviewFetch fetch(Inet2, *cache, settings);
         fetch.Run(plan.files, [this](const PreviewedFile& file) { emit FileFetched(file); });
     }
     emit Finished();

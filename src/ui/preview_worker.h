@@ -3,8 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <memory>
+#include "cancel_token.h"
+#include "connection_pool.h"
 
 #include "harvest_job.h"
 #include "preview_cache.h"
@@ -39,8 +40,9 @@ signals:
     void Finished();
 
 private:
+    ConnectionPool pool_;
+    CancelToken cancel_;
     TransferClient Inet2;
-    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace zamuro::ui

@@ -186,69 +186,135 @@ INSTANTIATE_TEST_SUITE_P(
                           {"/i/a.gif", "//cdn/b.gif", "c&d.gif", "http://h/e.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SrcsetCase {
+// The values reach the type check with their character references decoded:
+// an "&" there is part of the name or of the query, never the start of a
+// reference still to decode.
+struct AmpersandCase {
     const char* name;
-    const char* srcset;
-    const char* largest;
+    const char* page;
+    QStringList expected;
 };
 
-void PrintTo(const SrcsetCase& c, std::ostream* os) {
+void PrintTo(const AmpersandCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SrcsetTest : public ::testing::TestWithParam<SrcsetCase> {};
+class AmpersandTest : public ::testing::TestWithParam<AmpersandCase> {};
 
-TEST_P(SrcsetTest, TakesTheLargestCandidate) {
-    EXPECT_EQ(LargestSrcsetCandidate(QString::fromUtf8(GetParam().srcset)),
-              QString::fromUtf8(GetParam().largest));
+TEST_P(AmpersandTest, DecodedValuesAreJudgedAsTheyStand) {
+    EXPECT_EQ(Collect(QString::fromUtf8(GetParam().page)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SrcsetTest,
-    ::testing::Values(SrcsetCase{"widths", "s.jpg 320w, l.jpg 1280w, m.jpg 640w", "l.jpg"},
-                      SrcsetCase{"densities", "a.jpg, b.jpg 3x, c.jpg 2x", "b.jpg"},
-                      SrcsetCase{"no_descriptor_is_1x", "a.jpg, b.jpg 0.5x", "a.jpg"},
-                      SrcsetCase{"fractional_density", "a.jpg 1.5x, b.jpg 1.25x", "a.jpg"},
-                      SrcsetCase{"tie_keeps_first", "a.jpg 2x, b.jpg 2x", "a.jpg"},
-                      SrcsetCase{"comma_in_address", "a.jpg?x=1,2 100w, b.jpg?y=3,4 200w",
-                                 "b.jpg?y=3,4"},
-                      SrcsetCase{"comma_inside_address", "a.jpg,b.jpg 2x", "a.jpg,b.jpg"},
-                      SrcsetCase{"comma_ends_address", "a.jpg, b.jpg 2x", "b.jpg"},
-                      SrcsetCase{"line_breaks", "\n  a.jpg 10w,\n  b.jpg 20w\n", "b.jpg"},
-                      SrcsetCase{"width_and_height", "a.jpg 100w 50h, b.jpg 90w 500h", "a.jpg"},
-                      SrcsetCase{"widths_beat_densities", "a.jpg 4x, b.jpg 100w", "b.jpg"},
-                      SrcsetCase{"single", "only.png", "only.png"}, SrcsetCase{"empty", " , ", ""}),
+    Cases, AmpersandTest,
+    ::testing::Values(
+        AmpersandCase{"query_names_a_picture", "<a href='a.php?x=1&y=b.jpg'>a</a>", {}},
+        AmpersandCase{"encoded_query_names_a_picture",
+                      "<img src='a.php?x=1&amp;y=b.jpg'><a href='a.php?x=1&amp;y=c.gif'>c</a>",
+                      {}},
+        AmpersandCase{"page_name_with_ampersand", "<a href='a&amp;b.php'>a</a>", {}},
+        AmpersandCase{"picture_name_with_ampersand",
+                      "<img src='x&amp;y.jpg'><a href='z&w.png'>z</a>",
+                      {"http://host/dir/x&y.jpg", "http://host/dir/z&w.png"}},
+        AmpersandCase{
+            "encoded_dot_makes_the_type", "<img src='p&#46;jpg'>", {"http://host/dir/p.jpg"}},
+        AmpersandCase{"encoded_question_mark_starts_the_query", "<img src='q&#63;r.jpg'>", {}},
+        AmpersandCase{"double_encoded_stays_once_decoded",
+                      "<img src='s&amp;amp;t.gif'>",
+                      {"http://host/dir/s&amp;t.gif"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct CssCase {
+// The places lazy-loading scripts, icons, frames, fallbacks for readers
+// without scripts, linked data and microdata name files in.
+struct PlaceCase {
     const char* name;
-    const char* css;
-    QStringList urls;
+    const char* page;
+    QStringList expected;
 };
 
-void PrintTo(const CssCase& c, std::ostream* os) {
+void PrintTo(const PlaceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CssUrlsTest : public ::testing::TestWithParam<CssCase> {};
+class PlacesTest : public ::testing::TestWithParam<PlaceCase> {};
 
-TEST_P(CssUrlsTest, FindsEveryUrl) {
-    EXPECT_EQ(CssUrls(QString::fromUtf8(GetParam().css)), GetParam().urls);
+TEST_P(PlacesTest, FindsTheFilesNamedThere) {
+    EXPECT_EQ(Collect(QString::fromUtf8(GetParam().page)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CssUrlsTest,
+    Cases, PlacesTest,
     ::testing::Values(
-        CssCase{"forms",
-                "a{b:url(x.png)} c{d:URL( \"y z.png\" )} e{f:url('w.gif')}",
-                {"x.png", "y z.png", "w.gif"}},
-        CssCase{"comment_skipped", "/* url(no.png) */ a{b:url(yes.png)}", {"yes.png"}},
-        CssCase{"string_skipped", "a{content:\"url(no.png)\"} b{c:url(yes.png)}", {"yes.png"}},
-        CssCase{
-            "escapes", "a{b:url(x\\(1\\).png)} c{d:url(\"\\732B.png\")}", {"x(1).png", "猫.png"}},
-        CssCase{"not_a_call", "a{b:myurl(x.png)}", {}},
-        CssCase{"image_set", "a{b:image-set(url(a.png) 1x, url(b.png) 2x)}", {"a.png", "b.png"}},
-        CssCase{"empty_and_unclosed", "a{b:url()} c{d:url(e.png", {"e.png"}}),
+        PlaceCase{"lazy_attributes_on_any_element",
+                  "<li data-original=a.jpg></li><div data-src=b.png></div>"
+                  "<span data-lazy-src=c.gif></span><section data-bg=d.webp></section>"
+                  "<div data-background=e.jpg></div><a href=#x data-full=f.jpg>f</a>"
+                  "<a data-large=g.jpg></a><figure data-hi-res=h.png></figure>"
+                  "<div data-srcset='i-1.jpg 1x, i-2.jpg 2x'></div>",
+                  {"http://host/dir/a.jpg", "http://host/dir/b.png", "http://host/dir/c.gif",
+                   "http://host/dir/d.webp", "http://host/dir/e.jpg", "http://host/dir/f.jpg",
+                   "http://host/dir/g.jpg", "http://host/dir/h.png", "http://host/dir/i-2.jpg"}},
+        PlaceCase{"lazy_background_written_as_css",
+                  "<div data-bg=\"url('/a.jpg')\"></div>"
+                  "<div data-background='url(&quot;b.png&quot;), url(c.webp)'></div>",
+                  {"http://host/a.jpg", "http://host/dir/b.png", "http://host/dir/c.webp"}},
+        PlaceCase{"other_data_attributes_and_other_types_left",
+                  "<div data-href=a.jpg data-image=b.jpg></div><button data-src=/api/more.json>"
+                  "</button><div data-original=page.html data-large=true></div>",
+                  {}},
+        PlaceCase{"every_kind_of_icon",
+                  "<link rel=mask-icon href=m.svg><link rel=android-icon href=a.png>"
+                  "<link rel='alternate ICON' href=x.ico><link rel=fluid-icon href=f.png>"
+                  "<link rel=apple-touch-icon-precomposed href=p.png>"
+                  "<link rel=iconic href=no1.png><link rel=stylesheet href=no2.png>"
+                  "<link rel=preload as=image href=hero.webp>"
+                  "<link rel=preload as=script href=app.js>",
+                  {"http://host/dir/m.svg", "http://host/dir/a.png", "http://host/dir/x.ico",
+                   "http://host/dir/f.png", "http://host/dir/p.png", "http://host/dir/hero.webp"}},
+        PlaceCase{"frames_of_a_kept_type",
+                  "<iframe src=banner.gif></iframe><iframe src=page.html></iframe>"
+                  "<iframe src='https://video.example/embed/1'></iframe>"
+                  "<frameset><frame src=title.JPG><frame src=menu.htm></frameset>",
+                  {"http://host/dir/banner.gif", "http://host/dir/title.JPG"}},
+        PlaceCase{
+            "noscript_content_is_markup",
+            "<html><head><noscript><img src=head.gif></noscript></head><body>"
+            "<img data-src=lazy.jpg src=blank.gif><noscript><img src=lazy.jpg>"
+            "<img src=only.png><video src=v.mp4></video></noscript></body></html>",
+            {"http://host/dir/head.gif", "http://host/dir/lazy.jpg", "http://host/dir/blank.gif",
+             "http://host/dir/only.png", "http://host/dir/v.mp4"}},
+        PlaceCase{"json_ld_strings_lists_and_objects",
+                  R"(<script type="application/ld+json">{"@type":"Product",
+                  "image":["/p/1.jpg","p/2.jpg",{"@type":"ImageObject","url":"p/3.png"}],
+                  "offers":{"url":"/buy.html"},"logo":"no.png"}</script>)",
+                  {"http://host/p/1.jpg", "http://host/dir/p/2.jpg", "http://host/dir/p/3.png"}},
+        PlaceCase{
+            "json_ld_nested_and_graph",
+            R"(<script type=" Application/LD+JSON ">{"@graph":[
+                  {"@type":"VideoObject","contentUrl":"v.mp4","thumbnailUrl":["t1.jpg","t2.jpg"]},
+                  {"@type":"ImageObject","url":"i.webp"},{"@type":"WebPage","url":"w.jpg"},
+                  {"author":{"image":{"url":"a.png","contentUrl":"a-full.png"}}}]}</script>)",
+            {"http://host/dir/v.mp4", "http://host/dir/t1.jpg", "http://host/dir/t2.jpg",
+             "http://host/dir/i.webp", "http://host/dir/a.png", "http://host/dir/a-full.png"}},
+        PlaceCase{"json_ld_top_level_list",
+                  R"(<script type="application/ld+json">[{"image":"a.jpg"},{"image":"b.jpg"}])"
+                  R"(</script>)",
+                  {"http://host/dir/a.jpg", "http://host/dir/b.jpg"}},
+        PlaceCase{"broken_json_and_other_scripts_name_nothing",
+                  R"(<script type="application/ld+json">{"image":"a.jpg",</script>)"
+                  R"(<script>var x = {"image":"b.jpg"};</script>)"
+                  R"(<script type="application/json">{"image":"c.jpg"}</script>)"
+                  R"(<script type="application/ld+json">{"image":"d.jpg"}</script>)",
+                  {"http://host/dir/d.jpg"}},
+        PlaceCase{"microdata_addresses",
+                  "<div itemscope><meta itemprop=image content=m.jpg>"
+                  "<link itemprop=contentUrl href=l.mp4><img itemprop=image src=i.png>"
+                  "<a itemprop='url image' href=a.jpg>a</a>"
+                  "<span itemprop=image>s.jpg</span><meta itemprop=name content=n.jpg>"
+                  "<meta itemprop=thumbnailUrl content=t.webp>"
+                  "<object itemprop=contentUrl data=o.swf></object></div>",
+                  {"http://host/dir/m.jpg", "http://host/dir/l.mp4", "http://host/dir/i.png",
+                   "http://host/dir/a.jpg", "http://host/dir/t.webp", "http://host/dir/o.swf"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageFiles, BrokenMarkupIsRecovered) {

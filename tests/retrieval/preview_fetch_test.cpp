@@ -65,9 +65,10 @@ TEST_P(PreviewFetches, TakeWhatAPreviewNeedsAndNoMore) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     PreviewCache cache(root.path());
-    TransferClient client;
-    const std::atomic<bool> cancel{false};
-    PreviewFetch fetch(client, cache, HarvestSettings{}, cancel);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
+    PreviewFetch fetch(client, cache, HarvestSettings{});
     const QString address = server.Url(QString::fromLatin1(path.c_str()));
     std::vector<PreviewedFile> reports;
     ASSERT_TRUE(fetch.Run(
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A host that records what a run stored and where it went.
-class Host : public HarvestHost {
+class Host : public HarvestHost, public HarvestObserver {
 public:
     QString address;
     QString folder;
@@ -142,11 +143,13 @@ TEST(HarvestPick, ChosenFilesOnlyAndCopiesNotFetchedAgain) {
     ASSERT_TRUE(cache->Store(server.Url("/a.png"), "copy of a", true));
     ASSERT_TRUE(cache->Store(server.Url("/b.png"), "beginning of b", false));
 
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     Host host;
     host.address = server.Url("/page.html");
     host.folder = folder.path();
-    HarvestJob job(client, host);
+    HarvestJob job(client, host, host);
     job.setPick({server.Url("/a.png"), server.Url("/b.png")}, cache);
     EXPECT_EQ(job.Run(), HarvestOutcome::Finished);
 

@@ -1,0 +1,238 @@
+#include "harvest_options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <memory>
+#include <optional>
+
+#include "cli_common.h"
+#include "file_types.h"
+#include "local_names.h"
+#include "settings_schema.h"
+#include "settings_store.h"
+
+namespace zamuro::cli {
+
+namespace {
+
+// The number an option gives for `setting`, or the message saying what it takes.
+std::optional<int> NumberOption(const QString& option, const QString& text,
+                                const IntSetting& setting, QString& error) {
+    const std::optional<int> value = setting.FromText(text);
+    if (!value) {
+        error = QStringLiteral("harvest: %1 takes a number from %2 to %3")
+                    .arg(option)
+                    .arg(setting.minimum)
+                    .arg(setting.maximum);
+    }
+    return value;
+}
+
+// The addresses of an input file: one per line, blanks around it ignored,
+// and so are empty lines and lines that begin with "#".
+std::optional<QStringList> ReadAddressList(const QString& path, QString& error) {
+    QFile file;
+    bool opened = false;
+    if (path == u'-') {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(path);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        error =
+            QStringLiteral("harvest: cannot read %1: %2")
+                .arg(path == u'-' ? QStringLiteral("standard input") : path, file.errorString());
+        return std::nullopt;
+    }
+    QStringList addresses;
+    for (const QString& line : QString::fromUtf8(bytes).split(u'\n')) {
+        const QString address = line.trimmed();
+        if (!address.isEmpty() && !address.startsWith(u'#')) {
+            addresses.append(address);
+        }
+    }
+    return addresses;
+}
+
+}  // namespace
+
+HarvestSettings LoadUserHarvestSettings() {
+    const std::unique_ptr<QSettings> stored = OpenUserSettings();
+    return SettingsStore(*stored).LoadHarvestSettings();
+}
+
+ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
+                                         const std::function<HarvestSettings()>& loadStored) {
+    ParsedHarvestOptions result;
+    HarvestOptions& options = result.options;
+    const auto fail = [&result](const QString& message) {
+        result.error = message;
+        return result;
+    };
+    QString keyword;
+    bool keywordGiven = false;
+    QString folder;
+    QString maxPageSize;
+    QString caFile;
+    QString jobs;
+    QString retries;
+    QString maxTime;
+    QString types;
+    bool typesGiven = false;
+    QString existing;
+    QString inputFile;
+    bool inputGiven = false;
+    QString failuresFile;
+    bool failuresGiven = false;
+    bool wholePage = false;
+    bool noReferer = false;
+    bool useSettings = false;
+    const ParsedArguments parsed =
+        ParseArguments(args, QStringLiteral("harvest"),
+                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
+                        {QStringLiteral("--dir"), &folder},
+                        {QStringLiteral("--max-page-size"), &maxPageSize},
+                        {QStringLiteral("--ca-file"), &caFile},
+                        {QStringLiteral("--jobs"), &jobs},
+                        {QStringLiteral("-j"), &jobs},
+                        {QStringLiteral("--retries"), &retries},
+                        {QStringLiteral("--max-time"), &maxTime},
+                        {QStringLiteral("--types"), &types, &typesGiven},
+                        {QStringLiteral("--existing"), &existing},
+                        {QStringLiteral("--input-file"), &inputFile, &inputGiven},
+                        {QStringLiteral("-i"), &inputFile, &inputGiven},
+                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven}},
+                       {{{QStringLiteral("--dry-run")}, &options.dryRun},
+                        {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
+                        {{QStringLiteral("--page")}, &wholePage},
+                        {{QStringLiteral("--no-referer")}, &noReferer},
+                        {{QStringLiteral("--use-settings")}, &useSettings}});
+    if (!parsed.error.isEmpty()) {
+        return fail(parsed.error);
+    }
+    // The window's settings only when asked for, so that a script's run does
+    // not depend on what someone last chose in the window.
+    HarvestSettings& settings = options.settings;
+    if (useSettings) {
+        settings = loadStored();
+    }
+    if (wholePage && keywordGiven) {
+        return fail(QStringLiteral("harvest: --keyword is not used with --page"));
+    }
+    if (wholePage) {
+        settings.mode = ReadingMode::WholePage;
+    } else if (keywordGiven) {
+        settings.mode = ReadingMode::Keyword;
+    }
+    // Only an absent keyword is the default: the empty one takes the value
+    // after every "=".
+    if (!keywordGiven) {
+        keyword = kDefaultKeyword.toString();
+    }
+    options.keyword = keyword;
+    if (typesGiven) {
+        const ParsedTypes choice = ParseTypeChoice(types);
+        if (!choice.error.isEmpty()) {
+            return fail(QStringLiteral("harvest: --types: ") + EscapeForTerminal(choice.error));
+        }
+        settings.types = choice.choice;
+        settings.customTypes = choice.customTypes;
+    }
+    if (!existing.isNull()) {
+        const std::optional<ExistingFiles> choice = setting::kExistingFiles.FromText(existing);
+        if (!choice) {
+            return fail(QStringLiteral("harvest: --existing takes %1, not '%2'")
+                            .arg(setting::kExistingFiles.Choices(), EscapeForTerminal(existing)));
+        }
+        settings.existingFiles = *choice;
+    }
+    if (noReferer) {
+        settings.sendReferer = false;
+    }
+    if (!maxPageSize.isNull()) {
+        const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
+        if (!bytes) {
+            return fail(QStringLiteral("harvest: --max-page-size takes a size such as 32M, 512K or "
+                                       "1048576, not '%1'")
+                            .arg(EscapeForTerminal(maxPageSize)));
+        }
+        settings.transfer.maxPageBytes = *bytes;
+    }
+    if (!caFile.isNull()) {
+        QFile file(caFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("harvest: cannot read the certificate file %1: %2")
+                            .arg(caFile, file.errorString()));
+        }
+        settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
+    }
+    QString error;
+    if (!jobs.isNull()) {
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--jobs"), jobs, setting::kParallelTransfers, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.parallelTransfers = *n;
+    }
+    if (!retries.isNull()) {
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--retries"), retries, setting::kRetries, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.retries = *n;
+    }
+    if (!maxTime.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--max-time"), maxTime,
+                                                  setting::kMaxTransferSeconds, error);
+        if (!n) {
+            return fail(error + QStringLiteral(" seconds (0: no limit)"));
+        }
+        settings.transfer.maxTransferTime = std::chrono::seconds(*n);
+    }
+
+    if (inputGiven) {
+        if (!parsed.positional.isEmpty()) {
+            return fail(
+                QStringLiteral("harvest: give the addresses either with -i or as an "
+                               "argument, not both"));
+        }
+        if (inputFile.isEmpty()) {
+            return fail(QStringLiteral("harvest: -i needs a file (or - for standard input)"));
+        }
+        const std::optional<QStringList> list = ReadAddressList(inputFile, error);
+        if (!list) {
+            return fail(error);
+        }
+        if (list->isEmpty()) {
+            return fail(QStringLiteral("harvest: %1 holds no address")
+                            .arg(inputFile == u'-' ? QStringLiteral("standard input") : inputFile));
+        }
+        options.addresses = *list;
+        options.fromInputFile = true;
+    } else if (parsed.positional.isEmpty()) {
+        return fail(QStringLiteral("harvest: no address given"));
+    } else if (parsed.positional.size() > 1) {
+        return fail(QStringLiteral("harvest: takes one address"));
+    } else {
+        options.addresses = parsed.positional;
+    }
+
+    if (failuresGiven) {
+        if (failuresFile.isEmpty()) {
+            return fail(QStringLiteral("harvest: --failures needs a file"));
+        }
+        options.failuresFile = failuresFile;
+    }
+
+    options.folder = folder.isEmpty() ? QDir::currentPath() : folder;
+    options.folder = QDir::toNativeSeparators(QFileInfo(options.folder).absoluteFilePath());
+    return result;
+}
+
+}  // namespace zamuro::cli
