@@ -852,7 +852,9 @@ TEST_P(FailureReasons, EachFailureIsClassified) {
     TransferSettings settings;
     settings.stallTimeout = std::chrono::milliseconds(300);
     settings.maxPageBytes = 1000;
-    TransferClient client(settings);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings);
     try {
         client.OpenURL(address);
         ADD_FAILURE() << "the fetch did not fail";
@@ -906,7 +908,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FailureReasons, UntrustedCertificateIsTls) {
     TlsServer server;
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     try {
         client.OpenURL(server.Url("/a.gif"));
         ADD_FAILURE() << "an untrusted certificate was accepted";
