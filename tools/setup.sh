@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
   # https: libcurl only recommends the certificate bundle
