@@ -26,7 +26,7 @@ QByteArray FailureRecord(const FileFailure& failure) {
         .toUtf8();
 }
 
-class CliHost : public HarvestHost {
+class CliHost : public HarvestHost, public HarvestObserver {
 public:
     CliHost(QString keyword, QString folder, Reporter& reporter, QSaveFile* failures)
         : keyword_(std::move(keyword)),
@@ -44,16 +44,20 @@ public:
     QString KeywordText() override { return keyword_; }
     QString DownloadFolder() override { return folder_; }
     void SetStatusText(const QString& text) override { status_ = text; }
+    // Nothing shows the folder here.
     void RefreshFileList() override {}
-    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
-                     const QString& fetchAddress) override {
-        reporter_.Started(index, total, reference, fetchAddress);
-    }
-    void FileBytes(qsizetype index, qint64 received, qint64 total) override {
-        reporter_.Progress(index, received, total);
+
+    void PageStateChanged(qint16 state) override { reporter_.State(-1, state); }
+    void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) override {
+        reporter_.Started(index, total, file);
     }
     void FileStateChanged(qsizetype index, qint16 state) override { reporter_.State(index, state); }
-    void ProgressChanged(const HarvestProgress& progress) override { reporter_.Overall(progress); }
+    void ProgressChanged(const HarvestProgress& progress) override {
+        if (progress.fileMoved) {
+            reporter_.Progress(progress.file, progress.fileReceived, progress.fileTotal);
+        }
+        reporter_.Overall(progress);
+    }
     void FileFailed(const FileFailure& failure) override {
         reporter_.Message(QStringLiteral("%1 (%2): %3")
                               .arg(EscapeForTerminal(failure.reference),
@@ -145,9 +149,12 @@ QByteArray DryRunLines(const QString& page, const QUrl& pageAddress, const Harve
 int DryRun(TransferClient& client, const QString& address, const HarvestOptions& options,
            Reporter& reporter) {
     QString page;
+    client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
     try {
         page = client.OpenURL(address, icString);
+        client.setStateHandler(nullptr);
     } catch (const RetrievalError& e) {
+        client.setStateHandler(nullptr);
         reporter.Finish();
         if (e.kind() == RetrievalError::Kind::Cancelled) {
             return StopStatus(kExitInterrupted);
@@ -189,14 +196,12 @@ int RunHarvest(const QStringList& args) {
     }
 
     Reporter reporter(options.quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
-    TransferClient client(settings.transfer);
-    client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
-    InterruptCancels interrupts(client);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings.transfer);
+    const InterruptCancels interrupts(cancel);
     CliHost host(options.keyword, options.folder, reporter, failures.get());
-    HarvestJob job(client, host, settings);
-    // A signal that comes before the job is known cancels the client, which
-    // the job's run sees too.
-    interrupts.setJob(&job);
+    HarvestJob job(client, host, host, settings);
 
     const QStringList& addresses = options.addresses;
     const bool several = options.fromInputFile;
@@ -244,7 +249,6 @@ int RunHarvest(const QStringList& args) {
             break;
         }
     }
-    interrupts.setJob(nullptr);
 
     // Also after a cancellation: the files that failed so far can be tried again.
     if (failures && !failures->commit()) {

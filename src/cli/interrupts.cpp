@@ -4,23 +4,20 @@
 #include <csignal>
 #include <iterator>
 
+#include "cancel_token.h"
 #include "cli_common.h"
-#include "harvest_job.h"
-#include "transfer_client.h"
 
 namespace zamuro::cli {
 
 namespace {
 
-// What Ctrl-C (SIGINT), SIGTERM and SIGHUP cancel. Cancel() only stores
-// lock-free atomics, which is all a signal handler may do.
-std::atomic<TransferClient*> gClient{nullptr};
-std::atomic<HarvestJob*> gJob{nullptr};
+// What Ctrl-C (SIGINT), SIGTERM and SIGHUP cancel. Cancel() only stores a
+// lock-free atomic, which is all a signal handler may do.
+std::atomic<CancelToken*> gCancel{nullptr};
 // Why the run was stopped from outside: the signal's number (SIGPIPE for an
 // output that lost its reader), or 0.
 std::atomic<int> gStopSignal{0};
-static_assert(std::atomic<TransferClient*>::is_always_lock_free);
-static_assert(std::atomic<HarvestJob*>::is_always_lock_free);
+static_assert(std::atomic<CancelToken*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
 #ifdef SIGPIPE
@@ -38,10 +35,8 @@ constexpr int kSignals[] = {SIGINT, SIGTERM};
 void StopRun(int signal) {
     int none = 0;
     gStopSignal.compare_exchange_strong(none, signal);
-    if (HarvestJob* job = gJob.load()) {
-        job->Cancel();
-    } else if (TransferClient* client = gClient.load()) {
-        client->Cancel();
+    if (CancelToken* cancel = gCancel.load()) {
+        cancel->Cancel();
     }
 }
 
@@ -53,8 +48,8 @@ extern "C" void OnInterrupt(int signal) {
 
 }  // namespace
 
-InterruptCancels::InterruptCancels(TransferClient& client) {
-    gClient.store(&client);
+InterruptCancels::InterruptCancels(CancelToken& cancel) {
+    gCancel.store(&cancel);
     for (const int signal : kSignals) {
         previous_.push_back(std::signal(signal, OnInterrupt));
     }
@@ -70,12 +65,7 @@ InterruptCancels::~InterruptCancels() {
 #ifdef SIGPIPE
     std::signal(SIGPIPE, previousPipe_);
 #endif
-    gJob.store(nullptr);
-    gClient.store(nullptr);
-}
-
-void InterruptCancels::setJob(HarvestJob* job) {
-    gJob.store(job);
+    gCancel.store(nullptr);
 }
 
 bool StopRequested() {

@@ -4,25 +4,21 @@
 #include <vector>
 
 namespace zamuro {
-class HarvestJob;
-class TransferClient;
+class CancelToken;
 }  // namespace zamuro
 
 namespace zamuro::cli {
 
 // Installs the handlers of Ctrl-C (SIGINT), SIGTERM and SIGHUP for its
-// lifetime; each cancels the client given, or the job once one is known. A
-// second signal ends the program at once. SIGPIPE is ignored meanwhile, so
+// lifetime; each raises the cancel token given. A second signal ends the
+// program at once. SIGPIPE is ignored meanwhile, so
 // that a closed output shows as a failed write and the run can end cleanly.
 class InterruptCancels {
 public:
-    explicit InterruptCancels(TransferClient& client);
+    explicit InterruptCancels(CancelToken& cancel);
     ~InterruptCancels();
     InterruptCancels(const InterruptCancels&) = delete;
     InterruptCancels& operator=(const InterruptCancels&) = delete;
-
-    // The job a signal cancels from now on (nullptr: the client again).
-    void setJob(HarvestJob* job);
 
 private:
     std::vector<void (*)(int)> previous_;

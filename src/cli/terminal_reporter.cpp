@@ -124,16 +124,18 @@ void Reporter::PageBegins(qsizetype index, qsizetype count, const QString& addre
     StopIfOutputClosed();
 }
 
-void Reporter::Started(qsizetype index, qsizetype total, const QString& reference,
-                       const QString& fetchAddress) {
+void Reporter::Started(qsizetype index, qsizetype total, const PlannedFile& file) {
     // Only the lines a quiet run leaves out use these.
     if (quiet_) {
         return;
     }
-    names_[index] = EscapeForTerminal(LocalName(reference));
+    // The name the file is stored under, as the run planned it.
+    names_[index] = EscapeForTerminal(file.localName);
     total_ = total;
-    file_ =
-        QStringLiteral("[%1/%2] %3").arg(index + 1).arg(total).arg(EscapeForTerminal(fetchAddress));
+    file_ = QStringLiteral("[%1/%2] %3")
+                .arg(index + 1)
+                .arg(total)
+                .arg(EscapeForTerminal(file.fetchAddress));
     progress_.clear();
     if (terminal_) {
         Redraw(false);

@@ -30,8 +30,7 @@ public:
     // known to belong to it.
     void PageBegins(qsizetype index, qsizetype count, const QString& address);
 
-    void Started(qsizetype index, qsizetype total, const QString& reference,
-                 const QString& fetchAddress);
+    void Started(qsizetype index, qsizetype total, const PlannedFile& file);
     void Progress(qsizetype index, qint64 received, qint64 total);
     void Overall(const HarvestProgress& progress);
 
