@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "file_filters.h"
 #include "settings_schema.h"
 #include "transfer_settings.h"
 
@@ -22,6 +23,8 @@ struct HarvestSettings {
     int retries = setting::kRetries.defaultValue;
     ExistingFiles existingFiles = setting::kExistingFiles.defaultValue;
     bool sendReferer = setting::kSendReferer.defaultValue;
+    // Files left out by name and address; the plan reports them.
+    FileFilters filters;
     // Where the system allows it (O_TMPFILE on Linux), a file under way has
     // no name in the folder until it is complete, so even a killed run
     // leaves nothing behind; otherwise (and elsewhere) it is a hidden

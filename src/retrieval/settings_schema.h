@@ -133,6 +133,10 @@ struct TypeListSetting {
 
 namespace setting {
 
+// Longer entries are not anything anyone typed; dropping them keeps a damaged
+// file from filling memory.
+inline constexpr qsizetype kMaxStoredText = 8192;
+
 inline constexpr EnumName<ReadingMode> kModeNames[] = {
     {ReadingMode::Keyword, "keyword"},
     {ReadingMode::WholePage, "whole-page"},
@@ -173,11 +177,15 @@ inline constexpr IntSetting kMaxPageMiB{"harvest/maxPageMiB", 32, 1, 1024};
 // a file that takes longer is surely stuck. Given on the command line only.
 inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
 
+// Which files a run takes by name and address (comma-separated shell
+// patterns, and regular expressions). Given on the command line only.
+inline constexpr TextSetting kAccept{"", u"", kMaxStoredText};
+inline constexpr TextSetting kReject{"", u"", kMaxStoredText};
+inline constexpr TextSetting kAcceptRegex{"", u"", kMaxStoredText};
+inline constexpr TextSetting kRejectRegex{"", u"", kMaxStoredText};
+
 // The window's remembered choices.
 inline constexpr ListSetting kAddresses{"window/addresses", 20};
-// Longer entries are not anything anyone typed; dropping them keeps a damaged
-// file from filling memory.
-inline constexpr qsizetype kMaxStoredText = 8192;
 inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};
 inline constexpr BoolSetting kWholePage{"window/wholePage", false};
 inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};

@@ -244,6 +244,37 @@ TEST_F(CliHarvest, DryRunPrintsAddressesAndTargetsAndFetchesNothingElse) {
     EXPECT_TRUE(Entries(folder_.path()).isEmpty());
 }
 
+// Files left out by name or address are not fetched, are said skipped with
+// why, and the run still succeeds; --dry-run shows only what is taken.
+TEST_F(CliHarvest, NameAndAddressFiltersSkipFilesWithTheirReason) {
+    for (const char* name : {"/dir/a.gif", "/dir/a_thumb.gif", "/dir/b.wav", "/dir/ads/c.gif"}) {
+        server_.Serve(name, name);
+    }
+    ServePage({"a.gif", "a_thumb.gif", "b.wav", "ads/c.gif", "d.mid"});
+    const QStringList filters = {"--accept", "gif,wav",        "--reject",
+                                 "*thumb*",  "--reject-regex", "/ads/"};
+
+    const auto dry = RunCli(QStringList{"harvest", "--dry-run", "--dir", folder_.path()} + filters +
+                            QStringList{PageUrl()});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.constData();
+    EXPECT_EQ(DryRunNames(dry.out), (QStringList{"a.gif", "b.wav"}));
+
+    const auto r =
+        RunCli(QStringList{"harvest", "--dir", folder_.path()} + filters + QStringList{PageUrl()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.gif", "b.wav"}));
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains("a_thumb.gif: skipped, matches --reject *thumb*\n"))
+        << r.err.constData();
+    EXPECT_TRUE(err.contains("ads/c.gif: skipped, address matches --reject-regex /ads/\n"))
+        << r.err.constData();
+    EXPECT_TRUE(err.contains("d.mid: skipped, not in --accept gif,wav\n")) << r.err.constData();
+    for (const auto& seen : server_.Requests()) {
+        EXPECT_EQ(seen.path.find("thumb"), std::string::npos) << seen.path;
+        EXPECT_EQ(seen.path.find("ads"), std::string::npos) << seen.path;
+    }
+}
+
 // The empty keyword is a keyword: the value after every "=" is taken.
 TEST_F(CliHarvest, EmptyKeywordTakesTheValueAfterEveryEquals) {
     server_.Serve("/dir/page.html", "<A HREF=x.gif><B C=y.wav>", "text/html");
@@ -786,7 +817,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"input_without_value", {"harvest", "-i"}},
         UsageCase{"failures_folder_missing",
                   {"harvest", "--failures", "/nonexistent/folder/failed.tsv", "http://a/"}},
-        UsageCase{"failures_empty", {"harvest", "--failures=", "http://a/"}}),
+        UsageCase{"failures_empty", {"harvest", "--failures=", "http://a/"}},
+        UsageCase{"accept_empty_entry", {"harvest", "--accept", ",jpg", "http://a/"}},
+        UsageCase{"accept_regex_invalid", {"harvest", "--accept-regex=[", "http://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {
