@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "cli_common.h"
@@ -133,9 +134,12 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString failuresFile;
     bool failuresGiven = false;
     FilterTexts filterTexts;
+    QString minSize;
+    QString maxSize;
     bool wholePage = false;
     bool noReferer = false;
     bool useSettings = false;
+    bool noDuplicates = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -151,6 +155,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--input-file"), &inputFile, &inputGiven},
                         {QStringLiteral("-i"), &inputFile, &inputGiven},
                         {QStringLiteral("--failures"), &failuresFile, &failuresGiven},
+                        {QStringLiteral("--min-size"), &minSize},
+                        {QStringLiteral("--max-size"), &maxSize},
                         {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
                         {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
                         {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
@@ -161,7 +167,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--no-referer")}, &noReferer},
-                        {{QStringLiteral("--use-settings")}, &useSettings}});
+                        {{QStringLiteral("--use-settings")}, &useSettings},
+                        {{QStringLiteral("--no-duplicates")}, &noDuplicates}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
     }
@@ -209,6 +216,25 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         !error.isEmpty()) {
         return fail(error);
     }
+    for (const auto& [option, text, limit] :
+         {std::tuple{"--min-size", &minSize, &settings.checks.minBytes},
+          std::tuple{"--max-size", &maxSize, &settings.checks.maxBytes}}) {
+        if (text->isNull()) {
+            continue;
+        }
+        const std::optional<qint64> bytes = ParseByteSize(*text);
+        if (!bytes) {
+            return fail(QStringLiteral("harvest: %1 takes a size such as 200K, 5M or 1048576, "
+                                       "not '%2'")
+                            .arg(QLatin1StringView(option), EscapeForTerminal(*text)));
+        }
+        *limit = *bytes;
+    }
+    if (settings.checks.minBytes > 0 && settings.checks.maxBytes > 0 &&
+        settings.checks.minBytes > settings.checks.maxBytes) {
+        return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
+    }
+    settings.checks.noDuplicates = noDuplicates;
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {

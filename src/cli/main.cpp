@@ -54,6 +54,12 @@ Commands:
                           any letter case, an entry without a wildcard
                           being a suffix (--accept jpg,gif). Files left out
                           are said skipped, with why. Also for scan.
+        --min-size SIZE, --max-size SIZE
+                          leave out files smaller / larger than SIZE (bytes,
+                          or with K, M, G), told by Content-Length when the
+                          server sends it (the transfer then stops at once)
+        --no-duplicates   leave out a file whose bytes equal those of one
+                          stored before in this run
         --accept-regex RE, --reject-regex RE
                           the same with a regular expression found anywhere
                           in the address fetched. Also for scan.

@@ -73,6 +73,7 @@ HarvestOutcome HarvestJob::Run() {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
+    queue.setChecks(settings_.checks);
     EngineSettings engineSettings;
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

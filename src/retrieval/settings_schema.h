@@ -111,6 +111,12 @@ struct EnumSetting {
     }
 };
 
+// A size in bytes, written as ParseByteSize reads it ("512K").
+struct SizeSetting {
+    const char* key;
+    qint64 defaultValue;
+};
+
 // A text, at most `maxLength` characters (longer ones in a file are damage).
 struct TextSetting {
     const char* key;
@@ -176,6 +182,11 @@ inline constexpr IntSetting kMaxPageMiB{"harvest/maxPageMiB", 32, 1, 1024};
 // Any single transfer longer than this fails; 0: no limit. A day at most:
 // a file that takes longer is surely stuck. Given on the command line only.
 inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
+
+// The smallest and largest file a run stores, in bytes; 0: no limit.
+// Written as ParseByteSize reads it. Given on the command line only.
+inline constexpr SizeSetting kMinSize{"", 0};
+inline constexpr SizeSetting kMaxSize{"", 0};
 
 // Which files a run takes by name and address (comma-separated shell
 // patterns, and regular expressions). Given on the command line only.
