@@ -71,6 +71,10 @@ public:
         reporter_.Note(QStringLiteral("%1: skipped, %2 is already there")
                            .arg(EscapeForTerminal(reference), EscapeForTerminal(targetPath)));
     }
+    void FileLeftOut(const PlannedFile& file, const QString& reason) override {
+        reporter_.Note(QStringLiteral("%1: skipped, %2")
+                           .arg(EscapeForTerminal(file.reference), EscapeForTerminal(reason)));
+    }
     void PageFailed(const QString& address, const RetrievalError& error) override {
         reporter_.Message(QStringLiteral("%1: %2").arg(EscapeForTerminal(address),
                                                        EscapeForTerminal(error.cause())));

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "cli_common.h"
 #include "file_types.h"
@@ -60,6 +62,49 @@ std::optional<QStringList> ReadAddressList(const QString& path, QString& error) 
 
 }  // namespace
 
+QString ReadFilterOptions(const FilterTexts& texts, const QString& command, FileFilters& filters) {
+    const struct {
+        const char* option;
+        const QString& text;
+        bool given;
+        const TextSetting& setting;
+    } given[] = {
+        {"--accept", texts.accept, texts.acceptGiven, setting::kAccept},
+        {"--reject", texts.reject, texts.rejectGiven, setting::kReject},
+        {"--accept-regex", texts.acceptRegex, texts.acceptRegexGiven, setting::kAcceptRegex},
+        {"--reject-regex", texts.rejectRegex, texts.rejectRegexGiven, setting::kRejectRegex},
+    };
+    for (const auto& each : given) {
+        if (each.given && (each.text.isEmpty() || each.text.size() > each.setting.maxLength)) {
+            return QStringLiteral("%1: %2 needs a value of at most %3 characters")
+                .arg(command, QLatin1StringView(each.option))
+                .arg(each.setting.maxLength);
+        }
+    }
+    QString error;
+    for (const auto& [text, list] :
+         {std::pair{&texts.accept, &filters.accept}, std::pair{&texts.reject, &filters.reject}}) {
+        if (text->isEmpty()) {
+            continue;
+        }
+        const std::optional<QStringList> patterns = ParsePatternList(*text, error);
+        if (!patterns) {
+            return QStringLiteral("%1: %2: %3")
+                .arg(
+                    command,
+                    text == &texts.accept ? QStringLiteral("--accept") : QStringLiteral("--reject"),
+                    EscapeForTerminal(error));
+        }
+        *list = *patterns;
+    }
+    filters.acceptRegex = texts.acceptRegex;
+    filters.rejectRegex = texts.rejectRegex;
+    if (!FileFilter::Make(filters, error)) {
+        return command + QStringLiteral(": ") + EscapeForTerminal(error);
+    }
+    return {};
+}
+
 HarvestSettings LoadUserHarvestSettings() {
     const std::unique_ptr<QSettings> stored = OpenUserSettings();
     return SettingsStore(*stored).LoadHarvestSettings();
@@ -88,9 +133,13 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool inputGiven = false;
     QString failuresFile;
     bool failuresGiven = false;
+    FilterTexts filterTexts;
+    QString minSize;
+    QString maxSize;
     bool wholePage = false;
     bool noReferer = false;
     bool useSettings = false;
+    bool noDuplicates = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -105,12 +154,21 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--existing"), &existing},
                         {QStringLiteral("--input-file"), &inputFile, &inputGiven},
                         {QStringLiteral("-i"), &inputFile, &inputGiven},
-                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven}},
+                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven},
+                        {QStringLiteral("--min-size"), &minSize},
+                        {QStringLiteral("--max-size"), &maxSize},
+                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
+                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
+                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
+                         &filterTexts.acceptRegexGiven},
+                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
+                         &filterTexts.rejectRegexGiven}},
                        {{{QStringLiteral("--dry-run")}, &options.dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--no-referer")}, &noReferer},
-                        {{QStringLiteral("--use-settings")}, &useSettings}});
+                        {{QStringLiteral("--use-settings")}, &useSettings},
+                        {{QStringLiteral("--no-duplicates")}, &noDuplicates}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
     }
@@ -153,6 +211,30 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     if (noReferer) {
         settings.sendReferer = false;
     }
+    if (const QString error =
+            ReadFilterOptions(filterTexts, QStringLiteral("harvest"), settings.filters);
+        !error.isEmpty()) {
+        return fail(error);
+    }
+    for (const auto& [option, text, limit] :
+         {std::tuple{"--min-size", &minSize, &settings.checks.minBytes},
+          std::tuple{"--max-size", &maxSize, &settings.checks.maxBytes}}) {
+        if (text->isNull()) {
+            continue;
+        }
+        const std::optional<qint64> bytes = ParseByteSize(*text);
+        if (!bytes) {
+            return fail(QStringLiteral("harvest: %1 takes a size such as 200K, 5M or 1048576, "
+                                       "not '%2'")
+                            .arg(QLatin1StringView(option), EscapeForTerminal(*text)));
+        }
+        *limit = *bytes;
+    }
+    if (settings.checks.minBytes > 0 && settings.checks.maxBytes > 0 &&
+        settings.checks.minBytes > settings.checks.maxBytes) {
+        return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
+    }
+    settings.checks.noDuplicates = noDuplicates;
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {

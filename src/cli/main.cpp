@@ -47,6 +47,22 @@ Commands:
                           skip its reference, or keep both (the new one as
                           "name (2).ext", ...; keep-both says the same)
         --no-referer      do not send the page's address as Referer
+        --accept LIST, --reject LIST
+                          take only files whose name matches an entry of
+                          LIST / leave out those that match one; LIST is
+                          comma-separated shell patterns (*, ?, [...]) in
+                          any letter case, an entry without a wildcard
+                          being a suffix (--accept jpg,gif). Files left out
+                          are said skipped, with why. Also for scan.
+        --min-size SIZE, --max-size SIZE
+                          leave out files smaller / larger than SIZE (bytes,
+                          or with K, M, G), told by Content-Length when the
+                          server sends it (the transfer then stops at once)
+        --no-duplicates   leave out a file whose bytes equal those of one
+                          stored before in this run
+        --accept-regex RE, --reject-regex RE
+                          the same with a regular expression found anywhere
+                          in the address fetched. Also for scan.
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
                           empty lines and lines starting with # are ignored.

@@ -1,5 +1,6 @@
 #include "file_queue.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <utility>
 
@@ -67,8 +68,19 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
     }
     file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
     file.received = 0;
+    file.seen = 0;
+    file.leftOut.clear();
+    file.hash = checks_.noDuplicates
+                    ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256)
+                    : nullptr;
     PartFile* part = file.part.get();
-    return [part](QByteArrayView chunk) { part->Write(chunk); };
+    if (checks_.isEmpty()) {
+        return [part](QByteArrayView chunk) { part->Write(chunk); };
+    }
+    return [this, id, part](QByteArrayView chunk) {
+        Inspect(id, chunk);
+        part->Write(chunk);
+    };
 }
 
 void FileQueue::TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds) {
@@ -83,6 +95,20 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     File& file = files_[size_t(id)];
     busyNames_.erase(NameKey(planned.localName));
     std::optional<RetrievalError> failure = result;
+    const bool cancelled = failure && failure->kind() == Kind::Cancelled;
+    if (!cancelled && file.leftOut.isEmpty() && !failure && file.part) {
+        file.leftOut = CheckWhole(file);
+    }
+    if (!cancelled && !file.leftOut.isEmpty()) {
+        // Neither stored nor failed: over, and said why.
+        file.part.reset();
+        progress_.inFlight -= 1;
+        progress_.bytesInFlight -= file.received;
+        ++progress_.filesDone;
+        observer_.FileLeftOut(planned, file.leftOut);
+        ReportProgress();
+        return;
+    }
     if (!failure && file.part) {
         try {
             const QString named = TargetPath(file.folder, planned.localName);
@@ -112,6 +138,9 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
         return;
     }
     progress_.bytesDone += file.received;
+    if (file.hash) {
+        storedDigests_.emplace(file.hash->result(), QFileInfo(file.targetPath).fileName());
+    }
     ReportProgress();
     observer_.FileStored(file.targetPath);
     host_.RefreshFileList();
@@ -123,6 +152,15 @@ void FileQueue::StateChanged(qsizetype id, qint16 state) {
 
 void FileQueue::Progress(qsizetype id, qint64 received, qint64 total) {
     File& file = files_[size_t(id)];
+    // The length the server announced decides at once: the next chunk
+    // stops the transfer.
+    if (total >= 0 && file.leftOut.isEmpty()) {
+        if (checks_.maxBytes > 0 && total > checks_.maxBytes) {
+            file.leftOut = QStringLiteral("larger than %1 bytes").arg(checks_.maxBytes);
+        } else if (checks_.minBytes > 0 && total < checks_.minBytes) {
+            file.leftOut = QStringLiteral("smaller than %1 bytes").arg(checks_.minBytes);
+        }
+    }
     progress_.bytesInFlight += received - file.received;
     file.received = received;
     progress_.file = id;
@@ -197,6 +235,34 @@ bool FileQueue::Prepare(qsizetype i) {
             return true;
     }
     return false;
+}
+
+void FileQueue::Inspect(qsizetype id, QByteArrayView chunk) {
+    File& file = files_[size_t(id)];
+    file.seen += chunk.size();
+    if (file.leftOut.isEmpty() && checks_.maxBytes > 0 && file.seen > checks_.maxBytes) {
+        file.leftOut = QStringLiteral("larger than %1 bytes").arg(checks_.maxBytes);
+    }
+    if (!file.leftOut.isEmpty()) {
+        // Stops the transfer; Finished tells it as left out, not failed.
+        throw RetrievalError(Kind::Storage, plan_[size_t(id)].fetchAddress, file.leftOut);
+    }
+    if (file.hash) {
+        file.hash->addData(chunk);
+    }
+}
+
+QString FileQueue::CheckWhole(File& file) {
+    if (checks_.minBytes > 0 && file.seen < checks_.minBytes) {
+        return QStringLiteral("smaller than %1 bytes").arg(checks_.minBytes);
+    }
+    if (file.hash) {
+        const auto same = storedDigests_.find(file.hash->result());
+        if (same != storedDigests_.end()) {
+            return QStringLiteral("same as %1").arg(same->second);
+        }
+    }
+    return {};
 }
 
 void FileQueue::ReportProgress(bool moved) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QString>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ public:
     ~FileQueue() override;
 
     qsizetype failed() const { return failed_; }
+    // What each file is checked for as it arrives; one left out is said
+    // through FileLeftOut.
+    void setChecks(const FileChecks& checks) { checks_ = checks; }
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override;
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override;
@@ -49,12 +53,20 @@ private:
         bool beside = false;
         std::unique_ptr<PartFile> part;
         qint64 received = 0;
+        // Why the file is left out, once a check said so.
+        QString leftOut;
+        qint64 seen = 0;  // bytes through the sink this try
+        std::unique_ptr<QCryptographicHash> hash;
     };
 
     static QString NameKey(const QString& localName);
     qsizetype NextStartable();
     bool Prepare(qsizetype i);
     void ReportProgress(bool moved = false);
+    // Looks at a chunk before it is written; throws once the file is left out.
+    void Inspect(qsizetype id, QByteArrayView chunk);
+    // The reason a complete file is left out, or empty.
+    QString CheckWhole(File& file);
 
     HarvestHost& host_;
     HarvestObserver& observer_;
@@ -68,6 +80,9 @@ private:
     qsizetype next_ = 0;
     qsizetype failed_ = 0;
     HarvestProgress progress_;
+    FileChecks checks_;
+    // SHA-256 of each file this run stored -> its name.
+    std::map<QByteArray, QString> storedDigests_;
 };
 
 }  // namespace zamuro

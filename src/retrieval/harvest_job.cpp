@@ -61,6 +61,9 @@ HarvestOutcome HarvestJob::Run() {
         settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
     const HarvestPlan harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
     page = QString();
+    for (const HarvestPlan::FilteredOut& left : harvestPlan.filteredOut) {
+        observer_.FileLeftOut(left.file, left.reason);
+    }
     const std::vector<PlannedFile>& plan = harvestPlan.files;
     if (plan.empty()) {
         return end(HarvestOutcome::NoFiles, kStatusNoFiles);
@@ -70,6 +73,7 @@ HarvestOutcome HarvestJob::Run() {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
+    queue.setChecks(settings_.checks);
     EngineSettings engineSettings;
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

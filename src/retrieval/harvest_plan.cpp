@@ -11,6 +11,34 @@
 
 namespace zamuro {
 
+namespace {
+
+// Moves the files the filters leave out from the plan's files to its
+// filtered-out list. Filters that cannot be made (checked where they are
+// given) leave out nothing.
+HarvestPlan Filtered(HarvestPlan plan, const FileFilters& filters) {
+    QString error;
+    const std::optional<FileFilter> filter =
+        filters.isEmpty() ? std::nullopt : FileFilter::Make(filters, error);
+    if (!filter) {
+        return plan;
+    }
+    std::vector<PlannedFile> kept;
+    kept.reserve(plan.files.size());
+    for (PlannedFile& file : plan.files) {
+        QString reason = filter->Refusal(file.localName, file.fetchAddress);
+        if (reason.isEmpty()) {
+            kept.push_back(std::move(file));
+        } else {
+            plan.filteredOut.push_back({std::move(file), std::move(reason)});
+        }
+    }
+    plan.files = std::move(kept);
+    return plan;
+}
+
+}  // namespace
+
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings) {
     HarvestPlan plan;
@@ -41,7 +69,7 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
             const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
             plan.files.push_back(PlannedFile{file.reference, file.address, name, referer(address)});
         }
-        return plan;
+        return Filtered(std::move(plan), settings.filters);
     }
     const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
     plan.found = links.size();
@@ -57,7 +85,7 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
                                          SanitizeLocalName(LocalName(link.value)),
                                          referer(resolved.address)});
     }
-    return plan;
+    return Filtered(std::move(plan), settings.filters);
 }
 
 }  // namespace zamuro

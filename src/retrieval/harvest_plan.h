@@ -25,6 +25,12 @@ struct HarvestPlan {
     qsizetype found = 0;
     // Whole page only: files past the limit of one page, not taken.
     qsizetype leftOut = 0;
+    // Files the settings' filters left out, in page order, each with why.
+    struct FilteredOut {
+        PlannedFile file;
+        QString reason;
+    };
+    std::vector<FilteredOut> filteredOut;
 };
 
 // Plans a run from the page's text and its final address (after redirects),

@@ -4,10 +4,24 @@
 #include <QStringList>
 #include <optional>
 
+#include "file_filters.h"
 #include "settings_schema.h"
 #include "transfer_settings.h"
 
 namespace zamuro {
+
+// What a run checks of each file as it arrives. A file that fails a check
+// is left out: not stored, not a failure. Zero: no limit.
+struct FileChecks {
+    // Decided from Content-Length when the answer gives one (the transfer
+    // then stops at once), else from the bytes received.
+    qint64 minBytes = setting::kMinSize.defaultValue;
+    qint64 maxBytes = setting::kMaxSize.defaultValue;
+    // A file whose bytes equal those of one this run stored (SHA-256).
+    bool noDuplicates = false;
+
+    bool isEmpty() const { return minBytes <= 0 && maxBytes <= 0 && !noDuplicates; }
+};
 
 // Everything a harvest can be told, as a plain value: the window's settings
 // dialog edits it, the window program and zamuro-cli may keep it in a
@@ -22,6 +36,9 @@ struct HarvestSettings {
     int retries = setting::kRetries.defaultValue;
     ExistingFiles existingFiles = setting::kExistingFiles.defaultValue;
     bool sendReferer = setting::kSendReferer.defaultValue;
+    // Files left out by name and address; the plan reports them.
+    FileFilters filters;
+    FileChecks checks;
     // Where the system allows it (O_TMPFILE on Linux), a file under way has
     // no name in the folder until it is complete, so even a killed run
     // leaves nothing behind; otherwise (and elsewhere) it is a hidden

@@ -111,6 +111,12 @@ struct EnumSetting {
     }
 };
 
+// A size in bytes, written as ParseByteSize reads it ("512K").
+struct SizeSetting {
+    const char* key;
+    qint64 defaultValue;
+};
+
 // A text, at most `maxLength` characters (longer ones in a file are damage).
 struct TextSetting {
     const char* key;
@@ -132,6 +138,10 @@ struct TypeListSetting {
 };
 
 namespace setting {
+
+// Longer entries are not anything anyone typed; dropping them keeps a damaged
+// file from filling memory.
+inline constexpr qsizetype kMaxStoredText = 8192;
 
 inline constexpr EnumName<ReadingMode> kModeNames[] = {
     {ReadingMode::Keyword, "keyword"},
@@ -173,11 +183,20 @@ inline constexpr IntSetting kMaxPageMiB{"harvest/maxPageMiB", 32, 1, 1024};
 // a file that takes longer is surely stuck. Given on the command line only.
 inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
 
+// The smallest and largest file a run stores, in bytes; 0: no limit.
+// Written as ParseByteSize reads it. Given on the command line only.
+inline constexpr SizeSetting kMinSize{"", 0};
+inline constexpr SizeSetting kMaxSize{"", 0};
+
+// Which files a run takes by name and address (comma-separated shell
+// patterns, and regular expressions). Given on the command line only.
+inline constexpr TextSetting kAccept{"", u"", kMaxStoredText};
+inline constexpr TextSetting kReject{"", u"", kMaxStoredText};
+inline constexpr TextSetting kAcceptRegex{"", u"", kMaxStoredText};
+inline constexpr TextSetting kRejectRegex{"", u"", kMaxStoredText};
+
 // The window's remembered choices.
 inline constexpr ListSetting kAddresses{"window/addresses", 20};
-// Longer entries are not anything anyone typed; dropping them keeps a damaged
-// file from filling memory.
-inline constexpr qsizetype kMaxStoredText = 8192;
 inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};
 inline constexpr BoolSetting kWholePage{"window/wholePage", false};
 inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};

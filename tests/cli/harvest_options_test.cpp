@@ -103,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(o.settings.transfer.maxTransferTime, std::chrono::hours(24));
                          EXPECT_EQ(o.settings.transfer.maxPageBytes, 2048);
                      }},
+        AcceptedCase{"sizes_and_duplicates",
+                     {"--min-size", "2K", "--max-size=5M", "--no-duplicates", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.checks.minBytes, 2048);
+                         EXPECT_EQ(o.settings.checks.maxBytes, qint64(5) << 20);
+                         EXPECT_TRUE(o.settings.checks.noDuplicates);
+                     }},
+        AcceptedCase{"no_checks_unasked",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) { EXPECT_TRUE(o.settings.checks.isEmpty()); }},
         AcceptedCase{"stored_settings_under_given_options",
                      {"--use-settings", "--retries", "1", "http://a/"},
                      [](const HarvestOptions& o) {
@@ -170,7 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "/nonexistent/ca.pem"},
         RefusedCase{"input_and_address", {"-i", "list.txt", "http://a/"}, "not both"},
         RefusedCase{"input_missing", {"-i", "/nonexistent/list.txt"}, "/nonexistent/list.txt"},
-        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"}),
+        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"},
+        RefusedCase{"max_size_not_a_size", {"--max-size", "big", "http://a/"}, "'big'"},
+        RefusedCase{"min_over_max",
+                    {"--min-size=2M", "--max-size=1M", "http://a/"},
+                    "larger than --max-size"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {
