@@ -75,6 +75,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString maxPageSize;
     QString caFile;
     QString jobs;
+    QString streams;
     QString retries;
     QString maxTime;
     QString types;
@@ -95,6 +96,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--ca-file"), &caFile},
                         {QStringLiteral("--jobs"), &jobs},
                         {QStringLiteral("-j"), &jobs},
+                        {QStringLiteral("--streams"), &streams},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
                         {QStringLiteral("--types"), &types, &typesGiven},
@@ -180,6 +182,17 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                             .arg(HarvestSettings::kMaxParallelTransfers));
         }
         settings.parallelTransfers = *n;
+    }
+    if (!streams.isNull()) {
+        const std::optional<int> n =
+            IntegerOption(streams, HarvestSettings::kMinStreamsPerConnection,
+                          HarvestSettings::kMaxStreamsPerConnection);
+        if (!n) {
+            return fail(QStringLiteral("harvest: --streams takes a number from %1 to %2")
+                            .arg(HarvestSettings::kMinStreamsPerConnection)
+                            .arg(HarvestSettings::kMaxStreamsPerConnection));
+        }
+        settings.streamsPerConnection = *n;
     }
     if (!retries.isNull()) {
         const std::optional<int> n =

@@ -57,7 +57,11 @@ Commands:
         --use-settings    take the defaults from the window's settings file
                           (options given here still win); without it none
                           are read
-        -j, --jobs N      fetch up to N files at once (1 to 32, default 6)
+        -j, --jobs N      open up to N connections, to one host and in all
+                          (1 to 32, default 6): over HTTP/1.1, N files at once
+        --streams M       over HTTP/2, fetch up to M files at once on each
+                          connection (1 to 256, default 100; fewer when the
+                          server allows fewer)
         --retries N       try a file up to N more times after a transient
                           failure (0 to 10, default 2)
         --max-time SECS   fail any single transfer that takes longer

@@ -1,5 +1,6 @@
 #include "curl_transfer.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <mutex>
 #include <string_view>
@@ -94,6 +95,11 @@ RetrievalError::Reason NetworkReason(CURLcode code) {
 }
 
 }  // namespace
+
+QString HostKey(const QString& address) {
+    const QUrl url(address);
+    return url.host().toLower() + u':' + QString::number(url.port(-1));
+}
 
 // ---------------------------------------------------------- CurlConnections
 
@@ -512,6 +518,12 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
         }
     } deactivate{*this};
     lastCode_ = code;
+    // What the host speaks, for the transfers to it that follow.
+    long version = CURL_HTTP_VERSION_NONE;
+    if (curl_easy_getinfo(easy_, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+        version != CURL_HTTP_VERSION_NONE) {
+        pool_.NoteProtocol(HostKey(effectiveAddress()), version >= CURL_HTTP_VERSION_2_0);
+    }
     if (exception_) {
         Report(icError);
         std::rethrow_exception(exception_);

@@ -29,6 +29,9 @@ inline constexpr int kWakeIntervalMs = 50;
 
 class CurlTransfer;
 
+// The host and port of an address, lower case: what a connection goes to.
+QString HostKey(const QString& address);
+
 // A multi handle with its connection cache, and which transfer opened each
 // cached connection (so that its later closing can be reported). Lives as
 // long as its connections: the libcurl side of a ConnectionPool.
@@ -56,12 +59,27 @@ public:
             }
         }
     }
+    // Whether the last answer from `host` (a HostKey) came over a
+    // multiplexed connection; false while nothing came yet.
+    bool Multiplexes(const QString& host) const {
+        const auto it = multiplexed_.find(host);
+        return it != multiplexed_.end() && it->second;
+    }
+    bool AnyMultiplexes() const { return multiplexingHosts_ > 0; }
+    void NoteProtocol(const QString& host, bool multiplexed) {
+        bool& known = multiplexed_[host];
+        multiplexingHosts_ += int(multiplexed) - int(known);
+        known = multiplexed;
+    }
+
     // libcurl's CURLOPT_CLOSESOCKETFUNCTION, with the pool as its data.
     static int OnSocketClose(void* self, curl_socket_t socket);
 
 private:
     CURLM* multi_ = nullptr;
     std::map<curl_socket_t, CurlTransfer*> connected_;
+    std::map<QString, bool> multiplexed_;
+    int multiplexingHosts_ = 0;
     StateHandler fallback_;
 };
 

@@ -37,7 +37,12 @@ struct HarvestSettings {
     ReadingMode mode = ReadingMode::Keyword;
     TypeChoice types = TypeChoice::ModeDefault;
     QStringList customTypes;  // extensions, any letter case, with or without the dot
+    // Connections at once, to one host and in all (one transfer each on
+    // HTTP/1.1).
     int parallelTransfers = 6;
+    // Transfers at once on one HTTP/2 connection (never more than the
+    // server allows).
+    int streamsPerConnection = 100;
     int retries = 2;
     ExistingFiles existingFiles = ExistingFiles::Replace;
     bool sendReferer = true;
@@ -50,6 +55,8 @@ struct HarvestSettings {
 
     static constexpr int kMinParallelTransfers = 1;
     static constexpr int kMaxParallelTransfers = 32;
+    static constexpr int kMinStreamsPerConnection = 1;
+    static constexpr int kMaxStreamsPerConnection = 256;
     static constexpr int kMinRetries = 0;
     static constexpr int kMaxRetries = 10;
 };

@@ -54,8 +54,13 @@ public:
 
 // How many transfers at once, and how failures are tried again.
 struct EngineSettings {
-    int maxTransfers = 6;  // at once, and to any one host
-    int retries = 2;       // more tries after a transient failure
+    // Connections to any one host, and in all (the pool's limits): an
+    // HTTP/1.1 host gets this many transfers at once, one per connection.
+    int connections = 6;
+    // Transfers at once on one multiplexed (HTTP/2) connection; the server's
+    // own limit, when lower, wins (libcurl keeps to it).
+    int streams = 100;
+    int retries = 2;  // more tries after a transient failure
     // The first wait before a retry; each later one doubles it.
     std::chrono::milliseconds firstRetryWait{1000};
     std::chrono::milliseconds maxRetryWait{60'000};
@@ -63,12 +68,18 @@ struct EngineSettings {
 
 // Fetches many files at once on libcurl's multi interface, from the thread
 // that calls Run, over the connections of a pool (whose client must not be
-// used meanwhile); the pool's limits say how many connections it opens. Transient failures
+// used meanwhile); the pool's limits say how many connections it opens. A
+// host known to multiplex (its last answer came over HTTP/2, the page's
+// included) gets up to connections × streams transfers at once, any other
+// one per connection; never more than kMaxTransfersAtOnce in all, since
+// each holds a file open. Transient failures
 // (connection refused or reset, a time-out, HTTP 408, 429, 500, 502, 503, 504) are tried again
 // after 1 s, 2 s, 4 s... or what the server's Retry-After says (capped); a 429 or 503 with
 // Retry-After also holds back new transfers to that host that long.
 class TransferEngine {
 public:
+    static constexpr int kMaxTransfersAtOnce = 256;
+
     // `cancel` stops a run when raised (from any thread, or a signal handler).
     TransferEngine(ConnectionPool& pool, const CancelToken& cancel,
                    const TransferSettings& transfer, EngineSettings settings);
