@@ -87,6 +87,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool failuresGiven = false;
     bool wholePage = false;
     bool noReferer = false;
+    bool noContinue = false;
     bool useSettings = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
@@ -108,6 +109,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--no-referer")}, &noReferer},
+                        {{QStringLiteral("--no-continue")}, &noContinue},
                         {{QStringLiteral("--use-settings")}, &useSettings}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
@@ -155,6 +157,9 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     }
     if (noReferer) {
         settings.sendReferer = false;
+    }
+    if (noContinue) {
+        settings.continuePartials = false;
     }
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);

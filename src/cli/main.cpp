@@ -46,6 +46,8 @@ Commands:
                           skip its reference, or keep both (the new one as
                           "name (2).ext", ...)
         --no-referer      do not send the page's address as Referer
+        --no-continue     do not keep an interrupted file of 1 MiB or more
+                          for the next run to continue; remove it
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
                           empty lines and lines starting with # are ignored.

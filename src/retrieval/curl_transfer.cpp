@@ -235,11 +235,20 @@ void CurlTransfer::Configure() {
 }
 
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
-                         const QByteArray& referer) {
+                         const QByteArray& referer, qint64 resumeFrom, const QByteArray& ifRange) {
     curl_easy_setopt(easy_, CURLOPT_URL, wireAddress.constData());
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {
-        headers_ = curl_slist_append(nullptr, ("Referer: " + referer).constData());
+        headers_ = curl_slist_append(headers_, ("Referer: " + referer).constData());
+    }
+    // CURLOPT_RANGE rather than CURLOPT_RESUME_FROM: a server that sends
+    // the whole file again is no failure, the file just starts over.
+    if (resumeFrom > 0 && !ifRange.isEmpty()) {
+        const QByteArray range = QByteArray::number(resumeFrom) + '-';
+        curl_easy_setopt(easy_, CURLOPT_RANGE, range.constData());  // libcurl copies it
+        headers_ = curl_slist_append(headers_, ("If-Range: " + ifRange).constData());
+    } else {
+        curl_easy_setopt(easy_, CURLOPT_RANGE, nullptr);
     }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     // Over TLS a transfer waits for a connection that may carry it as an
@@ -419,17 +428,20 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
         }
         return n;
     }
-    if (!d->bodyStarted_) {
-        d->bodyStarted_ = true;
-        curl_off_t length = -1;
-        curl_easy_getinfo(d->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        d->total_ = length >= 0 ? qint64(length) : -1;
-        if (d->text_ != nullptr && d->total_ > 0) {
-            // The length sent is that of the encoded body: a lower bound.
-            ReserveForPage(*d->text_, d->total_, d->settings_.maxPageBytes);
-        }
-    }
     try {
+        if (!d->bodyStarted_) {
+            d->bodyStarted_ = true;
+            curl_off_t length = -1;
+            curl_easy_getinfo(d->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            d->total_ = length >= 0 ? qint64(length) : -1;
+            if (d->text_ != nullptr && d->total_ > 0) {
+                // The length sent is that of the encoded body: a lower bound.
+                ReserveForPage(*d->text_, d->total_, d->settings_.maxPageBytes);
+            }
+            if (d->onBodyStart_) {
+                d->onBodyStart_(d->status(), d->RangeStart());
+            }
+        }
         const QByteArrayView chunk(data, qsizetype(n));
         if (d->text_ != nullptr) {
             // Counted after decompression, so a small compressed body cannot
@@ -492,6 +504,41 @@ std::chrono::seconds CurlTransfer::retryAfter() const {
     curl_easy_getinfo(easy_, CURLINFO_RETRY_AFTER, &seconds);
 #endif
     return std::chrono::seconds(std::max<curl_off_t>(0, seconds));
+}
+
+namespace {
+
+// The value of header `name` in the last answer, or nothing.
+QByteArray HeaderValue(CURL* easy, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
+        header == nullptr) {
+        return QByteArray();
+    }
+    return QByteArray(header->value).trimmed();
+}
+
+}  // namespace
+
+QByteArray CurlTransfer::validator() const {
+    const QByteArray etag = HeaderValue(easy_, "ETag");
+    // A weak ETag may not ask for a part (RFC 9110, 13.1.5).
+    if (!etag.isEmpty() && !etag.startsWith("W/")) {
+        return etag;
+    }
+    return HeaderValue(easy_, "Last-Modified");
+}
+
+qint64 CurlTransfer::RangeStart() const {
+    // "bytes FIRST-LAST/LENGTH"
+    const QByteArray range = HeaderValue(easy_, "Content-Range");
+    if (!range.startsWith("bytes ")) {
+        return -1;
+    }
+    const qsizetype dash = range.indexOf('-');
+    bool ok = false;
+    const qint64 first = range.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok ? first : -1;
 }
 
 QString CurlTransfer::effectiveAddress() const {

@@ -89,6 +89,9 @@ public:
     using StateHandler = std::function<void(qint16 state)>;
     using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
     using ByteSink = std::function<void(QByteArrayView chunk)>;
+    // The final answer's body begins: its status, and where its
+    // Content-Range says it starts (-1 without one). May throw.
+    using BodyStartHandler = std::function<void(long status, qint64 rangeStart)>;
 
     CurlTransfer(CurlConnections& pool, const TransferSettings& settings);
     ~CurlTransfer();
@@ -101,13 +104,18 @@ public:
     void setSettings(const TransferSettings& settings);
     void setStateHandler(StateHandler handler) { onState_ = std::move(handler); }
     void setProgressHandler(ProgressHandler handler) { onProgress_ = std::move(handler); }
+    void setBodyStartHandler(BodyStartHandler handler) { onBodyStart_ = std::move(handler); }
     // What another thread may raise to stop the fetch under way.
     void setCancelToken(const CancelToken* token) { cancelToken_ = token; }
 
     // Prepares the next fetch: the body goes to `text` when given, else to
-    // `sink`. `referer` (empty: none) is sent as the Referer header.
+    // `sink`. `referer` (empty: none) is sent as the Referer header. From
+    // `resumeFrom` on (when above 0), only the rest is asked for, and only
+    // if the file is still the one `ifRange` (its validator) names: the
+    // server then answers 206 with the rest, or 200 with the whole.
     void Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
-               const QByteArray& referer = {});
+               const QByteArray& referer = {}, qint64 resumeFrom = 0,
+               const QByteArray& ifRange = {});
     // Prepares the fetch of a page as text: it may come compressed (it is
     // decoded) and may not pass settings().maxPageBytes once decoded. With
     // `keepErrorBody` a page with any final status is taken, not failed.
@@ -124,6 +132,9 @@ public:
     std::chrono::seconds retryAfter() const;
     QString effectiveAddress() const;
     QByteArray contentType() const;
+    // What names this version of the file, for asking for its rest: the
+    // answer's strong ETag, else its Last-Modified; empty when neither.
+    QByteArray validator() const;
     // Why the fetch ended, to tell a transient failure from a lasting one.
     CURLcode lastCode() const { return lastCode_; }
     bool stalled() const { return abort_ == Abort::Stalled; }
@@ -149,6 +160,7 @@ private:
         return cancelled_;
     }
     void ReportProgress(bool final);
+    qint64 RangeStart() const;
 
     static int OnResolverStart(void*, void*, void* self);
     static int OnSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose);
@@ -165,6 +177,7 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     StateHandler onState_;
     ProgressHandler onProgress_;
+    BodyStartHandler onBodyStart_;
     const CancelToken* cancelToken_ = nullptr;
     bool cancelled_ = false;
     // Sockets opened for the connection being set up.

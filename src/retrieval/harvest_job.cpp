@@ -69,7 +69,8 @@ HarvestOutcome HarvestJob::Run() {
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
-    FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
+    FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
+                    settings_.continuePartials);
     EngineSettings engineSettings;
     engineSettings.connections =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

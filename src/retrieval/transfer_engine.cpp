@@ -154,6 +154,14 @@ struct TransferEngine::Impl {
             transfer->setProgressHandler([this, s](qint64 received, qint64 total) {
                 queue->Progress(s->id, received, total);
             });
+            transfer->setBodyStartHandler([this, s](long status, qint64 rangeStart) {
+                const qint64 from = s->request.resumeFrom;
+                curl_off_t length = -1;
+                curl_easy_getinfo(s->transfer->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                  &length);
+                queue->BodyBegins(s->id, from > 0 && status == 206 && rangeStart == from,
+                                  qint64(length), s->transfer->validator());
+            });
         }
         TransferClient::ByteSink sink;
         try {
@@ -167,7 +175,8 @@ struct TransferEngine::Impl {
         slot.request = std::move(request);
         slot.attempt = attempt;
         slot.transfer->Begin(EncodeAddress(slot.request.address), nullptr, std::move(sink),
-                             EncodeAddress(slot.request.referer));
+                             EncodeAddress(slot.request.referer), slot.request.resumeFrom,
+                             slot.request.ifRange);
         // A finished transfer leads back to its slot (see Drain).
         curl_easy_setopt(slot.transfer->handle(), CURLOPT_PRIVATE, &slot);
         if (curl_multi_add_handle(multi(), slot.transfer->handle()) != CURLM_OK) {
@@ -215,8 +224,13 @@ struct TransferEngine::Impl {
                 Clock::time_point& held = heldHosts[HostKey(slot.request.address)];
                 held = std::max(held, now + wait);
             }
-            queue->TryFailed(slot.id, *failure, wait);
-            waiting.push_back(Waiting{slot.id, slot.request, slot.attempt + 1, now + wait});
+            // A try that brought bytes of a file its server names asks
+            // for the rest next time.
+            const QByteArray validator = slot.transfer->validator();
+            TransferRequest next = slot.request;
+            next.resumeFrom = queue->TryFailed(slot.id, *failure, wait, !validator.isEmpty());
+            next.ifRange = next.resumeFrom > 0 ? validator : QByteArray();
+            waiting.push_back(Waiting{slot.id, std::move(next), slot.attempt + 1, now + wait});
             return;
         }
         queue->Finished(slot.id, failure);

@@ -17,6 +17,10 @@ namespace zamuro {
 struct TransferRequest {
     QString address;  // as written; encoded for the wire like the client's
     QString referer;  // sent as the Referer header unless empty
+    // Bytes of the file already held: only the rest is asked for, if the
+    // file is still the one `ifRange` names (see CurlTransfer::Begin).
+    qint64 resumeFrom = 0;
+    QByteArray ifRange;
 };
 
 // What a run of the engine asks of its owner and tells it. Every call comes
@@ -31,10 +35,23 @@ public:
     // Try `attempt` (0 first, then each retry) of request `id` begins: where
     // its body goes. A RetrievalError thrown here fails the request at once.
     virtual TransferClient::ByteSink TryStarted(qsizetype id, int attempt) = 0;
-    // The try failed and the request is tried again after `wait`: whatever
-    // the try wrote must go.
-    virtual void TryFailed(qsizetype id, const RetrievalError& cause,
-                           std::chrono::milliseconds wait) = 0;
+    // The try failed and the request is tried again after `wait`. With
+    // `resumable` (the server named the file's version) the owner may keep
+    // what it holds and return how many bytes: the next try asks for the
+    // rest. Otherwise (or returning 0) whatever the try wrote must go.
+    virtual qint64 TryFailed(qsizetype id, const RetrievalError& cause,
+                             std::chrono::milliseconds wait, bool resumable) = 0;
+    // The body of a try begins: `continues` when it is the rest of what the
+    // owner kept, else the whole file (what was kept must go); `length` of
+    // this body (-1 when unknown) and the file's `validator` (empty when the
+    // server names none). May throw RetrievalError to fail the try.
+    virtual void BodyBegins(qsizetype id, bool continues, qint64 length,
+                            const QByteArray& validator) {
+        Q_UNUSED(id);
+        Q_UNUSED(continues);
+        Q_UNUSED(length);
+        Q_UNUSED(validator);
+    }
     // Request `id` is over: fetched whole (no failure) or failed with the
     // cause of its last try (a cancelled error when the run was cancelled).
     virtual void Finished(qsizetype id, const std::optional<RetrievalError>& failure) = 0;
@@ -43,8 +60,8 @@ public:
         Q_UNUSED(id);
         Q_UNUSED(state);
     }
-    // Bytes of request `id` so far and its total (-1 when unknown); at most
-    // ten times a second per transfer, and once at the end of a body.
+    // Bytes of request `id`'s try so far and its total (-1 when unknown); at
+    // most ten times a second per transfer, and once at the end of a body.
     virtual void Progress(qsizetype id, qint64 received, qint64 total) {
         Q_UNUSED(id);
         Q_UNUSED(received);
