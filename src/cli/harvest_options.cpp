@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <memory>
 #include <optional>
@@ -76,6 +77,10 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString caFile;
     QString jobs;
     QString streams;
+    QString userAgent;
+    bool userAgentGiven = false;
+    QString header;
+    QStringList headers;
     QString retries;
     QString maxTime;
     QString types;
@@ -88,6 +93,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool wholePage = false;
     bool noReferer = false;
     bool noContinue = false;
+    bool noServerTimes = false;
     bool useSettings = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
@@ -98,6 +104,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--jobs"), &jobs},
                         {QStringLiteral("-j"), &jobs},
                         {QStringLiteral("--streams"), &streams},
+                        {QStringLiteral("--user-agent"), &userAgent, &userAgentGiven},
+                        {QStringLiteral("--header"), &header, nullptr, &headers},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
                         {QStringLiteral("--types"), &types, &typesGiven},
@@ -110,6 +118,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--no-referer")}, &noReferer},
                         {{QStringLiteral("--no-continue")}, &noContinue},
+                        {{QStringLiteral("--no-server-times")}, &noServerTimes},
                         {{QStringLiteral("--use-settings")}, &useSettings}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
@@ -160,6 +169,28 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     }
     if (noContinue) {
         settings.continuePartials = false;
+    }
+    if (noServerTimes) {
+        settings.serverTimes = false;
+    }
+    // Nothing given here may end a header line and start another.
+    const auto breaksLine = [](const QString& text) {
+        return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+    };
+    if (userAgentGiven) {
+        if (breaksLine(userAgent)) {
+            return fail(QStringLiteral("harvest: --user-agent may not hold a line break"));
+        }
+        settings.transfer.userAgent = userAgent;
+    }
+    static const QRegularExpression kHeader(
+        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[ \t]*[^\r\n\x00]*$"));
+    for (const QString& h : headers) {
+        if (breaksLine(h) || !kHeader.match(h).hasMatch()) {
+            return fail(QStringLiteral("harvest: --header takes \"Name: value\", not '%1'")
+                            .arg(EscapeForTerminal(h)));
+        }
+        settings.transfer.headers.append(h);
     }
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);

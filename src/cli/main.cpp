@@ -48,6 +48,11 @@ Commands:
         --no-referer      do not send the page's address as Referer
         --no-continue     do not keep an interrupted file of 1 MiB or more
                           for the next run to continue; remove it
+        --user-agent TEXT send TEXT as User-Agent (default: ZAMURO/VERSION)
+        --header "Name: value"  send this header too, with the page and every
+                          file; may be given more than once
+        --no-server-times  give a stored file the time it was stored, not
+                          the server's Last-Modified
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
                           empty lines and lines starting with # are ignored.

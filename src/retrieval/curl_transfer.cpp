@@ -201,7 +201,12 @@ void CurlTransfer::Configure() {
         const QByteArray caFile = settings_.caFile.toLocal8Bit();
         set(CURLOPT_CAINFO, caFile.constData());  // libcurl copies it
     }
-    set(CURLOPT_USERAGENT, kUserAgent);
+    if (settings_.userAgent.isEmpty()) {
+        set(CURLOPT_USERAGENT, kUserAgent);
+    } else {
+        const QByteArray agent = settings_.userAgent.toUtf8();
+        set(CURLOPT_USERAGENT, agent.constData());  // libcurl copies it
+    }
     // The bytes are kept exactly as the server sent them.
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_BUFFERSIZE, settings_.receiveBufferBytes);
@@ -232,6 +237,8 @@ void CurlTransfer::Configure() {
     set(CURLOPT_XFERINFODATA, this);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_PRIVATE, this);
+    // Last-Modified, read into CURLINFO_FILETIME.
+    set(CURLOPT_FILETIME, 1L);
 }
 
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
@@ -240,6 +247,9 @@ void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSi
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {
         headers_ = curl_slist_append(headers_, ("Referer: " + referer).constData());
+    }
+    for (const QString& header : settings_.headers) {
+        headers_ = curl_slist_append(headers_, header.toUtf8().constData());
     }
     // CURLOPT_RANGE rather than CURLOPT_RESUME_FROM: a server that sends
     // the whole file again is no failure, the file just starts over.
@@ -519,6 +529,12 @@ QByteArray HeaderValue(CURL* easy, const char* name) {
 }
 
 }  // namespace
+
+qint64 CurlTransfer::serverTime() const {
+    curl_off_t time = -1;
+    curl_easy_getinfo(easy_, CURLINFO_FILETIME_T, &time);
+    return qint64(time);
+}
 
 QByteArray CurlTransfer::validator() const {
     const QByteArray etag = HeaderValue(easy_, "ETag");

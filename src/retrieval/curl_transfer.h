@@ -135,6 +135,8 @@ public:
     // What names this version of the file, for asking for its rest: the
     // answer's strong ETag, else its Last-Modified; empty when neither.
     QByteArray validator() const;
+    // The answer's Last-Modified in seconds since 1970, or -1.
+    qint64 serverTime() const;
     // Why the fetch ended, to tell a transient failure from a lasting one.
     CURLcode lastCode() const { return lastCode_; }
     bool stalled() const { return abort_ == Abort::Stalled; }

@@ -1,5 +1,7 @@
 #include "file_queue.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <algorithm>
 #include <utility>
 
@@ -11,13 +13,14 @@ using Kind = RetrievalError::Kind;
 
 FileQueue::FileQueue(HarvestHost& host, HarvestObserver& observer,
                      const std::vector<PlannedFile>& plan, ExistingFiles existing,
-                     bool unnamedPartialFiles, bool continuePartials)
+                     bool unnamedPartialFiles, bool continuePartials, bool serverTimes)
     : host_(host),
       observer_(observer),
       plan_(plan),
       existing_(existing),
       unnamedPartialFiles_(unnamedPartialFiles),
       continuePartials_(continuePartials),
+      serverTimes_(serverTimes),
       files_(plan.size()) {
     progress_.fileCount = qsizetype(plan.size());
 }
@@ -110,9 +113,10 @@ qint64 FileQueue::TryFailed(qsizetype id, const RetrievalError&, std::chrono::mi
     return 0;
 }
 
-void FileQueue::BodyBegins(qsizetype id, bool continues, qint64 length,
-                           const QByteArray& validator) {
+void FileQueue::BodyBegins(qsizetype id, bool continues, qint64 length, const QByteArray& validator,
+                           qint64 serverTime) {
     File& file = files_[size_t(id)];
+    file.serverTime = serverTime;
     if (!file.part) {
         return;
     }
@@ -144,6 +148,15 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
                 file.part->Commit();
             }
             storedByRun_[NameKey(named)] = file.targetPath;
+            if (serverTimes_ && file.serverTime >= 0) {
+                // As wget and curl -R do; a time that cannot be set leaves
+                // the file as stored.
+                QFile stored(file.targetPath);
+                if (stored.open(QIODevice::ReadOnly)) {
+                    stored.setFileTime(QDateTime::fromSecsSinceEpoch(file.serverTime, Qt::UTC),
+                                       QFileDevice::FileModificationTime);
+                }
+            }
         } catch (const RetrievalError& e) {
             failure = e;
         }

@@ -31,7 +31,8 @@ public:
     // run that plans its address into that folder continues it; partials
     // older than a week go.
     FileQueue(HarvestHost& host, HarvestObserver& observer, const std::vector<PlannedFile>& plan,
-              ExistingFiles existing, bool unnamedPartialFiles, bool continuePartials = false);
+              ExistingFiles existing, bool unnamedPartialFiles, bool continuePartials = false,
+              bool serverTimes = false);
     ~FileQueue() override;
 
     qsizetype failed() const { return failed_; }
@@ -40,8 +41,8 @@ public:
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override;
     qint64 TryFailed(qsizetype id, const RetrievalError& cause, std::chrono::milliseconds wait,
                      bool resumable) override;
-    void BodyBegins(qsizetype id, bool continues, qint64 length,
-                    const QByteArray& validator) override;
+    void BodyBegins(qsizetype id, bool continues, qint64 length, const QByteArray& validator,
+                    qint64 serverTime) override;
 
     // Files at least this large are kept between runs when interrupted.
     static constexpr qint64 kKeptFileBytes = qint64(1) << 20;
@@ -60,6 +61,7 @@ private:
         // Bytes kept from earlier tries, which this try continues.
         qint64 kept = 0;
         qint64 received = 0;  // kept included
+        qint64 serverTime = -1;
     };
 
     static QString NameKey(const QString& localName);
@@ -73,6 +75,8 @@ private:
     ExistingFiles existing_;
     bool unnamedPartialFiles_;
     bool continuePartials_;
+    // A stored file takes the server's Last-Modified as its time.
+    bool serverTimes_;
     QString cleanedFolder_;
     std::vector<File> files_;
     std::map<QString, qsizetype> busyNames_;

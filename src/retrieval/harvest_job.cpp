@@ -70,7 +70,7 @@ HarvestOutcome HarvestJob::Run() {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
-                    settings_.continuePartials);
+                    settings_.continuePartials, settings_.serverTimes);
     EngineSettings engineSettings;
     engineSettings.connections =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

@@ -49,6 +49,8 @@ struct HarvestSettings {
     // An interrupted file of at least 1 MiB stays in the folder as a hidden
     // ".zamuro-partial-NAME", and the next run into that folder continues it.
     bool continuePartials = true;
+    // A stored file takes the server's Last-Modified as its modification time.
+    bool serverTimes = true;
     // Where the system allows it (O_TMPFILE on Linux), a file under way has
     // no name in the folder until it is complete, so even a killed run
     // leaves nothing behind; otherwise (and elsewhere) it is a hidden

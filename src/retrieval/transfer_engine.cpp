@@ -160,7 +160,8 @@ struct TransferEngine::Impl {
                 curl_easy_getinfo(s->transfer->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
                                   &length);
                 queue->BodyBegins(s->id, from > 0 && status == 206 && rangeStart == from,
-                                  qint64(length), s->transfer->validator());
+                                  qint64(length), s->transfer->validator(),
+                                  s->transfer->serverTime());
             });
         }
         TransferClient::ByteSink sink;

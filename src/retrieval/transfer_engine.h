@@ -43,14 +43,16 @@ public:
                              std::chrono::milliseconds wait, bool resumable) = 0;
     // The body of a try begins: `continues` when it is the rest of what the
     // owner kept, else the whole file (what was kept must go); `length` of
-    // this body (-1 when unknown) and the file's `validator` (empty when the
-    // server names none). May throw RetrievalError to fail the try.
+    // this body (-1 when unknown), the file's `validator` (empty when the
+    // server names none) and its Last-Modified time (`serverTime`, seconds
+    // since 1970, -1 when not given). May throw RetrievalError to fail the try.
     virtual void BodyBegins(qsizetype id, bool continues, qint64 length,
-                            const QByteArray& validator) {
+                            const QByteArray& validator, qint64 serverTime) {
         Q_UNUSED(id);
         Q_UNUSED(continues);
         Q_UNUSED(length);
         Q_UNUSED(validator);
+        Q_UNUSED(serverTime);
     }
     // Request `id` is over: fetched whole (no failure) or failed with the
     // cause of its last try (a cancelled error when the run was cancelled).
