@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <memory>
 #include <optional>
@@ -124,6 +125,11 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString maxPageSize;
     QString caFile;
     QString jobs;
+    QString streams;
+    QString userAgent;
+    bool userAgentGiven = false;
+    QString header;
+    QStringList headers;
     QString retries;
     QString maxTime;
     QString types;
@@ -138,6 +144,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString maxSize;
     bool wholePage = false;
     bool noReferer = false;
+    bool noContinue = false;
+    bool noServerTimes = false;
     bool useSettings = false;
     bool noDuplicates = false;
     const ParsedArguments parsed =
@@ -148,6 +156,9 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--ca-file"), &caFile},
                         {QStringLiteral("--jobs"), &jobs},
                         {QStringLiteral("-j"), &jobs},
+                        {QStringLiteral("--streams"), &streams},
+                        {QStringLiteral("--user-agent"), &userAgent, &userAgentGiven},
+                        {QStringLiteral("--header"), &header, nullptr, &headers},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
                         {QStringLiteral("--types"), &types, &typesGiven},
@@ -167,6 +178,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--no-referer")}, &noReferer},
+                        {{QStringLiteral("--no-continue")}, &noContinue},
+                        {{QStringLiteral("--no-server-times")}, &noServerTimes},
                         {{QStringLiteral("--use-settings")}, &useSettings},
                         {{QStringLiteral("--no-duplicates")}, &noDuplicates}});
     if (!parsed.error.isEmpty()) {
@@ -235,6 +248,31 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
     }
     settings.checks.noDuplicates = noDuplicates;
+    if (noContinue) {
+        settings.continuePartials = false;
+    }
+    if (noServerTimes) {
+        settings.serverTimes = false;
+    }
+    // Nothing given here may end a header line and start another.
+    const auto breaksLine = [](const QString& text) {
+        return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+    };
+    if (userAgentGiven) {
+        if (breaksLine(userAgent)) {
+            return fail(QStringLiteral("harvest: --user-agent may not hold a line break"));
+        }
+        settings.transfer.userAgent = userAgent;
+    }
+    static const QRegularExpression kHeader(
+        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[ \t]*[^\r\n\x00]*$"));
+    for (const QString& h : headers) {
+        if (breaksLine(h) || !kHeader.match(h).hasMatch()) {
+            return fail(QStringLiteral("harvest: --header takes \"Name: value\", not '%1'")
+                            .arg(EscapeForTerminal(h)));
+        }
+        settings.transfer.headers.append(h);
+    }
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {
@@ -260,6 +298,14 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
             return fail(error);
         }
         settings.parallelTransfers = *n;
+    }
+    if (!streams.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--streams"), streams,
+                                                  setting::kStreamsPerConnection, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.streamsPerConnection = *n;
     }
     if (!retries.isNull()) {
         const std::optional<int> n =

@@ -63,6 +63,13 @@ Commands:
         --accept-regex RE, --reject-regex RE
                           the same with a regular expression found anywhere
                           in the address fetched. Also for scan.
+        --no-continue     do not keep an interrupted file of 1 MiB or more
+                          for the next run to continue; remove it
+        --user-agent TEXT send TEXT as User-Agent (default: ZAMURO/VERSION)
+        --header "Name: value"  send this header too, with the page and every
+                          file; may be given more than once
+        --no-server-times  give a stored file the time it was stored, not
+                          the server's Last-Modified
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
                           empty lines and lines starting with # are ignored.
@@ -74,7 +81,11 @@ Commands:
         --use-settings    take the defaults from the window's settings file
                           (options given here still win); without it none
                           are read
-        -j, --jobs N      fetch up to N files at once (1 to 32, default 6)
+        -j, --jobs N      open up to N connections, to one host and in all
+                          (1 to 32, default 6): over HTTP/1.1, N files at once
+        --streams M       over HTTP/2, fetch up to M files at once on each
+                          connection (1 to 256, default 100; fewer when the
+                          server allows fewer)
         --retries N       try a file up to N more times after a transient
                           failure (0 to 10, default 2)
         --max-time SECS   fail any single transfer that takes longer

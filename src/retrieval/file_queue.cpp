@@ -1,5 +1,7 @@
 #include "file_queue.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <utility>
@@ -12,12 +14,14 @@ using Kind = RetrievalError::Kind;
 
 FileQueue::FileQueue(HarvestHost& host, HarvestObserver& observer,
                      const std::vector<PlannedFile>& plan, ExistingFiles existing,
-                     bool unnamedPartialFiles)
+                     bool unnamedPartialFiles, bool continuePartials, bool serverTimes)
     : host_(host),
       observer_(observer),
       plan_(plan),
       existing_(existing),
       unnamedPartialFiles_(unnamedPartialFiles),
+      continuePartials_(continuePartials),
+      serverTimes_(serverTimes),
       files_(plan.size()) {
     progress_.fileCount = qsizetype(plan.size());
 }
@@ -37,7 +41,23 @@ bool FileQueue::NextRequest(qsizetype& id, TransferRequest& request) {
         }
         busyNames_[NameKey(plan_[size_t(i)].localName)] = i;
         id = i;
-        request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer};
+        request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer, 0, {}};
+        // What an earlier run kept of this file is continued.
+        if (continuePartials_ && !file.targetPath.isEmpty()) {
+            try {
+                QByteArray validator;
+                file.part =
+                    PartFile::OpenKept(file.folder, file.targetPath, plan_[size_t(i)].localName,
+                                       plan_[size_t(i)].fetchAddress, &validator);
+                if (file.part) {
+                    file.kept = file.received = file.part->size();
+                    request.resumeFrom = file.kept;
+                    request.ifRange = validator;
+                }
+            } catch (const RetrievalError&) {
+                file.part.reset();  // fetched whole, as if nothing were kept
+            }
+        }
         return true;
     }
 }
@@ -66,13 +86,17 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
     if (!file.beside) {
         CheckTarget(file.targetPath);
     }
-    file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
-    file.received = 0;
-    file.seen = 0;
-    file.leftOut.clear();
-    file.hash = checks_.noDuplicates
-                    ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256)
-                    : nullptr;
+    if (!file.part || file.kept == 0) {
+        file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
+        file.kept = 0;
+        file.received = 0;
+        // The checks see the whole file: a try that starts over starts them over.
+        file.seen = 0;
+        file.leftOut.clear();
+        file.hash = checks_.noDuplicates
+                        ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256)
+                        : nullptr;
+    }
     PartFile* part = file.part.get();
     if (checks_.isEmpty()) {
         return [part](QByteArrayView chunk) { part->Write(chunk); };
@@ -83,11 +107,44 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
     };
 }
 
-void FileQueue::TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds) {
+qint64 FileQueue::TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds,
+                            bool resumable) {
     File& file = files_[size_t(id)];
+    if (resumable && file.part && file.part->size() > 0) {
+        // The bytes stay, and so does the file under way: the next try
+        // asks only for the rest.
+        file.kept = file.part->size();
+        progress_.bytesInFlight += file.kept - file.received;
+        file.received = file.kept;
+        ReportProgress();
+        return file.kept;
+    }
     file.part.reset();
+    file.kept = 0;
     progress_.bytesInFlight -= std::exchange(file.received, 0);
     ReportProgress();
+    return 0;
+}
+
+void FileQueue::BodyBegins(qsizetype id, bool continues, qint64 length, const QByteArray& validator,
+                           qint64 serverTime) {
+    File& file = files_[size_t(id)];
+    file.serverTime = serverTime;
+    if (!file.part) {
+        return;
+    }
+    if (!continues && file.kept > 0) {
+        // The whole file comes again (the server ignored the range, or the
+        // file changed): what was kept goes.
+        file.part->Truncate();
+        file.kept = 0;
+        progress_.bytesInFlight -= std::exchange(file.received, 0);
+    }
+    if (continuePartials_ && !validator.isEmpty() && length >= 0 &&
+        file.kept + length >= kKeptFileBytes) {
+        const PlannedFile& planned = plan_[size_t(id)];
+        file.part->KeepForLater(planned.localName, planned.fetchAddress, validator);
+    }
 }
 
 void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& result) {
@@ -118,6 +175,15 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
                 file.part->Commit();
             }
             storedByRun_[NameKey(named)] = file.targetPath;
+            if (serverTimes_ && file.serverTime >= 0) {
+                // As wget and curl -R do; a time that cannot be set leaves
+                // the file as stored.
+                QFile stored(file.targetPath);
+                if (stored.open(QIODevice::ReadOnly)) {
+                    stored.setFileTime(QDateTime::fromSecsSinceEpoch(file.serverTime, Qt::UTC),
+                                       QFileDevice::FileModificationTime);
+                }
+            }
         } catch (const RetrievalError& e) {
             failure = e;
         }
@@ -161,11 +227,12 @@ void FileQueue::Progress(qsizetype id, qint64 received, qint64 total) {
             file.leftOut = QStringLiteral("smaller than %1 bytes").arg(checks_.minBytes);
         }
     }
+    received += file.kept;
     progress_.bytesInFlight += received - file.received;
     file.received = received;
     progress_.file = id;
     progress_.fileReceived = received;
-    progress_.fileTotal = total;
+    progress_.fileTotal = total >= 0 ? total + file.kept : -1;
     ReportProgress(true);
 }
 
@@ -213,6 +280,10 @@ bool FileQueue::Prepare(qsizetype i) {
     file.folder = host_.DownloadFolder();
     if (file.folder.isEmpty() || LocalNameRefusal(planned.localName)) {
         return false;
+    }
+    if (continuePartials_ && file.folder != cleanedFolder_) {
+        cleanedFolder_ = file.folder;
+        PartFile::RemoveStaleKept(file.folder, std::chrono::hours(24 * 7));
     }
     file.targetPath = TargetPath(file.folder, planned.localName);
     if (const auto own = storedByRun_.find(NameKey(file.targetPath)); own != storedByRun_.end()) {

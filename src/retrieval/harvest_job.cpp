@@ -72,14 +72,18 @@ HarvestOutcome HarvestJob::Run() {
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
-    FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
+    FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
+                    settings_.continuePartials, settings_.serverTimes);
     queue.setChecks(settings_.checks);
     EngineSettings engineSettings;
-    engineSettings.maxTransfers =
+    engineSettings.connections =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
                    HarvestSettings::kMaxParallelTransfers);
-    // As many connections as transfers, to one host and in all.
-    inet_.pool().setLimits({engineSettings.maxTransfers, engineSettings.maxTransfers});
+    engineSettings.streams =
+        std::clamp(settings_.streamsPerConnection, HarvestSettings::kMinStreamsPerConnection,
+                   HarvestSettings::kMaxStreamsPerConnection);
+    inet_.pool().setLimits(
+        {engineSettings.connections, engineSettings.connections, engineSettings.streams});
     engineSettings.retries =
         std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer, engineSettings);

@@ -32,10 +32,20 @@ struct HarvestSettings {
     ReadingMode mode = setting::kMode.defaultValue;
     TypeChoice types = setting::kTypes.defaultValue;
     QStringList customTypes;  // extensions, any letter case, with or without the dot
+    // Connections at once, to one host and in all (one transfer each on
+    // HTTP/1.1).
     int parallelTransfers = setting::kParallelTransfers.defaultValue;
+    // Transfers at once on one HTTP/2 connection (never more than the
+    // server allows).
+    int streamsPerConnection = setting::kStreamsPerConnection.defaultValue;
     int retries = setting::kRetries.defaultValue;
     ExistingFiles existingFiles = setting::kExistingFiles.defaultValue;
     bool sendReferer = setting::kSendReferer.defaultValue;
+    // An interrupted file of at least 1 MiB stays in the folder as a hidden
+    // ".zamuro-partial-NAME", and the next run into that folder continues it.
+    bool continuePartials = setting::kContinuePartials.defaultValue;
+    // A stored file takes the server's Last-Modified as its modification time.
+    bool serverTimes = setting::kServerTimes.defaultValue;
     // Files left out by name and address; the plan reports them.
     FileFilters filters;
     FileChecks checks;
@@ -48,6 +58,8 @@ struct HarvestSettings {
 
     static constexpr int kMinParallelTransfers = setting::kParallelTransfers.minimum;
     static constexpr int kMaxParallelTransfers = setting::kParallelTransfers.maximum;
+    static constexpr int kMinStreamsPerConnection = setting::kStreamsPerConnection.minimum;
+    static constexpr int kMaxStreamsPerConnection = setting::kStreamsPerConnection.maximum;
     static constexpr int kMinRetries = setting::kRetries.minimum;
     static constexpr int kMaxRetries = setting::kRetries.maximum;
 };

@@ -162,6 +162,11 @@ inline constexpr TypeListSetting kCustomTypes{"harvest/customTypes", 100, 16};
 
 inline constexpr IntSetting kParallelTransfers{"harvest/parallelTransfers", 6, 1, 32};
 inline constexpr IntSetting kRetries{"harvest/retries", 2, 0, 10};
+// Transfers at once on one HTTP/2 connection. Each holds a file open, so
+// there is a ceiling however many a server would take.
+inline constexpr IntSetting kStreamsPerConnection{"harvest/streamsPerConnection", 100, 1, 256};
+inline constexpr BoolSetting kContinuePartials{"harvest/continuePartials", true};
+inline constexpr BoolSetting kServerTimes{"harvest/serverTimes", true};
 
 inline constexpr EnumName<ExistingFiles> kExistingNames[] = {
     {ExistingFiles::Replace, "replace"},

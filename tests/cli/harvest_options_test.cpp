@@ -113,6 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"no_checks_unasked",
                      {"http://a/"},
                      [](const HarvestOptions& o) { EXPECT_TRUE(o.settings.checks.isEmpty()); }},
+        AcceptedCase{
+            "connections_streams_and_transfer_choices",
+            {"-j", "2", "--streams", "256", "--no-continue", "--no-server-times", "--user-agent",
+             "Probe/1", "--header", "X-One: 1", "--header=X-Two:two", "http://a/"},
+            [](const HarvestOptions& o) {
+                EXPECT_EQ(o.settings.parallelTransfers, 2);
+                EXPECT_EQ(o.settings.streamsPerConnection, 256);
+                EXPECT_FALSE(o.settings.continuePartials);
+                EXPECT_FALSE(o.settings.serverTimes);
+                EXPECT_EQ(o.settings.transfer.userAgent, QStringLiteral("Probe/1"));
+                EXPECT_EQ(o.settings.transfer.headers, (QStringList{"X-One: 1", "X-Two:two"}));
+            }},
+        AcceptedCase{"transfer_choices_default_on",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.streamsPerConnection, 100);
+                         EXPECT_TRUE(o.settings.continuePartials);
+                         EXPECT_TRUE(o.settings.serverTimes);
+                         EXPECT_TRUE(o.settings.transfer.userAgent.isEmpty());
+                         EXPECT_TRUE(o.settings.transfer.headers.isEmpty());
+                     }},
         AcceptedCase{"stored_settings_under_given_options",
                      {"--use-settings", "--retries", "1", "http://a/"},
                      [](const HarvestOptions& o) {
@@ -184,7 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"max_size_not_a_size", {"--max-size", "big", "http://a/"}, "'big'"},
         RefusedCase{"min_over_max",
                     {"--min-size=2M", "--max-size=1M", "http://a/"},
-                    "larger than --max-size"}),
+                    "larger than --max-size"},
+        RefusedCase{"streams_zero", {"--streams", "0", "http://a/"}, "1 to 256"},
+        RefusedCase{"header_without_colon", {"--header", "X-One 1", "http://a/"}, "Name: value"},
+        RefusedCase{"header_with_line_break",
+                    {"--header", "X-One: 1\r\nX-Two: 2", "http://a/"},
+                    "Name: value"},
+        RefusedCase{"agent_with_line_break", {"--user-agent", "A\nB", "http://a/"}, "line break"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {
