@@ -95,9 +95,9 @@ RetrievalError::Reason NetworkReason(CURLcode code) {
 
 }  // namespace
 
-// ----------------------------------------------------------- ConnectionPool
+// ---------------------------------------------------------- CurlConnections
 
-ConnectionPool::ConnectionPool() {
+CurlConnections::CurlConnections() {
     GlobalInitOnce();
     multi_ = curl_multi_init();
     if (multi_ == nullptr) {
@@ -106,7 +106,7 @@ ConnectionPool::ConnectionPool() {
     }
 }
 
-ConnectionPool::~ConnectionPool() {
+CurlConnections::~CurlConnections() {
     // Closing the cached connections now must not call back into an owner
     // that may already be half gone.
     fallback_ = nullptr;
@@ -116,8 +116,8 @@ ConnectionPool::~ConnectionPool() {
     curl_multi_cleanup(multi_);
 }
 
-int ConnectionPool::OnSocketClose(void* self, curl_socket_t socket) {
-    auto* pool = static_cast<ConnectionPool*>(self);
+int CurlConnections::OnSocketClose(void* self, curl_socket_t socket) {
+    auto* pool = static_cast<CurlConnections*>(self);
     CurlTransfer* owner = nullptr;
     bool wasConnection = false;
     if (const auto it = pool->connected_.find(socket); it != pool->connected_.end()) {
@@ -144,7 +144,7 @@ int ConnectionPool::OnSocketClose(void* self, curl_socket_t socket) {
 
 // ------------------------------------------------------------- CurlTransfer
 
-CurlTransfer::CurlTransfer(ConnectionPool& pool, const TransferSettings& settings)
+CurlTransfer::CurlTransfer(CurlConnections& pool, const TransferSettings& settings)
     : pool_(pool), settings_(settings) {
     GlobalInitOnce();
     easy_ = curl_easy_init();
@@ -157,11 +157,7 @@ CurlTransfer::CurlTransfer(ConnectionPool& pool, const TransferSettings& setting
 
 CurlTransfer::~CurlTransfer() {
     // Connections this handle opened may outlive it in the pool's cache.
-    for (auto& [socket, owner] : pool_.connected_) {
-        if (owner == this) {
-            owner = nullptr;
-        }
-    }
+    pool_.Forget(this);
     curl_easy_cleanup(easy_);
     curl_slist_free_all(headers_);
 }
@@ -213,7 +209,7 @@ void CurlTransfer::Configure() {
     set(CURLOPT_SOCKOPTFUNCTION, &OnSocketOpened);
     set(CURLOPT_SOCKOPTDATA, this);
     // The pool outlives this handle; it knows which connection was whose.
-    set(CURLOPT_CLOSESOCKETFUNCTION, &ConnectionPool::OnSocketClose);
+    set(CURLOPT_CLOSESOCKETFUNCTION, &CurlConnections::OnSocketClose);
     set(CURLOPT_CLOSESOCKETDATA, &pool_);
     set(CURLOPT_PREREQFUNCTION, &OnRequestReady);
     set(CURLOPT_PREREQDATA, this);
@@ -346,7 +342,7 @@ int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {
     }
     if (!d->pendingSockets_.empty()) {
         for (const curl_socket_t socket : d->pendingSockets_) {
-            d->pool_.connected_[socket] = d;
+            d->pool_.Opened(socket, d);
         }
         d->pendingSockets_.clear();
         d->Report(icConnected);
@@ -450,9 +446,8 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return n;
 }
 
-bool CurlTransfer::MustStop(bool cancelled) {
+bool CurlTransfer::MustStop() {
     if (abort_ == Abort::None) {
-        cancelled_ = cancelled_ || cancelled;
         if (Cancelled()) {
             abort_ = Abort::Cancelled;
         } else if (requestPhase_) {
@@ -476,7 +471,7 @@ bool CurlTransfer::MustStop(bool cancelled) {
 
 int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* d = static_cast<CurlTransfer*>(self);
-    return d->active_ && d->MustStop(false) ? 1 : 0;
+    return d->active_ && d->MustStop() ? 1 : 0;
 }
 
 long CurlTransfer::status() const {

@@ -17,34 +17,49 @@
 #include <optional>
 #include <vector>
 
+#include "cancel_token.h"
 #include "retrieval_error.h"
 #include "transfer_settings.h"
 
 namespace zamuro::detail {
 
+// How often a wait for data wakes to look at the cancel token and the stall
+// clocks: a cancellation takes at most about this long to be seen.
+inline constexpr int kWakeIntervalMs = 50;
+
 class CurlTransfer;
 
 // A multi handle with its connection cache, and which transfer opened each
 // cached connection (so that its later closing can be reported). Lives as
-// long as its connections.
-class ConnectionPool {
+// long as its connections: the libcurl side of a ConnectionPool.
+class CurlConnections {
 public:
     using StateHandler = std::function<void(qint16 state)>;
 
-    ConnectionPool();
-    ~ConnectionPool();
-    ConnectionPool(const ConnectionPool&) = delete;
-    ConnectionPool& operator=(const ConnectionPool&) = delete;
+    CurlConnections();
+    ~CurlConnections();
+    CurlConnections(const CurlConnections&) = delete;
+    CurlConnections& operator=(const CurlConnections&) = delete;
 
     CURLM* multi() const { return multi_; }
     // Where the closing of a connection goes when the transfer that opened it
     // is gone.
     void setFallbackHandler(StateHandler handler) { fallback_ = std::move(handler); }
 
-private:
-    friend class CurlTransfer;
+    // The connection on `socket` was opened by `transfer`.
+    void Opened(curl_socket_t socket, CurlTransfer* transfer) { connected_[socket] = transfer; }
+    // `transfer` is going: its connections stay, reported to the fallback.
+    void Forget(const CurlTransfer* transfer) {
+        for (auto& [socket, owner] : connected_) {
+            if (owner == transfer) {
+                owner = nullptr;
+            }
+        }
+    }
+    // libcurl's CURLOPT_CLOSESOCKETFUNCTION, with the pool as its data.
     static int OnSocketClose(void* self, curl_socket_t socket);
 
+private:
     CURLM* multi_ = nullptr;
     std::map<curl_socket_t, CurlTransfer*> connected_;
     StateHandler fallback_;
@@ -57,7 +72,7 @@ public:
     using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
     using ByteSink = std::function<void(QByteArrayView chunk)>;
 
-    CurlTransfer(ConnectionPool& pool, const TransferSettings& settings);
+    CurlTransfer(CurlConnections& pool, const TransferSettings& settings);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -68,8 +83,8 @@ public:
     void setSettings(const TransferSettings& settings);
     void setStateHandler(StateHandler handler) { onState_ = std::move(handler); }
     void setProgressHandler(ProgressHandler handler) { onProgress_ = std::move(handler); }
-    // A flag another thread may raise to stop the fetch under way.
-    void setCancelFlag(const std::atomic<bool>* flag) { cancelFlag_ = flag; }
+    // What another thread may raise to stop the fetch under way.
+    void setCancelToken(const CancelToken* token) { cancelToken_ = token; }
 
     // Prepares the next fetch: the body goes to `text` when given, else to
     // `sink`. `referer` (empty: none) is sent as the Referer header.
@@ -80,7 +95,7 @@ public:
     // `keepErrorBody` a page with any final status is taken, not failed.
     void BeginPage(const QByteArray& wireAddress, QByteArray* text, bool keepErrorBody);
     // Notes a cancellation or a stall; true when the transfer must stop.
-    bool MustStop(bool cancelled);
+    bool MustStop();
     // Ends the fetch libcurl finished with `code`: reports the last state and
     // returns the failure, if any (what a handler threw is rethrown).
     std::optional<RetrievalError> End(const QString& address, CURLcode code);
@@ -112,8 +127,7 @@ private:
     void Configure();
     void Stash(std::exception_ptr e);
     bool Cancelled() {
-        cancelled_ =
-            cancelled_ || (cancelFlag_ != nullptr && cancelFlag_->load(std::memory_order_relaxed));
+        cancelled_ = cancelled_ || (cancelToken_ != nullptr && cancelToken_->IsCancelled());
         return cancelled_;
     }
     void ReportProgress(bool final);
@@ -126,14 +140,14 @@ private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-    ConnectionPool& pool_;
+    CurlConnections& pool_;
     TransferSettings settings_;
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     StateHandler onState_;
     ProgressHandler onProgress_;
-    const std::atomic<bool>* cancelFlag_ = nullptr;
+    const CancelToken* cancelToken_ = nullptr;
     bool cancelled_ = false;
     // Sockets opened for the connection being set up.
     std::vector<curl_socket_t> pendingSockets_;

@@ -1,9 +1,32 @@
 #include "local_names.h"
 
 #include <QByteArray>
+#include <QDir>
 
 namespace zamuro {
 namespace {
+
+// InStr(pos, text, "/") with positions counted from 1; 0 when there is none.
+qsizetype SlashAt(const QString& text, qsizetype pos) {
+    return text.indexOf(u'/', pos - 1) + 1;
+}
+
+// The last "/" found by the scan loop of the local name:
+// from `pos` on, while pos < length. Once a search finds nothing, every later
+// one would find nothing too, so the loop can stop there.
+qsizetype LastSlashFrom(const QString& text, qsizetype pos) {
+    qsizetype last = 0;
+    const qsizetype length = text.size();
+    while (pos < length) {
+        const qsizetype p = SlashAt(text, pos);
+        if (p == 0) {
+            break;
+        }
+        last = p;
+        pos = p + 1;
+    }
+    return last;
+}
 
 bool NeedsReplacing(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
@@ -137,6 +160,45 @@ QString RunLocalNames::Claim(const QString& name) {
     }
     taken_.insert(Key(candidate));
     return candidate;
+}
+
+QString LocalName(const QString& reference) {
+    const qsizetype last = LastSlashFrom(reference, 1);
+    return reference.right(reference.size() - last);
+}
+
+std::optional<QString> LocalNameRefusal(const QString& localName) {
+    if (localName.isEmpty()) {
+        return QStringLiteral("the reference names no file");
+    }
+    if (localName == u"." || localName == u"..") {
+        return QStringLiteral("\"%1\" is not a file name").arg(localName);
+    }
+    if (localName.contains(QChar(0))) {
+        return QStringLiteral("the file name holds a NUL character");
+    }
+#ifdef Q_OS_WIN
+    static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
+#else
+    static const QString kForbidden = QStringLiteral("/");
+#endif
+    for (const QChar c : localName) {
+        if (kForbidden.contains(c)) {
+            return QStringLiteral(
+                       "the file name \"%1\" holds \"%2\", which this system does not "
+                       "allow in a file name")
+                .arg(localName, c);
+        }
+    }
+    return std::nullopt;
+}
+
+QString TargetPath(const QString& folder, const QString& localName) {
+    const QChar separator = QDir::separator();
+    if (folder.endsWith(separator) || folder.endsWith(u'/')) {
+        return folder + localName;
+    }
+    return folder + separator + localName;
 }
 
 }  // namespace zamuro

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <QUrl>
+#include <optional>
 
 namespace zamuro {
 
@@ -45,5 +46,15 @@ private:
     Qt::CaseSensitivity caseSensitivity_;
     QSet<QString> taken_;
 };
+
+// The text after the reference's last "/".
+QString LocalName(const QString& reference);
+// Why a local name must not be used as a file name in the download folder
+// (empty, "." or "..", a separator of this platform, a NUL), or nothing when
+// it may be used. Names the file system itself refuses are found when storing.
+std::optional<QString> LocalNameRefusal(const QString& localName);
+// The folder and the local name joined by the platform's separator, unless
+// the folder already ends with one.
+QString TargetPath(const QString& folder, const QString& localName);
 
 }  // namespace zamuro

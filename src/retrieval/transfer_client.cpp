@@ -44,21 +44,22 @@ QByteArray EncodeAddress(const QString& address) {
 }
 
 struct TransferClient::Impl {
-    explicit Impl(const TransferSettings& settings) : transfer(pool, settings) {
-        transfer.setCancelFlag(&cancelled);
+    Impl(ConnectionPool& p, CancelToken& c, const TransferSettings& settings)
+        : pool(p), cancel(c), transfer(p.curl(), settings) {
+        transfer.setCancelToken(&cancel);
     }
 
-    detail::ConnectionPool pool;  // declared first: outlives the handle
-    std::atomic<bool> cancelled{false};
+    ConnectionPool& pool;
+    CancelToken& cancel;
     detail::CurlTransfer transfer;
     QString effectiveAddress;
 
     // Runs the transfer. The multi interface lets the wait for data wake every
-    // kWakeInterval to look at the cancel flag and the stall clock, where
+    // kWakeIntervalMs to look at the cancel token and the stall clock, where
     // curl_easy_perform would look only about once a second.
     CURLcode Perform() {
-        constexpr int kWakeIntervalMs = 50;
-        CURLM* multi = pool.multi();
+        using detail::kWakeIntervalMs;
+        CURLM* multi = pool.curl().multi();
         CURL* easy = transfer.handle();
         CURLcode result = CURLE_OK;
         if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
@@ -73,7 +74,7 @@ struct TransferClient::Impl {
             if (running == 0) {
                 break;
             }
-            if (transfer.MustStop(cancelled.load(std::memory_order_relaxed))) {
+            if (transfer.MustStop()) {
                 result = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
@@ -94,21 +95,21 @@ struct TransferClient::Impl {
     }
 };
 
-TransferClient::TransferClient(TransferSettings settings)
-    : impl_(std::make_unique<Impl>(settings)) {}
+TransferClient::TransferClient(ConnectionPool& pool, CancelToken& cancel, TransferSettings settings)
+    : impl_(std::make_unique<Impl>(pool, cancel, settings)) {}
 
 TransferClient::~TransferClient() {
     // Closing the cached connections now must not call back into an owner
     // that may already be half gone.
     impl_->transfer.setStateHandler(nullptr);
     impl_->transfer.setProgressHandler(nullptr);
-    impl_->pool.setFallbackHandler(nullptr);
+    impl_->pool.curl().setFallbackHandler(nullptr);
 }
 
 void TransferClient::setStateHandler(StateHandler handler) {
     impl_->transfer.setStateHandler(handler);
     // A connection whose opener is gone reports its closing here too.
-    impl_->pool.setFallbackHandler(std::move(handler));
+    impl_->pool.curl().setFallbackHandler(std::move(handler));
 }
 
 void TransferClient::setProgressHandler(ProgressHandler handler) {
@@ -123,8 +124,12 @@ void TransferClient::setSettings(const TransferSettings& settings) {
     impl_->transfer.setSettings(settings);
 }
 
-detail::ConnectionPool& TransferClient::pool() {
+ConnectionPool& TransferClient::pool() const {
     return impl_->pool;
+}
+
+CancelToken& TransferClient::cancelToken() const {
+    return impl_->cancel;
 }
 
 QString TransferClient::EffectiveAddress() const {
@@ -149,7 +154,7 @@ QString TransferClient::Open(const QString& address, DataType type, const ByteSi
                              bool keepErrorPage, long* status) {
     Impl& d = *impl_;
     d.effectiveAddress.clear();
-    if (d.cancelled.load()) {
+    if (d.cancel.IsCancelled()) {
         d.transfer.Report(icError);
         throw RetrievalError(RetrievalError::Kind::Cancelled, address, QStringLiteral("cancelled"));
     }
@@ -172,20 +177,5 @@ QString TransferClient::Open(const QString& address, DataType type, const ByteSi
     }
     return DecodePageText(text, CharsetFromContentType(d.transfer.contentType()));
 }
-
-void TransferClient::Cancel() {
-    impl_->cancelled.store(true);
-}
-
-void TransferClient::ResetCancel() {
-    impl_->cancelled.store(false);
-}
-
-bool TransferClient::IsCancelled() const {
-    return impl_->cancelled.load();
-}
-
-static_assert(std::atomic<bool>::is_always_lock_free,
-              "Cancel() must stay usable from a signal handler");
 
 }  // namespace zamuro

@@ -8,15 +8,12 @@
 #include <functional>
 #include <memory>
 
+#include "cancel_token.h"
+#include "connection_pool.h"
 #include "retrieval_error.h"
 #include "transfer_settings.h"
 
 namespace zamuro {
-
-namespace detail {
-class ConnectionPool;
-}
-class TransferEngine;
 
 // Transfer states reported through the state handler (codes 0 to 12).
 enum TransferState : qint16 {
@@ -52,11 +49,13 @@ QString ByteSizeText(qint64 bytes);
 // existing %XX included) as written.
 QByteArray EncodeAddress(const QString& address);
 
-// One transfer instance: one libcurl handle and its connection cache, kept
-// between fetches so that the connection is reused. Fetches block the calling
-// thread; the handlers are called on that thread. Cancel() may be called from
-// any thread, and from a signal handler (it only stores a lock-free atomic).
-// Progress is reported at most every 100 ms and once at the end of a body.
+// One transfer instance: one libcurl handle, kept between fetches, over the
+// connections of a pool (so that a connection is reused, also by the files
+// that follow a page). Fetches block the calling thread; the handlers are
+// called on that thread. Raising the cancel token (from any thread, or a
+// signal handler) makes the running fetch, and every later one until the
+// token is reset, fail promptly with a cancelled error. Progress is
+// reported at most every 100 ms and once at the end of a body.
 class TransferClient {
 public:
     using StateHandler = std::function<void(qint16 state)>;
@@ -65,7 +64,8 @@ public:
     // Receives the body as it arrives; may throw RetrievalError to stop the fetch.
     using ByteSink = std::function<void(QByteArrayView chunk)>;
 
-    explicit TransferClient(TransferSettings settings = {});
+    // `pool` and `cancel` must outlive the client.
+    TransferClient(ConnectionPool& pool, CancelToken& cancel, TransferSettings settings = {});
     ~TransferClient();
     TransferClient(const TransferClient&) = delete;
     TransferClient& operator=(const TransferClient&) = delete;
@@ -94,19 +94,13 @@ public:
     // effective address): references in a page are relative to it.
     QString EffectiveAddress() const;
 
-    // Makes the running fetch, and every later one until ResetCancel(), fail
-    // promptly with a cancelled error.
-    void Cancel();
-    void ResetCancel();
-    bool IsCancelled() const;
+    // What the client was handed: a run's file transfers share both.
+    ConnectionPool& pool() const;
+    CancelToken& cancelToken() const;
 
 private:
     QString Open(const QString& address, DataType type, const ByteSink& sink, bool keepErrorPage,
                  long* status);
-
-    // The engine shares this client's connections (and so its cache).
-    friend class TransferEngine;
-    detail::ConnectionPool& pool();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -13,11 +13,8 @@ namespace zamuro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using detail::kWakeIntervalMs;
 using std::chrono::milliseconds;
-
-// How often the wait for data wakes to look at the cancel flag and the stall
-// clocks: cancellation takes at most about this long.
-constexpr int kWakeIntervalMs = 50;
 
 // The host (and port) a request goes to, for holding back after a 429/503.
 QString HostOf(const QString& address) {
@@ -72,26 +69,26 @@ struct TransferEngine::Impl {
         Clock::time_point readyAt;
     };
 
-    TransferClient& client;
+    ConnectionPool& pool;
+    const CancelToken& cancel;
     TransferSettings transferSettings;
     EngineSettings settings;
-    const std::atomic<bool>& cancel;
     std::vector<Slot> allSlots;
     std::deque<Waiting> waiting;
     std::map<QString, Clock::time_point> heldHosts;
     TransferQueue* queue = nullptr;
     int running = 0;
 
-    Impl(TransferClient& c, const TransferSettings& t, EngineSettings s, const std::atomic<bool>& x)
-        : client(c), transferSettings(t), settings(s), cancel(x) {
+    Impl(ConnectionPool& p, const CancelToken& c, const TransferSettings& t, EngineSettings s)
+        : pool(p), cancel(c), transferSettings(t), settings(s) {
         settings.maxTransfers = std::clamp(settings.maxTransfers, 1, 256);
         settings.retries = std::max(settings.retries, 0);
         allSlots.resize(size_t(settings.maxTransfers));
     }
 
-    CURLM* multi() { return client.pool().multi(); }
+    CURLM* multi() { return pool.curl().multi(); }
 
-    bool Cancelled() const { return cancel.load(std::memory_order_relaxed); }
+    bool Cancelled() const { return cancel.IsCancelled(); }
 
     std::optional<Clock::time_point> HeldUntil(const QString& address, Clock::time_point now) {
         if (heldHosts.empty()) {
@@ -122,8 +119,8 @@ struct TransferEngine::Impl {
     void Start(qsizetype id, TransferRequest request, int attempt) {
         Slot& slot = FreeSlot();
         if (!slot.transfer) {
-            slot.transfer = std::make_unique<detail::CurlTransfer>(client.pool(), transferSettings);
-            slot.transfer->setCancelFlag(&cancel);
+            slot.transfer = std::make_unique<detail::CurlTransfer>(pool.curl(), transferSettings);
+            slot.transfer->setCancelToken(&cancel);
             detail::CurlTransfer* transfer = slot.transfer.get();
             Slot* s = &slot;
             transfer->setStateHandler(
@@ -145,6 +142,8 @@ struct TransferEngine::Impl {
         slot.attempt = attempt;
         slot.transfer->Begin(EncodeAddress(slot.request.address), nullptr, std::move(sink),
                              EncodeAddress(slot.request.referer));
+        // A finished transfer leads back to its slot (see Drain).
+        curl_easy_setopt(slot.transfer->handle(), CURLOPT_PRIVATE, &slot);
         if (curl_multi_add_handle(multi(), slot.transfer->handle()) != CURLM_OK) {
             slot.busy = false;
             queue->Finished(id, RetrievalError(RetrievalError::Kind::Network, slot.request.address,
@@ -240,12 +239,12 @@ struct TransferEngine::Impl {
             if (message->msg != CURLMSG_DONE) {
                 continue;
             }
-            for (Slot& slot : allSlots) {
-                if (slot.busy && slot.transfer->handle() == message->easy_handle) {
-                    Complete(slot, message->data.result);
-                    ++finished;
-                    break;
-                }
+            void* owner = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+            auto* slot = static_cast<Slot*>(owner);
+            if (slot != nullptr && slot->busy) {
+                Complete(*slot, message->data.result);
+                ++finished;
             }
         }
         return finished;
@@ -269,13 +268,10 @@ struct TransferEngine::Impl {
         running = 0;
         waiting.clear();
         heldHosts.clear();
-        const long limit = settings.maxTransfers;
-        curl_multi_setopt(multi(), CURLMOPT_MAX_HOST_CONNECTIONS, limit);
-        curl_multi_setopt(multi(), CURLMOPT_MAX_TOTAL_CONNECTIONS, limit);
-        curl_multi_setopt(multi(), CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
-        struct Restore {
+        // Whatever way the run ends, no transfer of it stays on the pool.
+        struct Clear {
             Impl& d;
-            ~Restore() {
+            ~Clear() {
                 for (Slot& slot : d.allSlots) {
                     if (slot.busy) {
                         curl_multi_remove_handle(d.multi(), slot.transfer->handle());
@@ -284,12 +280,9 @@ struct TransferEngine::Impl {
                 }
                 d.running = 0;
                 d.waiting.clear();
-                // Back to libcurl's defaults for the single-transfer client.
-                curl_multi_setopt(d.multi(), CURLMOPT_MAX_HOST_CONNECTIONS, 0L);
-                curl_multi_setopt(d.multi(), CURLMOPT_MAX_TOTAL_CONNECTIONS, 0L);
                 d.queue = nullptr;
             }
-        } restore{*this};
+        } clear{*this};
 
         while (true) {
             if (Cancelled()) {
@@ -309,7 +302,7 @@ struct TransferEngine::Impl {
             // A stall (or a cancellation) is noticed here even while no byte
             // arrives to call libcurl's callbacks.
             for (Slot& slot : allSlots) {
-                if (slot.busy && slot.transfer->MustStop(false)) {
+                if (slot.busy && slot.transfer->MustStop()) {
                     Complete(slot, CURLE_ABORTED_BY_CALLBACK);
                 }
             }
@@ -324,9 +317,9 @@ struct TransferEngine::Impl {
     }
 };
 
-TransferEngine::TransferEngine(TransferClient& client, const TransferSettings& transfer,
-                               EngineSettings settings, const std::atomic<bool>& cancel)
-    : impl_(std::make_unique<Impl>(client, transfer, settings, cancel)) {}
+TransferEngine::TransferEngine(ConnectionPool& pool, const CancelToken& cancel,
+                               const TransferSettings& transfer, EngineSettings settings)
+    : impl_(std::make_unique<Impl>(pool, cancel, transfer, settings)) {}
 
 TransferEngine::~TransferEngine() = default;
 

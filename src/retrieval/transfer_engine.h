@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "cancel_token.h"
+#include "connection_pool.h"
 #include "retrieval_error.h"
 #include "transfer_client.h"
 
@@ -60,16 +62,16 @@ struct EngineSettings {
 };
 
 // Fetches many files at once on libcurl's multi interface, from the thread
-// that calls Run, over the connections of a TransferClient (which must not
-// be used meanwhile). Transient failures (connection refused or reset, a
-// time-out, HTTP 408, 429, 500, 502, 503, 504) are tried again after 1 s,
-// 2 s, 4 s... or what the server's Retry-After says (capped); a 429 or 503
-// with Retry-After also holds back new transfers to that host that long.
+// that calls Run, over the connections of a pool (whose client must not be
+// used meanwhile); the pool's limits say how many connections it opens. Transient failures
+// (connection refused or reset, a time-out, HTTP 408, 429, 500, 502, 503, 504) are tried again
+// after 1 s, 2 s, 4 s... or what the server's Retry-After says (capped); a 429 or 503 with
+// Retry-After also holds back new transfers to that host that long.
 class TransferEngine {
 public:
     // `cancel` stops a run when raised (from any thread, or a signal handler).
-    TransferEngine(TransferClient& client, const TransferSettings& transfer,
-                   EngineSettings settings, const std::atomic<bool>& cancel);
+    TransferEngine(ConnectionPool& pool, const CancelToken& cancel,
+                   const TransferSettings& transfer, EngineSettings settings);
     ~TransferEngine();
     TransferEngine(const TransferEngine&) = delete;
     TransferEngine& operator=(const TransferEngine&) = delete;

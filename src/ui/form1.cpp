@@ -348,7 +348,7 @@ void Form1::StartWorkers(const TransferSettings& settings) {
     if (store_ == nullptr) {
         harvestSettings_.transfer = settings;
     }
-    harvestWorker_ = new HarvestWorker(*this, this, downloadFolder_, settings);
+    harvestWorker_ = new HarvestWorker(*this, *this, this, downloadFolder_, settings);
     harvestWorker_->moveToThread(&harvestThread_);
     connect(&harvestThread_, &QThread::finished, harvestWorker_, &QObject::deleteLater);
     connect(harvestWorker_, &HarvestWorker::Finished, this, &Form1::OnHarvestFinished);
@@ -375,6 +375,8 @@ QString Form1::KeywordText() {
     return Text1->text();
 }
 
+// The harvest's worker reads the folder's shared copy instead, so that it
+// never waits for this thread; this stays the folder's one answer here.
 QString Form1::DownloadFolder() {
     return Dir->path();
 }
@@ -383,18 +385,16 @@ void Form1::SetStatusText(const QString& text) {
     SB->showMessage(text);
 }
 
+// The harvest's worker does not pass this on: each stored file is added
+// through FileStored instead. It re-reads the folder for everything else.
 void Form1::RefreshFileList() {
     File->Refresh();
 }
 
-void Form1::FileStarted(qsizetype index, qsizetype total, const QString&, const QString&) {
+void Form1::FileStarted(qsizetype index, qsizetype total, const PlannedFile&) {
     fileIndex_ = index;
     fileCount_ = total;
     UpdateProgress(0, -1);
-}
-
-void Form1::FileProgress(qint64 received, qint64 total) {
-    UpdateProgress(received, total);
 }
 
 void Form1::FileStateChanged(qsizetype, qint16 state) {
@@ -408,6 +408,8 @@ void Form1::ProgressChanged(const HarvestProgress& progress) {
     bytesInFlight_ = progress.bytesInFlight;
     if (progress.inFlight != 1) {
         UpdateProgress(progress.bytesInFlight, -1);
+    } else if (progress.fileMoved) {
+        UpdateProgress(progress.fileReceived, progress.fileTotal);
     }
 }
 

@@ -35,9 +35,10 @@ class SettingsDialog;
 class SourceWorker;
 
 // The main window. Its methods named Control_Event are the event handlers;
-// the HarvestHost operations are answered here, on the window's thread, for
-// the harvest that runs on a worker thread.
-class Form1 : public QMainWindow, public HarvestHost {
+// the HarvestHost operations are answered and the HarvestObserver reports
+// shown here, on the window's thread, for the harvest that runs on a worker
+// thread.
+class Form1 : public QMainWindow, public HarvestHost, public HarvestObserver {
     Q_OBJECT
 public:
     // `settings` configures both transfer instances (tests shorten time-outs).
@@ -110,9 +111,8 @@ public:
     QString DownloadFolder() override;
     void SetStatusText(const QString& text) override;
     void RefreshFileList() override;
-    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
-                     const QString& fetchAddress) override;
-    void FileProgress(qint64 received, qint64 total) override;
+    // HarvestObserver, shown on the window's thread.
+    void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) override;
     void FileStateChanged(qsizetype index, qint16 state) override;
     void ProgressChanged(const HarvestProgress& progress) override;
     void FileStored(const QString& targetPath) override;

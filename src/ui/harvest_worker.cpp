@@ -16,10 +16,11 @@ namespace zamuro::ui {
 // are queued and so arrive in order. States, status texts and progress only
 // keep their latest value here: one queued flush shows it, at most once per
 // frame, however fast the transfers report.
-class HarvestWorker::ThreadHost : public HarvestHost {
+class HarvestWorker::ThreadHost : public HarvestHost, public HarvestObserver {
 public:
-    ThreadHost(HarvestHost& ui, QObject* context, const SharedFolder& folder)
-        : ui_(ui), context_(context), folder_(folder) {
+    ThreadHost(HarvestHost& ui, HarvestObserver& uiObserver, QObject* context,
+               const SharedFolder& folder)
+        : ui_(ui), uiObserver_(uiObserver), context_(context), folder_(folder) {
         frameClock_.start();
     }
 
@@ -36,18 +37,12 @@ public:
     // Every stored file reaches the list through FileStored, one entry each; a
     // re-read of the whole folder per file would cost as much as the folder.
     void RefreshFileList() override {}
-    // Merged with the bytes that follow it: a flush shows a file's start and
-    // then its bytes, never bytes that an older start would then wipe out.
-    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
-                     const QString& fetchAddress) override {
-        Post([&](Pending& p) {
-            p.started = Started{index, total, reference, fetchAddress};
-            p.file.reset();
-        });
+    // Merged with the progress that follows it: a flush shows a file's start
+    // and then the latest progress, which knows of that start.
+    void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) override {
+        Post([&](Pending& p) { p.started = Started{index, total, file}; });
     }
-    void FileProgress(qint64 received, qint64 total) override {
-        Post([&](Pending& p) { p.file = {received, total}; });
-    }
+    void PageStateChanged(qint16 state) override { FileStateChanged(-1, state); }
     void FileStateChanged(qsizetype index, qint16 state) override {
         Post([&](Pending& p) { p.status = Status{true, index, state, QString()}; });
     }
@@ -55,20 +50,17 @@ public:
         Post([&](Pending& p) { p.progress = progress; });
     }
     void FileStored(const QString& targetPath) override {
-        Tell([this, targetPath] { ui_.FileStored(targetPath); });
+        Tell([this, targetPath] { uiObserver_.FileStored(targetPath); });
     }
     void FileSkipped(const QString& reference, const QString& targetPath) override {
-        Tell([this, reference, targetPath] { ui_.FileSkipped(reference, targetPath); });
+        Tell([this, reference, targetPath] { uiObserver_.FileSkipped(reference, targetPath); });
     }
     void FileFailed(const FileFailure& failure) override {
-        Tell([this, failure] { ui_.FileFailed(failure); });
+        Tell([this, failure] { uiObserver_.FileFailed(failure); });
     }
     void PageFailed(const QString& address, const RetrievalError& error) override {
-        Tell([this, address, error] { ui_.PageFailed(address, error); });
+        Tell([this, address, error] { uiObserver_.PageFailed(address, error); });
     }
-
-    // A state of the page's transfer.
-    void PageStateChanged(qint16 state) { FileStateChanged(-1, state); }
 
     // On the window's thread: shows what is pending.
     void Flush() {
@@ -79,19 +71,15 @@ public:
             scheduled_ = false;
         }
         frameClock_.restart();
-        if (p.progress) {
-            ui_.ProgressChanged(*p.progress);
-        }
         if (p.started) {
-            ui_.FileStarted(p.started->index, p.started->total, p.started->reference,
-                            p.started->fetchAddress);
+            uiObserver_.FileStarted(p.started->index, p.started->total, p.started->file);
         }
-        if (p.file) {
-            ui_.FileProgress(p.file->first, p.file->second);
+        if (p.progress) {
+            uiObserver_.ProgressChanged(*p.progress);
         }
         if (p.status.set) {
             if (p.status.text.isNull()) {
-                ui_.FileStateChanged(p.status.index, p.status.state);
+                uiObserver_.FileStateChanged(p.status.index, p.status.state);
             } else {
                 ui_.SetStatusText(p.status.text);
             }
@@ -108,14 +96,12 @@ private:
     struct Started {
         qsizetype index = 0;
         qsizetype total = 0;
-        QString reference;
-        QString fetchAddress;
+        PlannedFile file;
     };
     struct Pending {
         Status status;
         std::optional<Started> started;
         std::optional<HarvestProgress> progress;
-        std::optional<std::pair<qint64, qint64>> file;
     };
 
     template <typename Change>
@@ -155,6 +141,7 @@ private:
     }
 
     HarvestHost& ui_;
+    HarvestObserver& uiObserver_;
     QObject* context_;
     const SharedFolder& folder_;
     std::mutex mutex_;
@@ -163,11 +150,11 @@ private:
     QElapsedTimer frameClock_;  // the window's thread only
 };
 
-HarvestWorker::HarvestWorker(HarvestHost& uiHost, QObject* uiContext, const SharedFolder& folder,
-                             TransferSettings settings)
-    : host_(std::make_unique<ThreadHost>(uiHost, uiContext, folder)), Inet(settings) {
+HarvestWorker::HarvestWorker(HarvestHost& uiHost, HarvestObserver& uiObserver, QObject* uiContext,
+                             const SharedFolder& folder, TransferSettings settings)
+    : host_(std::make_unique<ThreadHost>(uiHost, uiObserver, uiContext, folder)),
+      Inet(pool_, cancel_, settings) {
     settings_.transfer = settings;
-    Inet.setStateHandler([this](qint16 state) { host_->PageStateChanged(state); });
 }
 
 void HarvestWorker::setSettings(const HarvestSettings& settings) {
@@ -182,34 +169,22 @@ void HarvestWorker::FlushReports() {
 HarvestWorker::~HarvestWorker() = default;
 
 void HarvestWorker::ClearCancel() {
-    const std::lock_guard lock(mutex_);
-    cancelRequested_ = false;
+    cancel_.Reset();
 }
 
 void HarvestWorker::Cancel() {
-    const std::lock_guard lock(mutex_);
-    cancelRequested_ = true;
-    if (job_) {
-        job_->Cancel();
-    }
+    // Before the run begins, it ends that run at once; the run resets it
+    // when it ends.
+    cancel_.Cancel();
 }
 
 void HarvestWorker::Run() {
-    HarvestJob job(Inet, *host_);
+    HarvestJob job(Inet, *host_, *host_);
     {
         const std::lock_guard lock(mutex_);
         job.setSettings(settings_);
         // The page is fetched under the same settings as the files.
         Inet.setSettings(settings_.transfer);
-        job_ = &job;
-        // A cancellation that came before the run began ends it at once. Any
-        // other is stale: one that reached the previous job as it was ending
-        // may have left the client cancelled.
-        if (cancelRequested_) {
-            job.Cancel();
-        } else {
-            Inet.ResetCancel();
-        }
     }
     HarvestOutcome outcome = HarvestOutcome::Cancelled;
     QString crash;
@@ -222,22 +197,18 @@ void HarvestWorker::Run() {
     } catch (...) {
         crash = QStringLiteral("unknown error");
     }
-    {
-        const std::lock_guard lock(mutex_);
-        job_ = nullptr;
-    }
     if (!crash.isEmpty()) {
         emit Crashed(crash);
     }
     emit Finished(static_cast<int>(outcome));
 }
 
-SourceWorker::SourceWorker(TransferSettings settings) : Inet1(settings) {}
+SourceWorker::SourceWorker(TransferSettings settings) : Inet1(pool_, cancel_, settings) {}
 
 SourceWorker::~SourceWorker() = default;
 
 void SourceWorker::Cancel() {
-    Inet1.Cancel();
+    cancel_.Cancel();
 }
 
 void SourceWorker::setTransferSettings(const TransferSettings& settings) {

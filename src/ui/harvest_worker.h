@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "cancel_token.h"
+#include "connection_pool.h"
 #include "harvest_job.h"
 #include "transfer_client.h"
 
@@ -29,8 +31,9 @@ private:
 };
 
 // Runs harvests on a worker thread. It owns the harvesting transfer instance
-// `Inet`; the window's host operations are reached through `uiHost`, always on
-// the thread of `uiContext` (the window's thread): the address and keyword
+// `Inet`, its connections and the cancel token; the window's host operations
+// and reports are reached through `uiHost` and `uiObserver`, always on the
+// thread of `uiContext` (the window's thread): the address and keyword
 // questions wait for their answer there; the folder is read from `folder`;
 // the reports are queued in the order they happen, except that transfer
 // states, the status text and progress are merged to the screen's pace (the
@@ -38,8 +41,8 @@ private:
 class HarvestWorker : public QObject {
     Q_OBJECT
 public:
-    HarvestWorker(HarvestHost& uiHost, QObject* uiContext, const SharedFolder& folder,
-                  TransferSettings settings);
+    HarvestWorker(HarvestHost& uiHost, HarvestObserver& uiObserver, QObject* uiContext,
+                  const SharedFolder& folder, TransferSettings settings);
     ~HarvestWorker() override;
 
     // Read by the next run; callable from any thread.
@@ -67,10 +70,10 @@ private:
     class ThreadHost;
 
     std::unique_ptr<ThreadHost> host_;
+    ConnectionPool pool_;
+    CancelToken cancel_;
     TransferClient Inet;
     std::mutex mutex_;
-    HarvestJob* job_ = nullptr;  // the running job, guarded by mutex_
-    bool cancelRequested_ = false;
     HarvestSettings settings_;  // guarded by mutex_
 };
 
@@ -97,6 +100,8 @@ signals:
     void Failed(const QString& address, const QString& cause);
 
 private:
+    ConnectionPool pool_;
+    CancelToken cancel_;
     TransferClient Inet1;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "harvest_job.h"
+#include "local_names.h"
 #include "local_server.h"
 #include "test_bytes.h"
 #include "test_files.h"
@@ -120,7 +121,7 @@ TEST(StatusSomeFailed, CountInAsciiDigits) {
 // ------------------------------------------------------------------ whole runs
 
 // A host that answers from fields and records everything it is told.
-class RecordingHost : public HarvestHost {
+class RecordingHost : public HarvestHost, public HarvestObserver {
 public:
     QString address;
     QString keyword = QStringLiteral("EMBED");
@@ -151,16 +152,20 @@ public:
             onRefresh();
         }
     }
-    void FileStarted(qsizetype index, qsizetype total, const QString& reference,
-                     const QString& fetchAddress) override {
-        started.append(
-            QStringLiteral("%1/%2 %3 %4").arg(index).arg(total).arg(reference, fetchAddress));
+    void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) override {
+        started.append(QStringLiteral("%1/%2 %3 %4")
+                           .arg(index)
+                           .arg(total)
+                           .arg(file.reference, file.fetchAddress));
     }
-    void FileProgress(qint64 received, qint64 total) override {
-        lastReceived = received;
-        lastTotal = total;
+    void ProgressChanged(const HarvestProgress& progress) override {
+        if (!progress.fileMoved) {
+            return;
+        }
+        lastReceived = progress.fileReceived;
+        lastTotal = progress.fileTotal;
         if (onProgress) {
-            onProgress(received);
+            onProgress(progress.fileReceived);
         }
     }
     void FileStored(const QString& targetPath) override { stored.append(targetPath); }
@@ -205,10 +210,12 @@ protected:
     QString InFolder(const QString& name) const { return folder_.filePath(name); }
 
     LocalServer server_;
-    TransferClient inet_{ShortStall()};
+    ConnectionPool pool_;
+    CancelToken cancel_;
+    TransferClient inet_{pool_, cancel_, ShortStall()};
     QTemporaryDir folder_;
     RecordingHost host_;
-    HarvestJob job_{inet_, host_, OneByOne()};
+    HarvestJob job_{inet_, host_, host_, OneByOne()};
 };
 
 TEST_F(HarvestRun, StoresEveryFileWithIdenticalBytes) {
@@ -501,8 +508,10 @@ TEST_F(HarvestRun, CancelInTheMiddleOfAFileKeepsEarlierFilesOnly) {
     server_.Serve("/dir/last.gif", "never");
     ServePage({"first.gif", "slow.avi", "last.gif"});
     // A long stall time-out: only the cancellation may end the slow file.
-    TransferClient inet;
-    HarvestJob job(inet, host_, OneByOne(TransferSettings{}));
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient inet(pool, cancel);
+    HarvestJob job(inet, host_, host_, OneByOne(TransferSettings{}));
     std::promise<void> slowStarted;
     host_.onProgress = [&, done = false](qint64) mutable {
         if (!done && host_.started.size() == 2) {
@@ -513,7 +522,7 @@ TEST_F(HarvestRun, CancelInTheMiddleOfAFileKeepsEarlierFilesOnly) {
 
     auto run = std::async(std::launch::async, [&job] { return job.Run(); });
     slowStarted.get_future().wait();
-    job.Cancel();
+    cancel.Cancel();
     EXPECT_EQ(run.get(), HarvestOutcome::Cancelled);
 
     EXPECT_EQ(host_.statuses, QStringList{QString::fromUtf8("中止しました．")});
@@ -521,7 +530,7 @@ TEST_F(HarvestRun, CancelInTheMiddleOfAFileKeepsEarlierFilesOnly) {
     EXPECT_EQ(ReadFile(InFolder("first.gif")), first);
     EXPECT_EQ(Entries(folder_.path()), QStringList{"first.gif"});
     EXPECT_EQ(server_.Hits("/dir/last.gif"), 0);
-    EXPECT_FALSE(inet.IsCancelled()) << "ready for the next run";
+    EXPECT_FALSE(cancel.IsCancelled()) << "ready for the next run";
     server_.Release();
 }
 
@@ -529,7 +538,7 @@ TEST_F(HarvestRun, CancelBetweenTwoFilesIsNotLost) {
     server_.Serve("/dir/a.gif", "a");
     server_.Serve("/dir/b.gif", "b");
     ServePage({"a.gif", "b.gif"});
-    host_.onRefresh = [this] { job_.Cancel(); };
+    host_.onRefresh = [this] { cancel_.Cancel(); };
 
     EXPECT_EQ(job_.Run(), HarvestOutcome::Cancelled);
 
@@ -542,7 +551,7 @@ TEST_F(HarvestRun, CancelBeforeTheRunEndsItBeforeThePageAndClearsForTheNext) {
     server_.Serve("/dir/a.gif", "a");
     ServePage({"a.gif"});
 
-    job_.Cancel();
+    cancel_.Cancel();
     EXPECT_EQ(job_.Run(), HarvestOutcome::Cancelled);
     EXPECT_TRUE(server_.Requests().empty());
 
@@ -608,7 +617,7 @@ TEST_P(PartialFiles, StoreNewReplaceFilesAndLinksKeepReadOnlyFiles) {
     server_.Serve("/dir/link.gif", "no longer a link");
     server_.Serve("/dir/ro.gif", "never stored");
     ServePage({"new.gif", "old.gif", "link.gif", "ro.gif"});
-    HarvestJob job(inet_, host_, Settings());
+    HarvestJob job(inet_, host_, host_, Settings());
 
     EXPECT_EQ(job.Run(), HarvestOutcome::SomeFailed);
 
@@ -629,7 +638,7 @@ TEST_P(PartialFiles, KeepBothTakesTheFirstFreeNumber) {
     WriteFile(InFolder("x (2).gif"), "second");
     server_.Serve("/dir/x.gif", "third");
     ServePage({"x.gif"});
-    HarvestJob job(inet_, host_, Settings(ExistingFiles::KeepBoth));
+    HarvestJob job(inet_, host_, host_, Settings(ExistingFiles::KeepBoth));
 
     EXPECT_EQ(job.Run(), HarvestOutcome::Finished);
 
@@ -644,10 +653,12 @@ TEST_P(PartialFiles, FileUnderWayIsNeverSeenUnderItsNameAndGoesOnCancel) {
     server_.Serve("/dir/first.gif", "first");
     server_.Stall("/dir/slow.avi", RandomBytes(64 * 1024, 22), 10 * 1024 * 1024);
     ServePage({"first.gif", "slow.avi"});
-    TransferClient inet;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient inet(pool, cancel);
     HarvestSettings settings = Settings();
     settings.transfer = TransferSettings{};
-    HarvestJob job(inet, host_, settings);
+    HarvestJob job(inet, host_, host_, settings);
     std::promise<void> slowStarted;
     host_.onProgress = [&, done = false](qint64 received) mutable {
         if (!done && host_.started.size() == 2 && received > 0) {
@@ -659,7 +670,7 @@ TEST_P(PartialFiles, FileUnderWayIsNeverSeenUnderItsNameAndGoesOnCancel) {
     auto run = std::async(std::launch::async, [&job] { return job.Run(); });
     slowStarted.get_future().wait();
     const QStringList underWay = Entries(folder_.path());
-    job.Cancel();
+    cancel.Cancel();
     EXPECT_EQ(run.get(), HarvestOutcome::Cancelled);
     server_.Release();
 

@@ -44,7 +44,7 @@ std::string RefererSeen(const LocalServer& server, const std::string& path) {
 }
 
 // A host that answers from fields and records what it is told.
-class Host : public HarvestHost {
+class Host : public HarvestHost, public HarvestObserver {
 public:
     QString address;
     QString keyword = QStringLiteral("SRC");
@@ -64,8 +64,8 @@ public:
     QString DownloadFolder() override { return folder; }
     void SetStatusText(const QString& text) override { statuses.append(text); }
     void RefreshFileList() override {}
-    void FileStarted(qsizetype, qsizetype, const QString&, const QString& fetchAddress) override {
-        started.append(fetchAddress);
+    void FileStarted(qsizetype, qsizetype, const PlannedFile& file) override {
+        started.append(file.fetchAddress);
     }
     void FileStored(const QString& targetPath) override { stored.append(targetPath); }
     void FileSkipped(const QString& reference, const QString& targetPath) override {
@@ -95,8 +95,10 @@ protected:
     HarvestModes() { host_.folder = folder_.path(); }
 
     HarvestOutcome Run(const HarvestSettings& settings) {
-        TransferClient client(settings.transfer);
-        HarvestJob job(client, host_, settings);
+        ConnectionPool pool;
+        CancelToken cancel;
+        TransferClient client(pool, cancel, settings.transfer);
+        HarvestJob job(client, host_, host_, settings);
         return job.Run();
     }
 
@@ -580,10 +582,14 @@ TEST_F(HarvestModes, TwoRunsKeepingBothNeverTakeOneName) {
 
     constexpr int kRounds = 6;
     for (int round = 0; round < kRounds; ++round) {
-        TransferClient firstClient(settings.transfer);
-        TransferClient secondClient(settings.transfer);
-        HarvestJob firstJob(firstClient, host_, settings);
-        HarvestJob secondJob(secondClient, second, settings);
+        ConnectionPool poolFirst;
+        CancelToken cancelFirst;
+        TransferClient firstClient(poolFirst, cancelFirst, settings.transfer);
+        ConnectionPool poolSecond;
+        CancelToken cancelSecond;
+        TransferClient secondClient(poolSecond, cancelSecond, settings.transfer);
+        HarvestJob firstJob(firstClient, host_, host_, settings);
+        HarvestJob secondJob(secondClient, second, second, settings);
         HarvestOutcome firstOutcome{};
         std::thread other([&] { firstOutcome = firstJob.Run(); });
         const HarvestOutcome secondOutcome = secondJob.Run();

@@ -48,7 +48,9 @@ TEST_F(PageMemory, EndlessPageStaysWithinTheLimit) {
     // Not a text type, so the server does not compress it: the peak is then
     // the client's alone (the server's compressor shares the process).
     server.Endless("/page.html", 64 * 1024, "application/octet-stream");
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     const qint64 before = PeakResidentBytes();
 
     EXPECT_THROW(client.OpenURL(server.Url("/page.html")), RetrievalError);
@@ -69,7 +71,9 @@ TEST_F(PageMemory, PageAtTheLimitHoldsItsBytesAndItsTextOnly) {
                 return sink.write(chunk.data(), chunk.size());
             });
     });
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     const qint64 before = PeakResidentBytes();
 
     const QString page = client.OpenURL(server.Url("/page.html"));

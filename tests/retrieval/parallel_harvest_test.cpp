@@ -27,7 +27,7 @@ using testing::ReadFile;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-class Host : public HarvestHost {
+class Host : public HarvestHost, public HarvestObserver {
 public:
     QString address;
     QString folder;
@@ -44,7 +44,7 @@ public:
     QString DownloadFolder() override { return folder; }
     void SetStatusText(const QString& text) override { statuses.append(text); }
     void RefreshFileList() override {}
-    void FileStarted(qsizetype, qsizetype, const QString&, const QString&) override {
+    void FileStarted(qsizetype, qsizetype, const PlannedFile&) override {
         ++started;
         if (onStarted) {
             onStarted();
@@ -124,13 +124,15 @@ protected:
         server_.Serve("/dir/page.html", page.toUtf8(), "text/html; charset=utf-8");
     }
     HarvestOutcome Run(const HarvestSettings& settings) {
-        HarvestJob job(inet_, host_, settings);
+        HarvestJob job(inet_, host_, host_, settings);
         return job.Run();
     }
     QString InFolder(const QString& name) const { return folder_.filePath(name); }
 
     LocalServer server_;
-    TransferClient inet_;
+    ConnectionPool pool_;
+    CancelToken cancel_;
+    TransferClient inet_{pool_, cancel_};
     QTemporaryDir folder_;
     Host host_;
     Watch watch_;
@@ -289,7 +291,7 @@ TEST_F(ParallelHarvest, CancelWithSixInFlightLeavesNothingBehind) {
         references << name;
     }
     ServePage(references);
-    HarvestJob job(inet_, host_, Parallel(6));
+    HarvestJob job(inet_, host_, host_, Parallel(6));
     std::promise<void> sixStarted;
     host_.onStarted = [&, done = false]() mutable {
         if (!done && host_.started == 6) {
@@ -303,7 +305,7 @@ TEST_F(ParallelHarvest, CancelWithSixInFlightLeavesNothingBehind) {
     while (server_.Requests().size() < 7) {
         std::this_thread::sleep_for(milliseconds(5));  // the page and six files
     }
-    job.Cancel();
+    cancel_.Cancel();
     EXPECT_EQ(run.get(), HarvestOutcome::Cancelled);
 
     EXPECT_EQ(host_.statuses, QStringList{QString::fromUtf8("中止しました．")});

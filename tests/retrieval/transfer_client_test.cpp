@@ -33,7 +33,8 @@ using States = std::vector<qint16>;
 // is declared after the server so that it closes its connections first.
 class TransferClientTest : public ::testing::Test {
 protected:
-    explicit TransferClientTest(TransferSettings settings = {}) : client_(settings) {
+    explicit TransferClientTest(TransferSettings settings = {})
+        : client_(pool_, cancel_, settings) {
         client_.setStateHandler([this](qint16 state) { states_.push_back(state); });
     }
 
@@ -62,6 +63,8 @@ protected:
     States TakeStates() { return std::exchange(states_, {}); }
 
     LocalServer server_;
+    ConnectionPool pool_;
+    CancelToken cancel_;
     TransferClient client_;
     States states_;
 };
@@ -192,7 +195,9 @@ TEST(TransferClientStates, RefusedConnectionReportsNoConnectionItNeverHad) {
         LocalServer closed;
         address = closed.Url("/a.gif");
     }  // nothing listens on that port any more
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     States states;
     client.setStateHandler([&states](qint16 state) { states.push_back(state); });
 
@@ -370,7 +375,9 @@ class RawAnswers : public ::testing::TestWithParam<RawAnswerCase> {};
 TEST_P(RawAnswers, OnlyAFinalSuccessDeliversTheBody) {
     const RawAnswerCase& c = GetParam();
     RawServer server(c.answer);
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     int sinkCalls = 0;
     try {
         client.OpenURL(server.Url("/a.gif"), icByteArray,
@@ -443,7 +450,9 @@ TEST_P(EndlessBodies, FailInsteadOfRunningForEver) {
     LocalServer server;
     Trickle(server, "/endless.bin", c.chunk, c.interval);
     server.Serve("/released", "");
-    TransferClient client(c.settings);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, c.settings);
     qint64 received = 0;
     try {
         client.OpenURL(server.Url("/endless.bin"), icByteArray,
@@ -455,7 +464,7 @@ TEST_P(EndlessBodies, FailInsteadOfRunningForEver) {
             << e.cause().toStdString();
     }
     EXPECT_GT(received, 0) << "bytes did arrive before the end";
-    TransferClient().OpenURL(server.Url("/released"), icByteArray, {});
+    TransferClient(pool, cancel).OpenURL(server.Url("/released"), icByteArray, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -475,7 +484,9 @@ TEST(TransferClientRedirects, AtMostTenAreFollowed) {
         server.Redirect("/r" + std::to_string(i), "/r" + std::to_string(i + 1));
     }
     server.Serve("/r11", "end");
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     QByteArray body;
     const auto sink = [&body](QByteArrayView chunk) { body += chunk; };
 
@@ -496,20 +507,20 @@ TEST_F(TransferClientTest, CancelFromAnotherThreadStopsAStalledFetchAndStays) {
     });
     std::thread canceller([&] {
         firstBytes.get_future().wait();
-        client_.Cancel();
+        cancel_.Cancel();
     });
 
     const RetrievalError error = FetchFailure(server_.Url("/slow.bin"));
     canceller.join();
     EXPECT_EQ(error.kind(), RetrievalError::Kind::Cancelled);
-    EXPECT_TRUE(client_.IsCancelled());
+    EXPECT_TRUE(cancel_.IsCancelled());
 
     // Still cancelled: the next fetch fails at once, without a request.
     EXPECT_EQ(FetchFailure(server_.Url("/ok.gif")).kind(), RetrievalError::Kind::Cancelled);
     EXPECT_EQ(server_.Hits("/ok.gif"), 0);
 
-    client_.ResetCancel();
-    EXPECT_FALSE(client_.IsCancelled());
+    cancel_.Reset();
+    EXPECT_FALSE(cancel_.IsCancelled());
     EXPECT_EQ(Fetch(server_.Url("/ok.gif")), QByteArray("fine"));
 }
 
@@ -579,7 +590,9 @@ private:
 TEST(TransferClientTls, UntrustedCertificateIsRefused) {
     TlsServer server;
     {
-        TransferClient client;
+        ConnectionPool pool;
+        CancelToken cancel;
+        TransferClient client(pool, cancel);
         QByteArray body;
         try {
             client.OpenURL(server.Url("/a.gif"), icByteArray,
@@ -607,7 +620,9 @@ TEST(TransferClientTls, CertificateTrustedThroughTheCaFile) {
 
     TransferSettings settings;
     settings.caFile = caFile.fileName();
-    TransferClient client(settings);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings);
     QByteArray body;
     client.OpenURL(server.Url("/a.gif"), icByteArray,
                    [&body](QByteArrayView chunk) { body += chunk; });
@@ -639,7 +654,9 @@ TEST_P(PageFaults, FailAsTooLargeAndTheClientGoesOn) {
     server.Serve("/ok.html", "<p>fine</p>", "text/html");
     TransferSettings settings;
     settings.maxPageBytes = c.limit;
-    TransferClient client(settings);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings);
     States states;
     client.setStateHandler([&states](qint16 state) { states.push_back(state); });
 
@@ -690,7 +707,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransferClientTest, PageAtTheLimitIsTaken) {
     TransferSettings settings;
     settings.maxPageBytes = 4096;
-    TransferClient client(settings);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings);
     const QByteArray page(4096, 'p');
     server_.Serve("/page.html", page, "text/html");
     EXPECT_EQ(client.OpenURL(server_.Url("/page.html")), QString::fromLatin1(page));
@@ -777,7 +796,9 @@ TEST(TransferClientPages, ErrorPageIsBoundedLikeAnyPage) {
     server.ServeStatus("/page.html", 404, QByteArray(4000, 'e'));
     TransferSettings settings;
     settings.maxPageBytes = 1536;
-    TransferClient client(settings);
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings);
     try {
         client.FetchPage(server.Url("/page.html"));
         ADD_FAILURE() << "the page was taken";
@@ -792,7 +813,9 @@ TEST(TransferClientPages, FetchPageFailsWhenNoPageComes) {
         LocalServer closed;
         address = closed.Url("/page.html");
     }
-    TransferClient client;
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
     EXPECT_THROW(client.FetchPage(address), RetrievalError);
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include "harvest_plan.h"
+#include "retrieval_error.h"
+
+namespace zamuro {
+
+// What a run reads its inputs from and gives its closing status to: the
+// window's operations (the command line and tests answer them too).
+class HarvestHost {
+public:
+    virtual ~HarvestHost() = default;
+
+    virtual QString AddressText() = 0;
+    virtual QString KeywordText() = 0;
+    virtual QString DownloadFolder() = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+    // The folder changed: a file was stored in it.
+    virtual void RefreshFileList() = 0;
+};
+
+struct FileFailure {
+    QString reference;     // as the page wrote it
+    QString fetchAddress;  // what was fetched
+    QString targetPath;    // where it was to be stored (may be empty)
+    QString cause;         // plain words
+    RetrievalError::Reason reason = RetrievalError::Reason::Other;
+    long httpStatus = 0;  // for Reason::HttpStatus
+};
+
+// Where a harvest stands: files over of all, and the bytes of the files in
+// flight (those running now; a file tried again starts from zero).
+struct HarvestProgress {
+    qsizetype filesDone = 0;  // stored or failed
+    qsizetype fileCount = 0;
+    qsizetype inFlight = 0;  // files started and not yet over
+    qint64 bytesInFlight = 0;
+    qint64 bytesDone = 0;  // of the files stored so far
+    // The file that started or moved last (-1: none yet), its bytes so far
+    // and its total (-1 when unknown).
+    qsizetype file = -1;
+    qint64 fileReceived = 0;
+    qint64 fileTotal = -1;
+    // Whether this report is that file's bytes moving (rather than a file
+    // starting or ending).
+    bool fileMoved = false;
+};
+
+// What a run tells as it goes. Every call comes on the thread that runs the
+// job; each has a default that ignores it, so an observer overrides only
+// what it shows.
+class HarvestObserver {
+public:
+    virtual ~HarvestObserver() = default;
+
+    // A transfer state of the page's fetch.
+    virtual void PageStateChanged(qint16 state) { Q_UNUSED(state); }
+    // The page could not be fetched; the run ends.
+    virtual void PageFailed(const QString& address, const RetrievalError& error) {
+        Q_UNUSED(address);
+        Q_UNUSED(error);
+    }
+    // Planned file `index` (0-based) of `total` is about to be fetched.
+    virtual void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) {
+        Q_UNUSED(index);
+        Q_UNUSED(total);
+        Q_UNUSED(file);
+    }
+    // A transfer state of the file with index `index`.
+    virtual void FileStateChanged(qsizetype index, qint16 state) {
+        Q_UNUSED(index);
+        Q_UNUSED(state);
+    }
+    // The whole run's progress, whenever a file starts, moves or ends.
+    virtual void ProgressChanged(const HarvestProgress& progress) { Q_UNUSED(progress); }
+    virtual void FileStored(const QString& targetPath) { Q_UNUSED(targetPath); }
+    virtual void FileFailed(const FileFailure& failure) { Q_UNUSED(failure); }
+    // A file already in the folder was kept, and its reference not fetched
+    // (the existing-files choice "skip"); it counts as stored.
+    virtual void FileSkipped(const QString& reference, const QString& targetPath) {
+        Q_UNUSED(reference);
+        Q_UNUSED(targetPath);
+    }
+};
+
+}  // namespace zamuro

@@ -1,0 +1,63 @@
+#include "harvest_plan.h"
+
+#include <QUrl>
+
+#include "address_resolution.h"
+#include "file_types.h"
+#include "link_scanner.h"
+#include "local_names.h"
+#include "page_files.h"
+#include "referer.h"
+
+namespace zamuro {
+
+HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
+                        const HarvestSettings& settings) {
+    HarvestPlan plan;
+    const QUrl pageUrl(pageAddress);
+    const FileTypeSet types =
+        FileTypeSet::ForChoice(settings.types, settings.mode, settings.customTypes);
+    const PageReferer pageReferer(pageUrl);
+    const auto referer = [&](const QUrl& file) {
+        return settings.sendReferer ? pageReferer.For(file) : QString();
+    };
+    if (settings.mode == ReadingMode::WholePage) {
+        const PageFiles found = CollectPageFiles(page, pageUrl, types);
+        plan.found = found.files.size();
+        plan.leftOut = found.leftOut;
+        plan.files.reserve(size_t(found.files.size()));
+#ifdef Q_OS_WIN
+        RunLocalNames names(Qt::CaseInsensitive);
+#else
+        RunLocalNames names(Qt::CaseSensitive);
+#endif
+        for (const PageFile& file : found.files) {
+            const QUrl address(file.address);
+            // Without a page address a relative reference stays relative.
+            if (!IsFetchable(address)) {
+                continue;
+            }
+            // An empty name is refused when the file starts; it takes no name.
+            const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
+            plan.files.push_back(PlannedFile{file.reference, file.address, name, referer(address)});
+        }
+        return plan;
+    }
+    const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
+    plan.found = links.size();
+    plan.files.reserve(size_t(links.size()));
+    for (const ScannedLink& link : links) {
+        // Resolved from the reference as written: the scan's value lacks the
+        // "/" or "//" that begins it.
+        const ResolvedReference resolved = ResolveReference(pageUrl, link.asWritten);
+        if (!resolved.fetchable) {
+            continue;
+        }
+        plan.files.push_back(PlannedFile{link.value, FetchAddressText(resolved.address),
+                                         SanitizeLocalName(LocalName(link.value)),
+                                         referer(resolved.address)});
+    }
+    return plan;
+}
+
+}  // namespace zamuro

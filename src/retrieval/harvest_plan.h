@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+#include "harvest_settings.h"
+
+namespace zamuro {
+
+// One file of a run, in page order: what is fetched and where it goes.
+struct PlannedFile {
+    QString reference;     // as the scan or the page reading gave it
+    QString fetchAddress;  // what is fetched: resolved, fully encoded
+    QString localName;     // the name in the download folder
+    QString referer;       // sent as the Referer header unless empty
+};
+
+// The files a run fetches from one page.
+struct HarvestPlan {
+    std::vector<PlannedFile> files;
+    // References found on the page, fetchable or not: the keyword scan's
+    // count (a reference that is not http or https is found but not planned);
+    // for the whole page, the files it named.
+    qsizetype found = 0;
+    // Whole page only: files past the limit of one page, not taken.
+    qsizetype leftOut = 0;
+};
+
+// Plans a run from the page's text and its final address (after redirects),
+// as the settings' mode, types and Referer choice say. The keyword scan
+// resolves each reference as a browser would and takes the text after its
+// last "/" as the name, later files of one name replacing earlier ones; the
+// whole-page reading takes each address once and numbers the names that an
+// earlier file of the run took ("name (2).ext"). `keyword` is not read in
+// the whole-page mode. References that are not http or https are left out:
+// there is nothing a harvest could fetch there, so they are neither files
+// nor failures.
+HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
+                        const HarvestSettings& settings);
+
+}  // namespace zamuro

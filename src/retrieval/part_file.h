@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+
+#include "retrieval_error.h"
+
+namespace zamuro {
+
+// A new file in the download folder that becomes the target only when it is
+// complete. Where the system can, it has no name until then (O_TMPFILE):
+// nothing is left behind even when the process is killed, and storing it is
+// one link rather than a create and a rename. Elsewhere it is a hidden file
+// created exclusively (never through an existing name or link) and removed
+// unless committed.
+class PartFile {
+public:
+    // Throws RetrievalError (Storage) when no file can be made in `folder`.
+    PartFile(const QString& folder, const QString& targetPath, bool unnamed);
+    // Removes the file unless it was committed.
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    void Write(QByteArrayView bytes);
+    // Puts the complete file in place of the target, replacing a regular file
+    // or a symbolic link of that name, but never a read-only file. No reader
+    // ever sees a partial file under the target name.
+    void Commit();
+    // Gives the complete file the first free name of `localName`,
+    // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
+    QString CommitBeside(const QString& folder, const QString& localName);
+
+private:
+    class File;
+    std::unique_ptr<File> file_;
+};
+
+// Throws RetrievalError (Storage) when the target name holds something
+// other than a regular file or a symbolic link (which a commit replaces,
+// never follows), or a read-only file, which is never replaced.
+void CheckTarget(const QString& targetPath);
+
+// True when something of that name is in the folder: a file or a link,
+// dangling or not (never followed).
+bool IsFileThere(const QString& path);
+
+}  // namespace zamuro

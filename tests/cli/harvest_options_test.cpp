@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+
+#include "harvest_options.h"
+
+namespace zamuro::cli {
+namespace {
+
+// Stored settings that differ from the defaults in every field a case reads.
+HarvestSettings StoredSettings() {
+    HarvestSettings stored;
+    stored.mode = ReadingMode::WholePage;
+    stored.parallelTransfers = 3;
+    stored.retries = 7;
+    stored.existingFiles = ExistingFiles::Skip;
+    stored.sendReferer = false;
+    stored.transfer.maxPageBytes = qint64(5) << 20;
+    return stored;
+}
+
+ParsedHarvestOptions Parse(const QStringList& args) {
+    return ParseHarvestOptions(args, [] { return StoredSettings(); });
+}
+
+struct AcceptedCase {
+    const char* name;
+    QStringList args;
+    std::function<void(const HarvestOptions&)> check;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HarvestOptionsAccepted : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(HarvestOptionsAccepted, GiveTheSettings) {
+    const ParsedHarvestOptions parsed = Parse(GetParam().args);
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    GetParam().check(parsed.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HarvestOptionsAccepted,
+    ::testing::Values(
+        AcceptedCase{"defaults",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) {
+                         const HarvestSettings defaults;
+                         EXPECT_EQ(o.addresses, QStringList{"http://a/"});
+                         EXPECT_EQ(o.keyword, "EMBED");
+                         EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                         EXPECT_EQ(o.settings.parallelTransfers, defaults.parallelTransfers);
+                         EXPECT_EQ(o.settings.existingFiles, ExistingFiles::Replace);
+                         EXPECT_TRUE(o.settings.sendReferer);
+                         EXPECT_FALSE(o.dryRun || o.quiet || o.fromInputFile);
+                         EXPECT_TRUE(o.failuresFile.isEmpty());
+                         EXPECT_EQ(o.folder, QDir::toNativeSeparators(QDir::currentPath()));
+                     }},
+        AcceptedCase{"keyword_and_flags",
+                     {"--keyword=src", "--dry-run", "-q", "--no-referer", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.keyword, "src");
+                         EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                         EXPECT_TRUE(o.dryRun);
+                         EXPECT_TRUE(o.quiet);
+                         EXPECT_FALSE(o.settings.sendReferer);
+                     }},
+        AcceptedCase{"whole_page_media_types",
+                     {"--page", "--types", "jpg,.PNG", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.mode, ReadingMode::WholePage);
+                         EXPECT_EQ(o.settings.types, TypeChoice::Custom);
+                         EXPECT_EQ(o.settings.customTypes, (QStringList{"jpg", "PNG"}));
+                     }},
+        AcceptedCase{"existing_keep_is_keep_both",
+                     {"--existing", "keep", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.existingFiles, ExistingFiles::KeepBoth);
+                     }},
+        AcceptedCase{"numbers_at_their_limits",
+                     {"-j", "32", "--retries=0", "--max-time", "86400", "--max-page-size", "2K",
+                      "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.parallelTransfers, 32);
+                         EXPECT_EQ(o.settings.retries, 0);
+                         EXPECT_EQ(o.settings.transfer.maxTransferTime, std::chrono::hours(24));
+                         EXPECT_EQ(o.settings.transfer.maxPageBytes, 2048);
+                     }},
+        AcceptedCase{"stored_settings_under_given_options",
+                     {"--use-settings", "--retries", "1", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.retries, 1);
+                         EXPECT_EQ(o.settings.parallelTransfers, 3);
+                         EXPECT_EQ(o.settings.existingFiles, ExistingFiles::Skip);
+                         EXPECT_FALSE(o.settings.sendReferer);
+                         EXPECT_EQ(o.settings.transfer.maxPageBytes, qint64(5) << 20);
+                     }},
+        AcceptedCase{
+            "keyword_overrides_stored_whole_page",
+            {"--use-settings", "--keyword", "SRC", "http://a/"},
+            [](const HarvestOptions& o) { EXPECT_EQ(o.settings.mode, ReadingMode::Keyword); }},
+        AcceptedCase{"stored_settings_not_read_unasked",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.retries, HarvestSettings().retries);
+                         EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                     }},
+        AcceptedCase{"relative_folder_made_absolute",
+                     {"--dir", "out/sub", "--failures", "f.tsv", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.folder, QDir::toNativeSeparators(
+                                                 QDir::current().absoluteFilePath("out/sub")));
+                         EXPECT_EQ(o.failuresFile, "f.tsv");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    QStringList args;
+    const char* says;  // a part of the message
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HarvestOptionsRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(HarvestOptionsRefused, SayWhy) {
+    const ParsedHarvestOptions parsed = Parse(GetParam().args);
+    EXPECT_TRUE(parsed.error.startsWith("harvest: ")) << parsed.error.toStdString();
+    EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(GetParam().says)))
+        << parsed.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HarvestOptionsRefused,
+    ::testing::Values(
+        RefusedCase{"no_address", {}, "no address"},
+        RefusedCase{"two_addresses", {"http://a/", "http://b/"}, "one address"},
+        RefusedCase{"unknown_option", {"--fast", "http://a/"}, "--fast"},
+        RefusedCase{"page_with_keyword", {"--page", "--keyword=SRC", "http://a/"}, "--keyword"},
+        RefusedCase{"too_many_jobs", {"--jobs=33", "http://a/"}, "1 to 32"},
+        RefusedCase{"retries_not_a_number", {"--retries", "two", "http://a/"}, "0 to 10"},
+        RefusedCase{"max_time_over_a_day", {"--max-time", "86401", "http://a/"}, "86400"},
+        RefusedCase{"page_size_zero", {"--max-page-size", "0", "http://a/"}, "'0'"},
+        RefusedCase{"existing_unknown", {"--existing", "keep-both", "http://a/"}, "'keep-both'"},
+        RefusedCase{"types_pattern", {"--types=*.jpg", "http://a/"}, "*.jpg"},
+        RefusedCase{"ca_file_missing",
+                    {"--ca-file", "/nonexistent/ca.pem", "http://a/"},
+                    "/nonexistent/ca.pem"},
+        RefusedCase{"input_and_address", {"-i", "list.txt", "http://a/"}, "not both"},
+        RefusedCase{"input_missing", {"-i", "/nonexistent/list.txt"}, "/nonexistent/list.txt"},
+        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("list.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("  http://a/  \n\n# a comment\nhttp://b/\r\n");
+    file.close();
+    const ParsedHarvestOptions parsed = Parse({"-i", path});
+    ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    EXPECT_EQ(parsed.options.addresses, (QStringList{"http://a/", "http://b/"}));
+    EXPECT_TRUE(parsed.options.fromInputFile);
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("# nothing but comments\n\n");
+    file.close();
+    EXPECT_TRUE(Parse({"-i", path}).error.contains("holds no address"));
+}
+
+}  // namespace
+}  // namespace zamuro::cli
