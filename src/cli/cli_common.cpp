@@ -1,10 +1,8 @@
 #include "cli_common.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <limits>
 
 #ifndef _WIN32
 #include <poll.h>
@@ -65,26 +63,6 @@ bool OutputClosed() {
     }
 #endif
     return false;
-}
-
-std::optional<qint64> ParseByteSize(const QString& text) {
-    static const QRegularExpression kSize(QStringLiteral("^([0-9]{1,19})(?:([KMG])(?:iB)?)?$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = kSize.match(text);
-    if (!match.hasMatch()) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 number = match.captured(1).toLongLong(&ok);
-    if (!ok || number <= 0) {
-        return std::nullopt;
-    }
-    const QString unit = match.captured(2).toUpper();
-    const int shift = unit == u"K" ? 10 : unit == u"M" ? 20 : unit == u"G" ? 30 : 0;
-    if (number > (std::numeric_limits<qint64>::max() >> shift)) {
-        return std::nullopt;
-    }
-    return number << shift;
 }
 
 int UsageError(const QString& message) {

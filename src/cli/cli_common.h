@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <cstdio>
 #include <initializer_list>
-#include <optional>
 
 namespace zamuro::cli {
 
@@ -29,11 +28,6 @@ bool Flush(std::FILE* stream);
 // closed. SIGPIPE must be ignored for a write to fail rather than end the
 // program.
 bool OutputClosed();
-
-// A size in bytes as typed on the command line: a whole number, optionally
-// followed by K, M or G (also KiB, MiB, GiB; any letter case), each 1024
-// times the one before. Nothing when the text is not such a size or is 0.
-std::optional<qint64> ParseByteSize(const QString& text);
 
 // One line on standard error, "zamuro-cli: <message>"; returns kExitUsage.
 int UsageError(const QString& message);

@@ -10,18 +10,22 @@
 #include "cli_common.h"
 #include "file_types.h"
 #include "local_names.h"
+#include "settings_schema.h"
 #include "settings_store.h"
 
 namespace zamuro::cli {
 
 namespace {
 
-// A whole number in [low, high] from an option's text, or nothing.
-std::optional<int> IntegerOption(const QString& text, int low, int high) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high) {
-        return std::nullopt;
+// The number an option gives for `setting`, or the message saying what it takes.
+std::optional<int> NumberOption(const QString& option, const QString& text,
+                                const IntSetting& setting, QString& error) {
+    const std::optional<int> value = setting.FromText(text);
+    if (!value) {
+        error = QStringLiteral("harvest: %1 takes a number from %2 to %3")
+                    .arg(option)
+                    .arg(setting.minimum)
+                    .arg(setting.maximum);
     }
     return value;
 }
@@ -77,6 +81,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString jobs;
     QString retries;
     QString maxTime;
+    QString renderTime;
     QString types;
     bool typesGiven = false;
     QString existing;
@@ -85,6 +90,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString failuresFile;
     bool failuresGiven = false;
     bool wholePage = false;
+    bool render = false;
     bool noReferer = false;
     bool useSettings = false;
     const ParsedArguments parsed =
@@ -97,6 +103,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("-j"), &jobs},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
+                        {QStringLiteral("--render-time"), &renderTime},
                         {QStringLiteral("--types"), &types, &typesGiven},
                         {QStringLiteral("--existing"), &existing},
                         {QStringLiteral("--input-file"), &inputFile, &inputGiven},
@@ -105,6 +112,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                        {{{QStringLiteral("--dry-run")}, &options.dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
+                        {{QStringLiteral("--render")}, &render},
                         {{QStringLiteral("--no-referer")}, &noReferer},
                         {{QStringLiteral("--use-settings")}, &useSettings}});
     if (!parsed.error.isEmpty()) {
@@ -119,16 +127,26 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     if (wholePage && keywordGiven) {
         return fail(QStringLiteral("harvest: --keyword is not used with --page"));
     }
-    if (wholePage) {
+    if (render && keywordGiven) {
+        return fail(QStringLiteral("harvest: --keyword is not used with --render"));
+    }
+    if (render && options.dryRun) {
+        return fail(QStringLiteral("harvest: --dry-run is not used with --render"));
+    }
+    if (!render && !renderTime.isNull()) {
+        return fail(QStringLiteral("harvest: --render-time is used with --render"));
+    }
+    // The rendered page is read whole: what its scripts made has no keyword.
+    settings.render = render;
+    if (wholePage || render) {
         settings.mode = ReadingMode::WholePage;
     } else if (keywordGiven) {
         settings.mode = ReadingMode::Keyword;
     }
-    if (keywordGiven && keyword.isEmpty()) {
-        return fail(QStringLiteral("harvest: --keyword needs a keyword"));
-    }
+    // Only an absent keyword is the default: the empty one takes the value
+    // after every "=".
     if (!keywordGiven) {
-        keyword = QStringLiteral("EMBED");
+        keyword = kDefaultKeyword.toString();
     }
     options.keyword = keyword;
     if (typesGiven) {
@@ -140,16 +158,12 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         settings.customTypes = choice.customTypes;
     }
     if (!existing.isNull()) {
-        if (existing == u"replace") {
-            settings.existingFiles = ExistingFiles::Replace;
-        } else if (existing == u"skip") {
-            settings.existingFiles = ExistingFiles::Skip;
-        } else if (existing == u"keep") {
-            settings.existingFiles = ExistingFiles::KeepBoth;
-        } else {
-            return fail(QStringLiteral("harvest: --existing takes replace, skip or keep, not '%1'")
-                            .arg(EscapeForTerminal(existing)));
+        const std::optional<ExistingFiles> choice = setting::kExistingFiles.FromText(existing);
+        if (!choice) {
+            return fail(QStringLiteral("harvest: --existing takes %1, not '%2'")
+                            .arg(setting::kExistingFiles.Choices(), EscapeForTerminal(existing)));
         }
+        settings.existingFiles = *choice;
     }
     if (noReferer) {
         settings.sendReferer = false;
@@ -171,32 +185,36 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         }
         settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
     }
+    QString error;
     if (!jobs.isNull()) {
-        const std::optional<int> n = IntegerOption(jobs, HarvestSettings::kMinParallelTransfers,
-                                                   HarvestSettings::kMaxParallelTransfers);
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--jobs"), jobs, setting::kParallelTransfers, error);
         if (!n) {
-            return fail(QStringLiteral("harvest: --jobs takes a number from %1 to %2")
-                            .arg(HarvestSettings::kMinParallelTransfers)
-                            .arg(HarvestSettings::kMaxParallelTransfers));
+            return fail(error);
         }
         settings.parallelTransfers = *n;
     }
     if (!retries.isNull()) {
         const std::optional<int> n =
-            IntegerOption(retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
+            NumberOption(QStringLiteral("--retries"), retries, setting::kRetries, error);
         if (!n) {
-            return fail(QStringLiteral("harvest: --retries takes a number from %1 to %2")
-                            .arg(HarvestSettings::kMinRetries)
-                            .arg(HarvestSettings::kMaxRetries));
+            return fail(error);
         }
         settings.retries = *n;
     }
-    if (!maxTime.isNull()) {
-        // A day at most: any single file that takes longer is surely stuck.
-        const std::optional<int> n = IntegerOption(maxTime, 0, 86400);
+    if (!renderTime.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--render-time"), renderTime,
+                                                  setting::kRenderTimeSeconds, error);
         if (!n) {
-            return fail(
-                QStringLiteral("harvest: --max-time takes seconds from 0 (no limit) to 86400"));
+            return fail(error + QStringLiteral(" seconds"));
+        }
+        settings.renderTimeSeconds = *n;
+    }
+    if (!maxTime.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--max-time"), maxTime,
+                                                  setting::kMaxTransferSeconds, error);
+        if (!n) {
+            return fail(error + QStringLiteral(" seconds (0: no limit)"));
         }
         settings.transfer.maxTransferTime = std::chrono::seconds(*n);
     }
@@ -210,7 +228,6 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         if (inputFile.isEmpty()) {
             return fail(QStringLiteral("harvest: -i needs a file (or - for standard input)"));
         }
-        QString error;
         const std::optional<QStringList> list = ReadAddressList(inputFile, error);
         if (!list) {
             return fail(error);

@@ -5,6 +5,7 @@
 #include "cli_common.h"
 #include "commands.h"
 #include "memory_tuning.h"
+#include "settings_schema.h"
 #include "zamuro_version.h"
 
 namespace {
@@ -20,7 +21,7 @@ Commands:
         Read a page from FILE (standard input when absent), decode it (as NAME
         when given, otherwise from its byte-order mark, <meta> charset or a
         detector), and print every file reference found after the keyword K
-        (default EMBED), one per line, in page order.
+        (default %1), one per line, in page order.
         With --page, read the page as a browser does and print every file it
         names, each once, in page order: resolved against URL (the page's
         address) when given, otherwise relative ones as the page wrote them.
@@ -29,9 +30,10 @@ Commands:
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
   harvest --page [--types TYPES] [OPTIONS] URL
+  harvest --render [--render-time SECS] [--types TYPES] [OPTIONS] URL
   harvest [OPTIONS] -i FILE
         Fetch the page at URL, find the file references after the keyword K
-        (default EMBED) and store every file they name in DIR (default the
+        (default %1) and store every file they name in DIR (default the
         current folder). Transfer states, progress and failures go to standard
         error (only failures with --quiet), the closing status to standard
         output. With --dry-run, print FETCH_ADDRESS<TAB>TARGET_PATH for each
@@ -39,12 +41,19 @@ Commands:
         fetch nothing else.
         --page            read the page as a browser does and take every file
                           it names instead of the values after a keyword
+        --render          load the page with its scripts in zamuro-render,
+                          scroll it to the end, and read what it then shows
+                          and loaded as --page does (for pages their
+                          scripts build)
+        --render-time SECS  at most SECS for loading, scrolling and the
+                          report (1 to 3600, default 30)
         --types TYPES     classic (the default of the keyword scan), media
-                          (the default of --page) or extensions: jpg,png,pdf
+                          (the default of --page and --render) or
+                          extensions: jpg,png,pdf
         --existing replace|skip|keep
                           a file already in DIR: replace it (the default),
                           skip its reference, or keep both (the new one as
-                          "name (2).ext", ...)
+                          "name (2).ext", ...; keep-both says the same)
         --no-referer      do not send the page's address as Referer
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
@@ -97,7 +106,7 @@ int main(int argc, char* argv[]) {
     }
     const QString command = args.takeFirst();
     if (command == u"-h" || command == u"--help" || command == u"help") {
-        Write(stdout, QString::fromUtf8(kHelp));
+        Write(stdout, QString::fromUtf8(kHelp).arg(zamuro::kDefaultKeyword));
         return kExitOk;
     }
     if (command == u"-V" || command == u"--version") {

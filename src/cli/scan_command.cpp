@@ -8,11 +8,13 @@
 #include "local_names.h"
 #include "page_decoding.h"
 #include "page_files.h"
+#include "settings_schema.h"
 
 namespace zamuro::cli {
 
 int RunScan(const QStringList& args) {
     QString keyword;
+    bool keywordGiven = false;
     QString encoding;
     QString base;
     QString types;
@@ -20,7 +22,7 @@ int RunScan(const QStringList& args) {
     bool wholePage = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("scan"),
-                       {{QStringLiteral("--keyword"), &keyword},
+                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
                         {QStringLiteral("--encoding"), &encoding},
                         {QStringLiteral("--base"), &base},
                         {QStringLiteral("--types"), &types, &typesGiven}},
@@ -32,14 +34,16 @@ int RunScan(const QStringList& args) {
         return UsageError(QStringLiteral("scan: takes at most one file"));
     }
     const ReadingMode mode = wholePage ? ReadingMode::WholePage : ReadingMode::Keyword;
-    if (wholePage && !keyword.isEmpty()) {
+    if (wholePage && keywordGiven) {
         return UsageError(QStringLiteral("scan: --keyword is not used with --page"));
     }
     if (!wholePage && !base.isEmpty()) {
         return UsageError(QStringLiteral("scan: --base is used only with --page"));
     }
-    if (keyword.isEmpty() && !wholePage) {
-        keyword = QStringLiteral("EMBED");
+    // Only an absent keyword is the default: the empty one takes the value
+    // after every "=".
+    if (!keywordGiven && !wholePage) {
+        keyword = kDefaultKeyword.toString();
     }
     const QUrl baseAddress(base, QUrl::StrictMode);
     if (!base.isEmpty() &&

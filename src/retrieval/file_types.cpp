@@ -1,5 +1,6 @@
 #include "file_types.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "link_scanner.h"
@@ -48,20 +49,6 @@ const QStringList& MediaExtensions() {
                                                               QStringLiteral(".WEBA"),
                                                           };
     return list;
-}
-
-// An extension is a run of letters, digits and "_", "-", "+", possibly with
-// inner dots ("tar.gz"); nothing that could name a path or a pattern.
-bool IsExtension(QStringView ext) {
-    if (ext.isEmpty() || ext.startsWith(u'.') || ext.endsWith(u'.') || ext.contains(u"..")) {
-        return false;
-    }
-    for (const QChar c : ext) {
-        if (!c.isLetterOrNumber() && c != u'_' && c != u'-' && c != u'+' && c != u'.') {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -127,6 +114,52 @@ bool FileTypeSet::Matches(QStringView name) const {
     return false;
 }
 
+TypeList ReadTypeList(QStringView text) {
+    static const QRegularExpression kSeparator(QStringLiteral("\\s*[,;]\\s*|\\s+"));
+    static const QRegularExpression kExtension(
+        QStringLiteral("\\A[A-Za-z0-9_-]{1,%1}\\z").arg(setting::kCustomTypes.maxLength));
+    TypeList list;
+    const QString trimmed = text.trimmed().toString();
+    if (trimmed.isEmpty()) {
+        list.error = QStringLiteral("the type list is empty");
+        return list;
+    }
+    for (const QString& written : trimmed.split(kSeparator)) {
+        const QString ext = written.startsWith(u'.') ? written.mid(1) : written;
+        if (written.isEmpty()) {
+            list.error = QStringLiteral("the type list \"%1\" has an empty entry").arg(trimmed);
+        } else if (!kExtension.match(ext).hasMatch()) {
+            list.error = QStringLiteral(
+                             "\"%1\" is not a file extension (letters, digits, \"_\" or "
+                             "\"-\", at most %2)")
+                             .arg(written)
+                             .arg(setting::kCustomTypes.maxLength);
+        }
+        if (!list.error.isEmpty()) {
+            list.types.clear();
+            return list;
+        }
+        const QString upper = ext.toUpper();
+        if (!list.types.contains(upper)) {
+            list.types.append(upper);
+        }
+    }
+    if (list.types.size() > setting::kCustomTypes.maxCount) {
+        list.error = QStringLiteral("the type list has more than %1 extensions")
+                         .arg(setting::kCustomTypes.maxCount);
+        list.types.clear();
+    }
+    return list;
+}
+
+std::optional<QStringList> ParseTypeList(QStringView text) {
+    TypeList list = ReadTypeList(text);
+    if (!list.error.isEmpty()) {
+        return std::nullopt;
+    }
+    return std::move(list.types);
+}
+
 ParsedTypes ParseTypeChoice(QStringView text) {
     ParsedTypes parsed;
     const QStringView trimmed = text.trimmed();
@@ -138,33 +171,17 @@ ParsedTypes ParseTypeChoice(QStringView text) {
         parsed.choice = TypeChoice::Media;
         return parsed;
     }
-    if (trimmed.isEmpty()) {
-        parsed.error = QStringLiteral(
-            "the type list is empty; give classic, media or extensions separated by commas");
+    TypeList list = ReadTypeList(trimmed);
+    if (!list.error.isEmpty()) {
+        parsed.error = trimmed.isEmpty()
+                           ? list.error + QStringLiteral(
+                                              "; give classic, media or extensions separated "
+                                              "by commas")
+                           : list.error;
         return parsed;
     }
-    for (QStringView item : trimmed.tokenize(u',')) {
-        QStringView ext = item.trimmed();
-        const QStringView written = ext;
-        if (ext.startsWith(u'.')) {
-            ext = ext.sliced(1);
-        }
-        if (!IsExtension(ext)) {
-            parsed.error = written.isEmpty()
-                               ? QStringLiteral("the type list \"%1\" has an empty entry")
-                                     .arg(trimmed.toString())
-                               : QStringLiteral(
-                                     "\"%1\" is not a file extension (letters, digits, "
-                                     "\"_\", \"-\" or \"+\")")
-                                     .arg(written.toString());
-            parsed.customTypes.clear();
-            return parsed;
-        }
-        if (!parsed.customTypes.contains(ext.toString(), Qt::CaseInsensitive)) {
-            parsed.customTypes.append(ext.toString());
-        }
-    }
     parsed.choice = TypeChoice::Custom;
+    parsed.customTypes = std::move(list.types);
     return parsed;
 }
 

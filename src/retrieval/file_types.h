@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 #include "harvest_settings.h"
 
@@ -34,11 +35,24 @@ private:
     QStringList extensions_;
 };
 
-// A type set as written on a command line or in a settings file:
-// "classic", "media" or a comma-separated list of extensions.
+// The one grammar of a user's type list, in the settings window, on the
+// command line and in the settings file: extensions separated by commas,
+// semicolons or blanks ("jpg, .WEBP  mp4"), each with or without its dot,
+// made of ASCII letters, digits, "_" and "-", at most
+// setting::kCustomTypes.maxLength long, at most maxCount of them. The types
+// come out upper case without the dot, each once.
+struct TypeList {
+    QStringList types;
+    QString error;  // empty when the text was fine; in English
+};
+TypeList ReadTypeList(QStringView text);
+// The same, nothing when the text is not such a list.
+std::optional<QStringList> ParseTypeList(QStringView text);
+
+// A type set as written on a command line: "classic", "media" or a type list.
 struct ParsedTypes {
     TypeChoice choice = TypeChoice::ModeDefault;
-    QStringList customTypes;  // for Custom: the extensions without their dot
+    QStringList customTypes;  // for Custom: the extensions, upper case without their dot
     QString error;            // empty when the text was fine
 };
 ParsedTypes ParseTypeChoice(QStringView text);

@@ -4,54 +4,42 @@
 #include <QStringList>
 #include <optional>
 
+#include "settings_schema.h"
 #include "transfer_settings.h"
 
 namespace zamuro {
 
-// How a page is read for file references.
-enum class ReadingMode {
-    Keyword,    // the value after the keyword's next "=" (the classic scan)
-    WholePage,  // every file the page names, read as a browser reads it
-};
-
-// Which file types a harvest keeps.
-enum class TypeChoice {
-    ModeDefault,  // classic for the keyword scan, media for the whole page
-    Classic,      // the thirteen classic extensions
-    Media,        // classic plus today's picture, video and audio types
-    Custom,       // HarvestSettings::customTypes
-};
-
-// What to do with a file that is already in the download folder.
-enum class ExistingFiles {
-    Replace,   // store over it
-    Skip,      // do not fetch that reference; it counts as stored
-    KeepBoth,  // store the new file as "name (2).ext", "name (3).ext", ...
-};
-
 // Everything a harvest can be told, as a plain value: the window's settings
 // dialog edits it, the window program and zamuro-cli may keep it in a
-// settings file, and a run reads it once when it starts.
+// settings file, and a run reads it once when it starts. The defaults and
+// limits are those of the declarations in settings_schema.h.
 struct HarvestSettings {
     // Kept as the window's default; a run uses the mode it is given.
-    ReadingMode mode = ReadingMode::Keyword;
-    TypeChoice types = TypeChoice::ModeDefault;
+    ReadingMode mode = setting::kMode.defaultValue;
+    TypeChoice types = setting::kTypes.defaultValue;
     QStringList customTypes;  // extensions, any letter case, with or without the dot
-    int parallelTransfers = 6;
-    int retries = 2;
-    ExistingFiles existingFiles = ExistingFiles::Replace;
-    bool sendReferer = true;
+    int parallelTransfers = setting::kParallelTransfers.defaultValue;
+    int retries = setting::kRetries.defaultValue;
+    ExistingFiles existingFiles = setting::kExistingFiles.defaultValue;
+    bool sendReferer = setting::kSendReferer.defaultValue;
     // Where the system allows it (O_TMPFILE on Linux), a file under way has
     // no name in the folder until it is complete, so even a killed run
     // leaves nothing behind; otherwise (and elsewhere) it is a hidden
     // ".zamuro-<random>.part" file until then. Not a user setting.
     bool unnamedPartialFiles = true;
     TransferSettings transfer;
+    // The rendered reading: the page is loaded with its scripts by
+    // zamuro-render, scrolled to its end, and what it then shows is read as
+    // a whole page (the mode is WholePage).
+    bool render = false;
+    int renderTimeSeconds = 30;
+    // zamuro-render; empty: FindRenderProgram().
+    QString renderProgram;
 
-    static constexpr int kMinParallelTransfers = 1;
-    static constexpr int kMaxParallelTransfers = 32;
-    static constexpr int kMinRetries = 0;
-    static constexpr int kMaxRetries = 10;
+    static constexpr int kMinParallelTransfers = setting::kParallelTransfers.minimum;
+    static constexpr int kMaxParallelTransfers = setting::kParallelTransfers.maximum;
+    static constexpr int kMinRetries = setting::kRetries.minimum;
+    static constexpr int kMaxRetries = setting::kRetries.maximum;
 };
 
 }  // namespace zamuro

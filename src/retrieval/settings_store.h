@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <chrono>
 #include <memory>
 #include <optional>
 
 #include "harvest_settings.h"
+#include "settings_schema.h"
 
 class QSettings;
 
@@ -22,43 +21,23 @@ inline const QString kSettingsApplication = QStringLiteral("zamuro");
 // zamuro-cli when it is asked to use the same settings.
 std::unique_ptr<QSettings> OpenUserSettings();
 
-// The window's remembered choices, besides the harvest settings.
+// The window's remembered choices, besides the harvest settings. Where the
+// window stands is the window's own matter (src/ui/window_geometry.h).
 struct WindowChoices {
     QStringList addresses;  // newest first, at most SettingsStore::kMaxAddresses
-    QString keyword = QStringLiteral("EMBED");
+    QString keyword = setting::kKeyword.defaultValue.toString();
     std::optional<bool> wholePage;  // nothing stored: follow HarvestSettings::mode
     QString downloadFolder;         // empty: nothing stored
-    QByteArray geometry;            // QWidget::saveGeometry; empty: nothing stored
 };
-
-// Limits of the values kept in seconds and MiB, shared by the settings dialog
-// and the check of what is read back.
-struct SettingsLimits {
-    static constexpr int kMinTimeoutSeconds = 1;
-    static constexpr int kMaxTimeoutSeconds = 3600;
-    static constexpr int kMinPageMiB = 1;
-    static constexpr int kMaxPageMiB = 1024;
-    static constexpr int kMaxCustomTypes = 100;
-    static constexpr int kMaxTypeLength = 16;
-};
-
-// A time-out in whole seconds and a size in MiB, as the settings keep them,
-// brought within SettingsLimits.
-int ToSeconds(std::chrono::milliseconds duration);
-int ToMiB(qint64 bytes);
-
-// The extensions of a user's own type list ("jpg, .WEBP  mp4"), upper case
-// without the dot; nothing when one of them is not a plain extension (letters,
-// digits, '_' or '-', at most kMaxTypeLength) or the list is empty.
-std::optional<QStringList> ParseTypeList(const QString& text);
 
 // Loads and saves the harvest settings and the window's choices in a
-// QSettings given in (tests pass a scratch file). Everything read back is
-// checked: a value that is missing, of the wrong kind or out of range reads
-// as its default, so a damaged file never reaches a run.
+// QSettings given in (tests pass a scratch file), as settings_schema.h
+// declares them. Everything read back is checked: a value that is missing,
+// of the wrong kind or out of range reads as its default, so a damaged file
+// never reaches a run.
 class SettingsStore {
 public:
-    static constexpr int kMaxAddresses = 20;
+    static constexpr int kMaxAddresses = setting::kAddresses.maxCount;
 
     explicit SettingsStore(QSettings& settings);
 
@@ -78,7 +57,28 @@ public:
     // `address` first, an earlier copy of it dropped, at most kMaxAddresses.
     static QStringList WithAddress(QStringList addresses, const QString& address);
 
+    // One declared setting as stored, or its default (nothing for a
+    // boolean without a stored value).
+    int Read(const IntSetting& setting) const;
+    bool Read(const BoolSetting& setting) const;
+    std::optional<bool> ReadIfStored(const BoolSetting& setting) const;
+    QString Read(const TextSetting& setting) const;
+    template <typename Enum>
+    Enum Read(const EnumSetting<Enum>& setting) const {
+        return setting.FromText(StoredText(setting.key)).value_or(setting.defaultValue);
+    }
+
+    void Write(const IntSetting& setting, int value);
+    void Write(const BoolSetting& setting, bool value);
+    template <typename Enum>
+    void Write(const EnumSetting<Enum>& setting, Enum value) {
+        WriteText(setting.key, setting.ToText(value));
+    }
+
 private:
+    QString StoredText(const char* key) const;
+    void WriteText(const char* key, const QString& text);
+
     QSettings& settings_;
 };
 

@@ -4,22 +4,27 @@
 #include <QtGlobal>
 #include <chrono>
 
+#include "settings_schema.h"
+
 namespace zamuro {
 
 // How every transfer behaves: one value for the page client and the file
 // transfers alike, so that each libcurl handle is set up from one place.
 struct TransferSettings {
-    std::chrono::milliseconds connectTimeout{60'000};
+    std::chrono::milliseconds connectTimeout{
+        std::chrono::seconds(setting::kConnectTimeoutSeconds.defaultValue)};
     // A fetch fails when this long passes without a byte arriving.
-    std::chrono::milliseconds stallTimeout{60'000};
+    std::chrono::milliseconds stallTimeout{
+        std::chrono::seconds(setting::kStallTimeoutSeconds.defaultValue)};
     // Any single transfer that runs longer than this fails; zero: no limit.
-    std::chrono::milliseconds maxTransferTime{0};
+    std::chrono::milliseconds maxTransferTime{
+        std::chrono::seconds(setting::kMaxTransferSeconds.defaultValue)};
     long maxRedirects = 10;
     // Response headers beyond this end the fetch.
     qint64 maxHeaderBytes = 1 << 20;
     // A page (the text the harvest scans, or the source view shows) larger
     // than this, after decompression, fails the fetch.
-    qint64 maxPageBytes = qint64(32) << 20;
+    qint64 maxPageBytes = qint64(setting::kMaxPageMiB.defaultValue) << 20;
     // libcurl's receive buffer, taken afresh for every transfer: larger
     // means fewer calls per large file, smaller less fresh memory touched
     // per small file. At 64 KiB a 1 GiB file still comes faster than curl.

@@ -33,6 +33,7 @@
 #include "harvest_worker.h"
 #include "settings_dialog.h"
 #include "state_messages.h"
+#include "window_geometry.h"
 #include "zamuro_version.h"
 
 // Resources are compiled into a static library; this keeps them linked in.
@@ -667,9 +668,8 @@ void Form1::RestoreChoices() {
         !Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
         Dir->setPath(QDir::rootPath());
     }
-    if (!choices.geometry.isEmpty()) {
-        // Qt keeps the window on a screen that is there now.
-        restoreGeometry(choices.geometry);
+    if (store_) {
+        RestoreWindowGeometry(*store_, *this);
     }
 }
 
@@ -682,7 +682,7 @@ void Form1::SaveChoices() {
     choices.keyword = Text1->text();
     choices.wholePage = WholePage->isChecked();
     choices.downloadFolder = Dir->path();
-    choices.geometry = saveGeometry();
+    SaveWindowGeometry(*store_, *this);
     SettingsStore store(*store_);
     store.SaveHarvestSettings(harvestSettings_);
     store.SaveWindowChoices(choices);

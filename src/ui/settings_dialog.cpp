@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,16 +13,17 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "settings_store.h"
+#include "file_types.h"
+#include "settings_schema.h"
 
 namespace zamuro::ui {
 
 namespace {
 
-QSpinBox* MakeSpinBox(const QString& name, int low, int high, int value, QWidget* parent) {
+QSpinBox* MakeSpinBox(const QString& name, const IntSetting& setting, int value, QWidget* parent) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(name);
-    box->setRange(low, high);
+    box->setRange(setting.minimum, setting.maximum);
     box->setValue(value);
     box->setAccelerated(true);
     return box;
@@ -34,11 +36,10 @@ SettingsDialog::SettingsDialog(const HarvestSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("設定"));
 
-    parallelBox =
-        MakeSpinBox(QStringLiteral("parallelBox"), HarvestSettings::kMinParallelTransfers,
-                    HarvestSettings::kMaxParallelTransfers, settings.parallelTransfers, this);
-    retriesBox = MakeSpinBox(QStringLiteral("retriesBox"), HarvestSettings::kMinRetries,
-                             HarvestSettings::kMaxRetries, settings.retries, this);
+    parallelBox = MakeSpinBox(QStringLiteral("parallelBox"), setting::kParallelTransfers,
+                              settings.parallelTransfers, this);
+    retriesBox =
+        MakeSpinBox(QStringLiteral("retriesBox"), setting::kRetries, settings.retries, this);
 
     typesBox = new QComboBox(this);
     typesBox->setObjectName(QStringLiteral("typesBox"));
@@ -75,14 +76,28 @@ SettingsDialog::SettingsDialog(const HarvestSettings& settings, QWidget* parent)
     refererBox->setChecked(settings.sendReferer);
 
     connectTimeoutBox = MakeSpinBox(
-        QStringLiteral("connectTimeoutBox"), SettingsLimits::kMinTimeoutSeconds,
-        SettingsLimits::kMaxTimeoutSeconds, ToSeconds(settings.transfer.connectTimeout), this);
-    stallTimeoutBox = MakeSpinBox(
-        QStringLiteral("stallTimeoutBox"), SettingsLimits::kMinTimeoutSeconds,
-        SettingsLimits::kMaxTimeoutSeconds, ToSeconds(settings.transfer.stallTimeout), this);
-    pageSizeBox =
-        MakeSpinBox(QStringLiteral("pageSizeBox"), SettingsLimits::kMinPageMiB,
-                    SettingsLimits::kMaxPageMiB, ToMiB(settings.transfer.maxPageBytes), this);
+        QStringLiteral("connectTimeoutBox"), setting::kConnectTimeoutSeconds,
+        ToSeconds(settings.transfer.connectTimeout, setting::kConnectTimeoutSeconds), this);
+    stallTimeoutBox =
+        MakeSpinBox(QStringLiteral("stallTimeoutBox"), setting::kStallTimeoutSeconds,
+                    ToSeconds(settings.transfer.stallTimeout, setting::kStallTimeoutSeconds), this);
+    pageSizeBox = MakeSpinBox(QStringLiteral("pageSizeBox"), setting::kMaxPageMiB,
+                              ToMiB(settings.transfer.maxPageBytes, setting::kMaxPageMiB), this);
+    for (QSpinBox* box :
+         {parallelBox, retriesBox, connectTimeoutBox, stallTimeoutBox, pageSizeBox}) {
+        // Keys and focus reach the box or its line edit, as Qt routes them.
+        box->installEventFilter(this);
+        if (auto* edit = box->findChild<QLineEdit*>()) {
+            edit->installEventFilter(this);
+            // Typing again is a new answer; the box putting its value back
+            // is not typing.
+            connect(edit, &QLineEdit::textEdited, this, [this, box] {
+                if (box->hasAcceptableInput()) {
+                    unreadable_.remove(box);
+                }
+            });
+        }
+    }
     for (QSpinBox* box : {connectTimeoutBox, stallTimeoutBox}) {
         box->setSuffix(QStringLiteral(" 秒"));
     }
@@ -123,8 +138,11 @@ QString SettingsDialog::Check() {
         {pageSizeBox, "ページの大きさの上限"},
     };
     for (const Bounded& each : bounded) {
-        if (!each.box->hasAcceptableInput()) {
+        if (unreadable_.contains(each.box) || !each.box->hasAcceptableInput()) {
+            // Once told, the value the box put back stands as its proposal.
+            unreadable_.remove(each.box);
             each.box->setFocus();
+            each.box->selectAll();
             return QStringLiteral("「%1」は%2から%3までの数で入力してください．")
                 .arg(QString::fromUtf8(each.label))
                 .arg(each.box->minimum())
@@ -142,8 +160,8 @@ QString SettingsDialog::Check() {
                        "指定する拡張子を正しく入力してください．\n\n"
                        "拡張子をカンマか空白で区切って入力します（例：jpg, png, webp）．"
                        "使える文字は英数字と「_」「-」で，１つ%1文字まで，%2個までです．")
-                .arg(SettingsLimits::kMaxTypeLength)
-                .arg(SettingsLimits::kMaxCustomTypes);
+                .arg(setting::kCustomTypes.maxLength)
+                .arg(setting::kCustomTypes.maxCount);
         }
         value.customTypes = *types;
     }
@@ -157,6 +175,23 @@ QString SettingsDialog::Check() {
     value.transfer.maxPageBytes = qint64(pageSizeBox->value()) << 20;
     settings_ = value;
     return {};
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<QSpinBox*>(watched);
+    if (box == nullptr && qobject_cast<QLineEdit*>(watched) != nullptr) {
+        box = qobject_cast<QSpinBox*>(watched->parent());
+    }
+    if (box != nullptr) {
+        const bool leaving = event->type() == QEvent::FocusOut ||
+                             (event->type() == QEvent::KeyPress &&
+                              (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+        if (leaving && !box->hasAcceptableInput()) {
+            unreadable_.insert(box);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SettingsDialog::accept() {

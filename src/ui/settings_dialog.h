@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
 
 #include "harvest_settings.h"
 
@@ -38,12 +39,19 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The first problem with the values shown, in words for the user, or
     // nothing; on success `settings_` holds the values.
     QString Check();
 
     HarvestSettings settings_;
+    // Number boxes left empty or unreadable. A spin box puts its last value
+    // back as soon as it loses focus or takes Enter, which would let OK
+    // pass what the user emptied unsaid; it is noted here before that.
+    QSet<QSpinBox*> unreadable_;
 };
 
 }  // namespace zamuro::ui

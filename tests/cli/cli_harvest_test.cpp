@@ -244,6 +244,17 @@ TEST_F(CliHarvest, DryRunPrintsAddressesAndTargetsAndFetchesNothingElse) {
     EXPECT_TRUE(Entries(folder_.path()).isEmpty());
 }
 
+// The empty keyword is a keyword: the value after every "=" is taken.
+TEST_F(CliHarvest, EmptyKeywordTakesTheValueAfterEveryEquals) {
+    server_.Serve("/dir/page.html", "<A HREF=x.gif><B C=y.wav>", "text/html");
+    for (const QStringList& keyword : {QStringList{"--keyword", ""}, QStringList{"--keyword="}}) {
+        const auto r = RunCli(QStringList{"harvest", "--dry-run", "--dir", folder_.path()} +
+                              keyword + QStringList{PageUrl()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(DryRunNames(r.out), (QStringList{"x.gif", "y.wav"})) << r.out.constData();
+    }
+}
+
 // --dry-run prints the addresses the harvest fetches: each reference as the
 // page wrote it (its leading "/" or "//" too) resolved against the page's
 // address as a browser resolves it, with the local name of the keyword scan.
@@ -764,7 +775,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"types_pattern", {"harvest", "--types=*.jpg", "http://a/"}},
         UsageCase{"types_empty", {"harvest", "--types=", "http://a/"}},
         UsageCase{"page_with_keyword", {"harvest", "--page", "--keyword", "SRC", "http://a/"}},
-        UsageCase{"keyword_empty", {"harvest", "--keyword=", "http://a/"}},
         UsageCase{"existing_unknown", {"harvest", "--existing", "overwrite", "http://a/"}},
         UsageCase{"existing_empty", {"harvest", "--existing=", "http://a/"}},
         UsageCase{"existing_without_value", {"harvest", "http://a/", "--existing"}},

@@ -71,15 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_TRUE(o.quiet);
                          EXPECT_FALSE(o.settings.sendReferer);
                      }},
+        AcceptedCase{"empty_keyword_is_a_keyword",
+                     {"--keyword", "", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.keyword.isEmpty());
+                         EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                     }},
         AcceptedCase{"whole_page_media_types",
                      {"--page", "--types", "jpg,.PNG", "http://a/"},
                      [](const HarvestOptions& o) {
                          EXPECT_EQ(o.settings.mode, ReadingMode::WholePage);
                          EXPECT_EQ(o.settings.types, TypeChoice::Custom);
-                         EXPECT_EQ(o.settings.customTypes, (QStringList{"jpg", "PNG"}));
+                         EXPECT_EQ(o.settings.customTypes, (QStringList{"JPG", "PNG"}));
                      }},
         AcceptedCase{"existing_keep_is_keep_both",
                      {"--existing", "keep", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.existingFiles, ExistingFiles::KeepBoth);
+                     }},
+        AcceptedCase{"existing_as_the_settings_file_says",
+                     {"--existing=keep-both", "http://a/"},
                      [](const HarvestOptions& o) {
                          EXPECT_EQ(o.settings.existingFiles, ExistingFiles::KeepBoth);
                      }},
@@ -110,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const HarvestOptions& o) {
                          EXPECT_EQ(o.settings.retries, HarvestSettings().retries);
                          EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                     }},
+        AcceptedCase{"render_reads_the_whole_rendered_page",
+                     {"--render", "--render-time", "12", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.render);
+                         EXPECT_EQ(o.settings.renderTimeSeconds, 12);
+                         EXPECT_EQ(o.settings.mode, ReadingMode::WholePage);
+                     }},
+        AcceptedCase{"render_time_default",
+                     {"--render", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.render);
+                         EXPECT_EQ(o.settings.renderTimeSeconds, 30);
                      }},
         AcceptedCase{"relative_folder_made_absolute",
                      {"--dir", "out/sub", "--failures", "f.tsv", "http://a/"},
@@ -150,14 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"retries_not_a_number", {"--retries", "two", "http://a/"}, "0 to 10"},
         RefusedCase{"max_time_over_a_day", {"--max-time", "86401", "http://a/"}, "86400"},
         RefusedCase{"page_size_zero", {"--max-page-size", "0", "http://a/"}, "'0'"},
-        RefusedCase{"existing_unknown", {"--existing", "keep-both", "http://a/"}, "'keep-both'"},
+        RefusedCase{"existing_unknown",
+                    {"--existing", "overwrite", "http://a/"},
+                    "replace, skip, keep-both or keep, not 'overwrite'"},
         RefusedCase{"types_pattern", {"--types=*.jpg", "http://a/"}, "*.jpg"},
         RefusedCase{"ca_file_missing",
                     {"--ca-file", "/nonexistent/ca.pem", "http://a/"},
                     "/nonexistent/ca.pem"},
         RefusedCase{"input_and_address", {"-i", "list.txt", "http://a/"}, "not both"},
         RefusedCase{"input_missing", {"-i", "/nonexistent/list.txt"}, "/nonexistent/list.txt"},
-        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"}),
+        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"},
+        RefusedCase{"render_with_keyword", {"--render", "--keyword=SRC", "http://a/"}, "--keyword"},
+        RefusedCase{"render_time_without_render", {"--render-time=5", "http://a/"}, "--render"},
+        RefusedCase{"render_time_zero", {"--render", "--render-time=0", "http://a/"}, "1 to 3600"},
+        RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {

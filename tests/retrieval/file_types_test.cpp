@@ -100,9 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"classic", "classic", TypeChoice::Classic, {}, false},
         ParseCase{"media_any_case", "MEDIA", TypeChoice::Media, {}, false},
-        ParseCase{"list", "jpg,.PNG, webp", TypeChoice::Custom, {"jpg", "PNG", "webp"}, false},
-        ParseCase{"duplicates_once", "jpg,JPG,.jpg", TypeChoice::Custom, {"jpg"}, false},
-        ParseCase{"single", ".pdf", TypeChoice::Custom, {"pdf"}, false},
+        ParseCase{"list", "jpg,.PNG, webp", TypeChoice::Custom, {"JPG", "PNG", "WEBP"}, false},
+        ParseCase{"duplicates_once", "jpg,JPG,.jpg", TypeChoice::Custom, {"JPG"}, false},
+        ParseCase{"single", ".pdf", TypeChoice::Custom, {"PDF"}, false},
+        ParseCase{"as_the_window_writes_it",
+                  "jpg; png  webp",
+                  TypeChoice::Custom,
+                  {"JPG", "PNG", "WEBP"},
+                  false},
         ParseCase{"empty", "", TypeChoice::ModeDefault, {}, true},
         ParseCase{"blank", "  ", TypeChoice::ModeDefault, {}, true},
         ParseCase{"only_comma", ",", TypeChoice::ModeDefault, {}, true},
@@ -110,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"only_dot", "jpg,.", TypeChoice::ModeDefault, {}, true},
         ParseCase{"path", "../x", TypeChoice::ModeDefault, {}, true},
         ParseCase{"pattern", "*.jpg", TypeChoice::ModeDefault, {}, true},
-        ParseCase{"space_inside", "j pg", TypeChoice::ModeDefault, {}, true}),
+        ParseCase{"trailing_comma", "jpg,", TypeChoice::ModeDefault, {}, true},
+        ParseCase{"inner_dot", "tar.gz", TypeChoice::ModeDefault, {}, true},
+        ParseCase{"non_ascii", "ｊｐｇ", TypeChoice::ModeDefault, {}, true},
+        ParseCase{"too_long", "abcdefghijklmnopq", TypeChoice::ModeDefault, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TypeSet, KeywordScanWithAnotherSet) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "file_types.h"
 #include "settings_store.h"
 
 using zamuro::ExistingFiles;
@@ -60,7 +61,6 @@ TEST_F(SettingsStoreTest, NothingStoredReadsAsDefaults) {
     EXPECT_EQ(choices.keyword, QStringLiteral("EMBED"));
     EXPECT_FALSE(choices.wholePage.has_value());
     EXPECT_TRUE(choices.downloadFolder.isEmpty());
-    EXPECT_TRUE(choices.geometry.isEmpty());
 }
 
 TEST_F(SettingsStoreTest, EverythingReadsBackAfterARestart) {
@@ -81,7 +81,6 @@ TEST_F(SettingsStoreTest, EverythingReadsBackAfterARestart) {
     choices.keyword = QStringLiteral("src");
     choices.wholePage = true;
     choices.downloadFolder = dir_.path();
-    choices.geometry = QByteArray("\x01\x02\x00\xff", 4);
     {
         SettingsStore store(*settings_);
         store.SaveHarvestSettings(written);
@@ -107,7 +106,6 @@ TEST_F(SettingsStoreTest, EverythingReadsBackAfterARestart) {
     EXPECT_EQ(back.keyword, choices.keyword);
     EXPECT_EQ(back.wholePage, std::optional<bool>(true));
     EXPECT_EQ(back.downloadFolder, choices.downloadFolder);
-    EXPECT_EQ(back.geometry, choices.geometry);
 }
 
 TEST_F(SettingsStoreTest, OneAddressAndAnEmptyKeywordReadBack) {
@@ -172,6 +170,43 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"PageFraction", "harvest/maxPageMiB", "2.5"}),
     [](const ::testing::TestParamInfo<BadValue>& info) { return info.param.name; });
 
+struct StoredName {
+    const char* name;
+    const char* stored;
+    ExistingFiles expected;
+};
+
+class SettingsStoreExistingNameTest : public SettingsStoreTest,
+                                      public ::testing::WithParamInterface<StoredName> {};
+
+// Files written by earlier versions ("keep-both") and the command line's
+// shorter form read alike; what is written is the first name.
+TEST_P(SettingsStoreExistingNameTest, ReadsEveryName) {
+    WriteRaw(QStringLiteral("harvest/existingFiles"), QString::fromLatin1(GetParam().stored));
+    HarvestSettings read = SettingsStore(*settings_).LoadHarvestSettings();
+    EXPECT_EQ(read.existingFiles, GetParam().expected);
+    SettingsStore(*settings_).SaveHarvestSettings(read);
+    Reopen();
+    EXPECT_EQ(SettingsStore(*settings_).LoadHarvestSettings().existingFiles, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SettingsStoreExistingNameTest,
+    ::testing::Values(StoredName{"Replace", "replace", ExistingFiles::Replace},
+                      StoredName{"Skip", "skip", ExistingFiles::Skip},
+                      StoredName{"KeepBoth", "keep-both", ExistingFiles::KeepBoth},
+                      StoredName{"Keep", "keep", ExistingFiles::KeepBoth}),
+    [](const ::testing::TestParamInfo<StoredName>& info) { return info.param.name; });
+
+TEST_F(SettingsStoreTest, KeepBothIsWrittenAsBefore) {
+    HarvestSettings written;
+    written.existingFiles = ExistingFiles::KeepBoth;
+    SettingsStore(*settings_).SaveHarvestSettings(written);
+    Reopen();
+    EXPECT_EQ(settings_->value(QStringLiteral("harvest/existingFiles")).toString(),
+              QStringLiteral("keep-both"));
+}
+
 TEST_F(SettingsStoreTest, ABadCustomListFallsBackToTheDefaultTypes) {
     WriteRaw(QStringLiteral("harvest/types"), QStringLiteral("custom"));
     WriteRaw(QStringLiteral("harvest/customTypes"),
@@ -190,14 +225,12 @@ TEST_F(SettingsStoreTest, StoredAddressesAreCheckedAndCapped) {
     }
     WriteRaw(QStringLiteral("window/addresses"), stored);
     WriteRaw(QStringLiteral("window/wholePage"), QStringLiteral("perhaps"));
-    WriteRaw(QStringLiteral("window/geometry"), QStringLiteral("not bytes"));
     const WindowChoices read = SettingsStore(*settings_).LoadWindowChoices();
     ASSERT_EQ(read.addresses.size(), SettingsStore::kMaxAddresses);
     EXPECT_EQ(read.addresses.first(), QStringLiteral("http://dup.example/"));
     EXPECT_EQ(read.addresses.at(1), QStringLiteral("http://0.example/"));
     EXPECT_EQ(read.addresses.last(), QStringLiteral("http://18.example/"));
     EXPECT_FALSE(read.wholePage.has_value());
-    EXPECT_TRUE(read.geometry.isEmpty());
 }
 
 TEST(SettingsStoreAddresses, NewestFirstWithoutCopiesAtMostTwenty) {

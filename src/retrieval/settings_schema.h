@@ -1,0 +1,200 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <span>
+
+// Every user setting, declared once: its key in the settings file, its
+// default, its limits and its text form. The settings file, the settings
+// window and zamuro-cli all read these declarations, so a limit or a name
+// changes in one place.
+//
+// To add a setting: declare it in `setting` below, give its field in the
+// settings struct its default from the declaration, and read and write it
+// where it is used (the store's Load/Save, a window control or an option),
+// taking the limits from the declaration.
+
+namespace zamuro {
+
+// The keyword a harvest looks for when none is given.
+inline constexpr QStringView kDefaultKeyword = u"EMBED";
+
+// How a page is read for file references.
+enum class ReadingMode {
+    Keyword,    // the value after the keyword's next "=" (the classic scan)
+    WholePage,  // every file the page names, read as a browser reads it
+};
+
+// Which file types a harvest keeps.
+enum class TypeChoice {
+    ModeDefault,  // classic for the keyword scan, media for the whole page
+    Classic,      // the thirteen classic extensions
+    Media,        // classic plus today's picture, video and audio types
+    Custom,       // HarvestSettings::customTypes
+};
+
+// What to do with a file that is already in the download folder.
+enum class ExistingFiles {
+    Replace,   // store over it
+    Skip,      // do not fetch that reference; it counts as stored
+    KeepBoth,  // store the new file as "name (2).ext", "name (3).ext", ...
+};
+
+// A whole number within limits. Written as decimal digits.
+struct IntSetting {
+    const char* key;  // in the settings file; empty: not kept there
+    int defaultValue;
+    int minimum;
+    int maximum;
+
+    constexpr bool Accepts(qint64 value) const { return value >= minimum && value <= maximum; }
+    constexpr int Clamp(qint64 value) const {
+        return int(std::clamp<qint64>(value, minimum, maximum));
+    }
+    // The value of a whole number within the limits, or nothing.
+    std::optional<int> FromText(QStringView text) const;
+};
+
+// Yes or no, written "true" or "false".
+struct BoolSetting {
+    const char* key;
+    bool defaultValue;
+
+    static std::optional<bool> FromText(QStringView text);
+    static QString ToText(bool value);
+};
+
+template <typename Enum>
+struct EnumName {
+    Enum value;
+    const char* name;
+};
+
+// One of a few values, each with its names: the first name of a value is the
+// one written; later ones are read too (shorter forms, older files).
+template <typename Enum>
+struct EnumSetting {
+    const char* key;
+    Enum defaultValue;
+    std::span<const EnumName<Enum>> names;
+
+    std::optional<Enum> FromText(QStringView text) const {
+        for (const EnumName<Enum>& each : names) {
+            if (text == QLatin1StringView(each.name)) {
+                return each.value;
+            }
+        }
+        return std::nullopt;
+    }
+    QString ToText(Enum value) const {
+        for (const EnumName<Enum>& each : names) {
+            if (each.value == value) {
+                return QString::fromLatin1(each.name);
+            }
+        }
+        return {};
+    }
+    // Every name read, for messages: "replace, skip, keep-both or keep".
+    QString Choices() const {
+        QString text;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) {
+                text += i + 1 == names.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+            }
+            text += QLatin1StringView(names[i].name);
+        }
+        return text;
+    }
+};
+
+// A text, at most `maxLength` characters (longer ones in a file are damage).
+struct TextSetting {
+    const char* key;
+    QStringView defaultValue;
+    qsizetype maxLength;
+};
+
+// A list of texts, newest first, at most `maxCount` of them.
+struct ListSetting {
+    const char* key;
+    int maxCount;
+};
+
+// A list of file extensions, read with ParseTypeList.
+struct TypeListSetting {
+    const char* key;
+    int maxCount;
+    int maxLength;  // of one extension
+};
+
+namespace setting {
+
+inline constexpr EnumName<ReadingMode> kModeNames[] = {
+    {ReadingMode::Keyword, "keyword"},
+    {ReadingMode::WholePage, "whole-page"},
+};
+// Kept as the window's default; a run uses the mode it is given.
+inline constexpr EnumSetting<ReadingMode> kMode{"harvest/mode", ReadingMode::Keyword, kModeNames};
+
+inline constexpr EnumName<TypeChoice> kTypeNames[] = {
+    {TypeChoice::ModeDefault, "mode-default"},
+    {TypeChoice::Classic, "classic"},
+    {TypeChoice::Media, "media"},
+    {TypeChoice::Custom, "custom"},
+};
+inline constexpr EnumSetting<TypeChoice> kTypes{"harvest/types", TypeChoice::ModeDefault,
+                                                kTypeNames};
+inline constexpr TypeListSetting kCustomTypes{"harvest/customTypes", 100, 16};
+
+inline constexpr IntSetting kParallelTransfers{"harvest/parallelTransfers", 6, 1, 32};
+inline constexpr IntSetting kRetries{"harvest/retries", 2, 0, 10};
+
+inline constexpr EnumName<ExistingFiles> kExistingNames[] = {
+    {ExistingFiles::Replace, "replace"},
+    {ExistingFiles::Skip, "skip"},
+    {ExistingFiles::KeepBoth, "keep-both"},
+    {ExistingFiles::KeepBoth, "keep"},
+};
+inline constexpr EnumSetting<ExistingFiles> kExistingFiles{"harvest/existingFiles",
+                                                           ExistingFiles::Replace, kExistingNames};
+
+inline constexpr BoolSetting kSendReferer{"harvest/sendReferer", true};
+
+// Time-outs in whole seconds.
+inline constexpr IntSetting kConnectTimeoutSeconds{"harvest/connectTimeoutSeconds", 60, 1, 3600};
+inline constexpr IntSetting kStallTimeoutSeconds{"harvest/stallTimeoutSeconds", 60, 1, 3600};
+// The largest page in MiB. The command line takes any size in bytes.
+inline constexpr IntSetting kMaxPageMiB{"harvest/maxPageMiB", 32, 1, 1024};
+// Any single transfer longer than this fails; 0: no limit. A day at most:
+// a file that takes longer is surely stuck. Given on the command line only.
+inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
+// The rendered reading's time for one page (loading, scrolling, the report).
+// Given on the command line only.
+inline constexpr IntSetting kRenderTimeSeconds{"", 30, 1, 3600};
+
+// The window's remembered choices.
+inline constexpr ListSetting kAddresses{"window/addresses", 20};
+// Longer entries are not anything anyone typed; dropping them keeps a damaged
+// file from filling memory.
+inline constexpr qsizetype kMaxStoredText = 8192;
+inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};
+inline constexpr BoolSetting kWholePage{"window/wholePage", false};
+inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};
+
+}  // namespace setting
+
+// A duration as whole seconds (rounded) within the limits of `limits`.
+int ToSeconds(std::chrono::milliseconds duration, const IntSetting& limits);
+// A size in bytes as whole MiB (rounded down) within the limits of `limits`.
+int ToMiB(qint64 bytes, const IntSetting& limits);
+
+// A size in bytes as typed: a whole number, optionally followed by K, M or G
+// (also KiB, MiB, GiB; any letter case), each 1024 times the one before.
+// Nothing when the text is not such a size or is 0.
+std::optional<qint64> ParseByteSize(QStringView text);
+
+}  // namespace zamuro
