@@ -132,6 +132,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QStringList headers;
     QString retries;
     QString maxTime;
+    QString renderTime;
     QString types;
     bool typesGiven = false;
     QString existing;
@@ -143,6 +144,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString minSize;
     QString maxSize;
     bool wholePage = false;
+    bool render = false;
     bool noReferer = false;
     bool noContinue = false;
     bool noServerTimes = false;
@@ -161,6 +163,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--header"), &header, nullptr, &headers},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
+                        {QStringLiteral("--render-time"), &renderTime},
                         {QStringLiteral("--types"), &types, &typesGiven},
                         {QStringLiteral("--existing"), &existing},
                         {QStringLiteral("--input-file"), &inputFile, &inputGiven},
@@ -177,6 +180,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                        {{{QStringLiteral("--dry-run")}, &options.dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
+                        {{QStringLiteral("--render")}, &render},
                         {{QStringLiteral("--no-referer")}, &noReferer},
                         {{QStringLiteral("--no-continue")}, &noContinue},
                         {{QStringLiteral("--no-server-times")}, &noServerTimes},
@@ -194,7 +198,18 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     if (wholePage && keywordGiven) {
         return fail(QStringLiteral("harvest: --keyword is not used with --page"));
     }
-    if (wholePage) {
+    if (render && keywordGiven) {
+        return fail(QStringLiteral("harvest: --keyword is not used with --render"));
+    }
+    if (render && options.dryRun) {
+        return fail(QStringLiteral("harvest: --dry-run is not used with --render"));
+    }
+    if (!render && !renderTime.isNull()) {
+        return fail(QStringLiteral("harvest: --render-time is used with --render"));
+    }
+    // The rendered page is read whole: what its scripts made has no keyword.
+    settings.render = render;
+    if (wholePage || render) {
         settings.mode = ReadingMode::WholePage;
     } else if (keywordGiven) {
         settings.mode = ReadingMode::Keyword;
@@ -314,6 +329,14 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
             return fail(error);
         }
         settings.retries = *n;
+    }
+    if (!renderTime.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--render-time"), renderTime,
+                                                  setting::kRenderTimeSeconds, error);
+        if (!n) {
+            return fail(error + QStringLiteral(" seconds"));
+        }
+        settings.renderTimeSeconds = *n;
     }
     if (!maxTime.isNull()) {
         const std::optional<int> n = NumberOption(QStringLiteral("--max-time"), maxTime,

@@ -30,6 +30,7 @@ Commands:
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
   harvest --page [--types TYPES] [OPTIONS] URL
+  harvest --render [--render-time SECS] [--types TYPES] [OPTIONS] URL
   harvest [OPTIONS] -i FILE
         Fetch the page at URL, find the file references after the keyword K
         (default %1) and store every file they name in DIR (default the
@@ -40,8 +41,15 @@ Commands:
         fetch nothing else.
         --page            read the page as a browser does and take every file
                           it names instead of the values after a keyword
+        --render          load the page with its scripts in zamuro-render,
+                          scroll it to the end, and read what it then shows
+                          and loaded as --page does (for pages their
+                          scripts build)
+        --render-time SECS  at most SECS for loading, scrolling and the
+                          report (1 to 3600, default 30)
         --types TYPES     classic (the default of the keyword scan), media
-                          (the default of --page) or extensions: jpg,png,pdf
+                          (the default of --page and --render) or
+                          extensions: jpg,png,pdf
         --existing replace|skip|keep
                           a file already in DIR: replace it (the default),
                           skip its reference, or keep both (the new one as

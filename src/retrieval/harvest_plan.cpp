@@ -50,26 +50,7 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         return settings.sendReferer ? pageReferer.For(file) : QString();
     };
     if (settings.mode == ReadingMode::WholePage) {
-        const PageFiles found = CollectPageFiles(page, pageUrl, types);
-        plan.found = found.files.size();
-        plan.leftOut = found.leftOut;
-        plan.files.reserve(size_t(found.files.size()));
-#ifdef Q_OS_WIN
-        RunLocalNames names(Qt::CaseInsensitive);
-#else
-        RunLocalNames names(Qt::CaseSensitive);
-#endif
-        for (const PageFile& file : found.files) {
-            const QUrl address(file.address);
-            // Without a page address a relative reference stays relative.
-            if (!IsFetchable(address)) {
-                continue;
-            }
-            // An empty name is refused when the file starts; it takes no name.
-            const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
-            plan.files.push_back(PlannedFile{file.reference, file.address, name, referer(address)});
-        }
-        return Filtered(std::move(plan), settings.filters);
+        return PlanPageFiles(CollectPageFiles(page, pageUrl, types), pageAddress, settings);
     }
     const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
     plan.found = links.size();
@@ -84,6 +65,33 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         plan.files.push_back(PlannedFile{link.value, FetchAddressText(resolved.address),
                                          SanitizeLocalName(LocalName(link.value)),
                                          referer(resolved.address)});
+    }
+    return Filtered(std::move(plan), settings.filters);
+}
+
+HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
+                          const HarvestSettings& settings) {
+    HarvestPlan plan;
+    const PageReferer pageReferer{QUrl(pageAddress)};
+    plan.found = found.files.size();
+    plan.leftOut = found.leftOut;
+    plan.files.reserve(size_t(found.files.size()));
+#ifdef Q_OS_WIN
+    RunLocalNames names(Qt::CaseInsensitive);
+#else
+    RunLocalNames names(Qt::CaseSensitive);
+#endif
+    for (const PageFile& file : found.files) {
+        const QUrl address(file.address);
+        // Without a page address a relative reference stays relative.
+        if (!IsFetchable(address)) {
+            continue;
+        }
+        // An empty name is refused when the file starts; it takes no name.
+        const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
+        plan.files.push_back(
+            PlannedFile{file.reference, file.address, name,
+                        settings.sendReferer ? pageReferer.For(address) : QString()});
     }
     return Filtered(std::move(plan), settings.filters);
 }

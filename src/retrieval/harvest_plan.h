@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harvest_settings.h"
+#include "page_files.h"
 
 namespace zamuro {
 
@@ -44,5 +45,8 @@ struct HarvestPlan {
 // nor failures.
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings);
+// The whole-page plan of files already found (on a rendered page, say).
+HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
+                          const HarvestSettings& settings);
 
 }  // namespace zamuro

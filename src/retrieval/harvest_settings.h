@@ -55,6 +55,13 @@ struct HarvestSettings {
     // ".zamuro-<random>.part" file until then. Not a user setting.
     bool unnamedPartialFiles = true;
     TransferSettings transfer;
+    // The rendered reading: the page is loaded with its scripts by
+    // zamuro-render, scrolled to its end, and what it then shows is read as
+    // a whole page (the mode is WholePage).
+    bool render = false;
+    int renderTimeSeconds = 30;
+    // zamuro-render; empty: FindRenderProgram().
+    QString renderProgram;
 
     static constexpr int kMinParallelTransfers = setting::kParallelTransfers.minimum;
     static constexpr int kMaxParallelTransfers = setting::kParallelTransfers.maximum;

@@ -187,6 +187,9 @@ inline constexpr IntSetting kMaxPageMiB{"harvest/maxPageMiB", 32, 1, 1024};
 // Any single transfer longer than this fails; 0: no limit. A day at most:
 // a file that takes longer is surely stuck. Given on the command line only.
 inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
+// The rendered reading's time for one page (loading, scrolling, the report).
+// Given on the command line only.
+inline constexpr IntSetting kRenderTimeSeconds{"", 30, 1, 3600};
 
 // The smallest and largest file a run stores, in bytes; 0: no limit.
 // Written as ParseByteSize reads it. Given on the command line only.

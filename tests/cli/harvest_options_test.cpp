@@ -153,6 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(o.settings.retries, HarvestSettings().retries);
                          EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
                      }},
+        AcceptedCase{"render_reads_the_whole_rendered_page",
+                     {"--render", "--render-time", "12", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.render);
+                         EXPECT_EQ(o.settings.renderTimeSeconds, 12);
+                         EXPECT_EQ(o.settings.mode, ReadingMode::WholePage);
+                     }},
+        AcceptedCase{"render_time_default",
+                     {"--render", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.render);
+                         EXPECT_EQ(o.settings.renderTimeSeconds, 30);
+                     }},
         AcceptedCase{"relative_folder_made_absolute",
                      {"--dir", "out/sub", "--failures", "f.tsv", "http://a/"},
                      [](const HarvestOptions& o) {
@@ -211,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"header_with_line_break",
                     {"--header", "X-One: 1\r\nX-Two: 2", "http://a/"},
                     "Name: value"},
-        RefusedCase{"agent_with_line_break", {"--user-agent", "A\nB", "http://a/"}, "line break"}),
+        RefusedCase{"agent_with_line_break", {"--user-agent", "A\nB", "http://a/"}, "line break"},
+        RefusedCase{"render_with_keyword", {"--render", "--keyword=SRC", "http://a/"}, "--keyword"},
+        RefusedCase{"render_time_without_render", {"--render-time=5", "http://a/"}, "--render"},
+        RefusedCase{"render_time_zero", {"--render", "--render-time=0", "http://a/"}, "1 to 3600"},
+        RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {
