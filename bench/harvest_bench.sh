@@ -14,13 +14,19 @@
 #
 # The wide set: 32 files of 64 MiB fetched all at once (-j 32), for memory.
 #
+# The h2far set: the far server's 200 files through a second nginx speaking
+# HTTP/2 over TLS in front of it (a certificate made for the run, trusted by
+# every tool through its CA option), so each answer still takes the far
+# delay: ours at its defaults against curl -Z --http2 at its defaults (50 at
+# once) and at 6, wget and aria2c, all handed the list.
+#
 # The peers are handed the list of file addresses; zamuro-cli fetches and
 # reads the page first. On the far server that page costs one more answer
 # delay, so the far set also times curl doing the same job: the page with
 # one curl, then the files (curl-pN+page; it is still handed the list, and
 # reads nothing).
 #
-# SETS="far small big wide window" chooses the sets; FAR_DELAY_MS the far server's delay;
+# SETS="far h2far small big wide window" chooses the sets; FAR_DELAY_MS the far server's delay;
 # TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N).
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
 #   (default: $ZAMURO_CLI, else build/src/cli/zamuro-cli)
@@ -40,10 +46,10 @@ far_count=${FAR_COUNT:-200}
 far_delay=${FAR_DELAY_MS:-30}
 wide_count=32
 wide_size=${WIDE_SIZE:-64M}
-sets=${SETS:-far small big wide window}
+sets=${SETS:-far h2far small big wide window}
 window_bench=${WINDOW_BENCH:-$here/../build/bench/window_bench}
 
-for tool in nginx wget aria2c curl python3 /usr/bin/time; do
+for tool in nginx wget aria2c curl python3 openssl /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/setup.sh)" >&2; exit 2; }
 done
 [ -x "$cli" ] || { echo "zamuro-cli not found at $cli" >&2; exit 2; }
@@ -51,9 +57,14 @@ cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/harvest-bench.XXXXXX")
 nginx_pid=""
+h2_pid=""
 far_pid=""
 cleanup() {
     if [ -n "$far_pid" ]; then kill "$far_pid" 2>/dev/null || true; fi
+    if [ -n "$h2_pid" ] && kill -0 "$h2_pid" 2>/dev/null; then
+        kill -QUIT "$h2_pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$h2_pid" 2>/dev/null || break; sleep 0.1; done
+    fi
     if [ -n "$nginx_pid" ] && kill -0 "$nginx_pid" 2>/dev/null; then
         kill -QUIT "$nginx_pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$nginx_pid" 2>/dev/null || break; sleep 0.1; done
@@ -143,6 +154,60 @@ far_base=http://127.0.0.1:$(cat "$work/far.port")
 curl -sf -o /dev/null "$far_base/far/index.html" || { echo "the far server does not answer" >&2; exit 1; }
 for f in "$site"/far/*.gif; do echo "$far_base/far/$(basename "$f")"; done >"$work/far.list"
 
+# --- the far server behind nginx speaking HTTP/2 over TLS ------------------------
+mkdir -p "$work/h2/logs" "$work/h2/tmp"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+    -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+    -keyout "$work/h2/key.pem" -out "$work/h2/cert.pem" 2>/dev/null
+start_h2() {
+    local port=$1
+    local user_line=""
+    [ "$(id -u)" -eq 0 ] && user_line="user $(id -un) $(id -gn);"
+    cat >"$work/h2/nginx.conf" <<EOF
+$user_line
+worker_processes 2;
+pid $work/h2/nginx.pid;
+error_log $work/h2/logs/error.log warn;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    keepalive_requests 100000;
+    client_body_temp_path $work/h2/tmp/body;
+    proxy_temp_path $work/h2/tmp/proxy;
+    fastcgi_temp_path $work/h2/tmp/fastcgi;
+    uwsgi_temp_path $work/h2/tmp/uwsgi;
+    scgi_temp_path $work/h2/tmp/scgi;
+    upstream far { server 127.0.0.1:$(cat "$work/far.port"); keepalive 256; }
+    server {
+        listen 127.0.0.1:$port ssl http2;
+        ssl_certificate $work/h2/cert.pem;
+        ssl_certificate_key $work/h2/key.pem;
+        location / {
+            proxy_pass http://far;
+            proxy_http_version 1.1;
+            proxy_set_header Connection "";
+        }
+    }
+}
+EOF
+    nginx -p "$work/h2" -e "$work/h2/logs/error.log" -c "$work/h2/nginx.conf" 2>/dev/null
+}
+case " $sets " in *" h2far "*)
+    h2_port=""
+    for _ in $(seq 20); do
+        candidate=$((20000 + RANDOM % 40000))
+        if start_h2 "$candidate"; then h2_port=$candidate; break; fi
+    done
+    [ -n "$h2_port" ] || { echo "could not start nginx for HTTP/2" >&2; exit 1; }
+    for _ in $(seq 100); do [ -s "$work/h2/nginx.pid" ] && break; sleep 0.05; done
+    h2_pid=$(cat "$work/h2/nginx.pid")
+    h2_base=https://127.0.0.1:$h2_port
+    ca=$work/h2/cert.pem
+    [ "$(curl -s --cacert "$ca" --http2 -o /dev/null -w '%{http_version}' "$h2_base/far/index.html")" = 2 ] ||
+        { echo "nginx does not answer over HTTP/2" >&2; exit 1; }
+    for f in "$site"/far/*.gif; do echo "$h2_base/far/$(basename "$f")"; done >"$work/h2far.list" ;;
+esac
+
 # --- the runs -----------------------------------------------------------------
 # run NAME SET COMMAND...: runs COMMAND in an empty folder, records wall time
 # (seconds) and peak resident memory (KiB), then checks what arrived. Dirty
@@ -178,12 +243,13 @@ run() {
 }
 verify() {
     local name=$1 set=$2 out=$3
-    if [ "$set" = small ] || [ "$set" = far ]; then
-        local n count=$small_count
+    if [ "$set" = small ] || [ "$set" = far ] || [ "$set" = h2far ]; then
+        local n count=$small_count from=$set
         [ "$set" = far ] && count=$far_count
+        [ "$set" = h2far ] && count=$far_count && from=far
         n=$(find "$out" -name '*.gif' -size ${small_bytes}c | wc -l)
         [ "$n" -eq "$count" ] || { echo "$name: $n of $count $set files" >&2; exit 1; }
-        cmp -s "$out/f00000.gif" "$site/$set/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
+        cmp -s "$out/f00000.gif" "$site/$from/f00000.gif" || { echo "$name: bytes differ" >&2; exit 1; }
     elif [ "$set" = wide ]; then
         local n
         n=$(find "$out" -name '*.avi' | wc -l)
@@ -200,13 +266,31 @@ tools_of() {
     if [ -n "${TOOLS:-}" ]; then echo "$TOOLS"; return; fi
     case $1 in
         far) echo zamuro zamuro-j8 wget aria2c curl-p6 curl-p8 curl-p6+page curl-p8+page ;;
+        h2far) echo zamuro wget aria2c curl curl-p6 curl+page ;;
         small) echo zamuro zamuro-j8 wget aria2c curl curl-p6 curl-p8 ;;
         big) echo zamuro wget aria2c curl ;;
         wide) echo zamuro-j32 curl-p32 ;;
     esac
 }
+# Over HTTP/2 with the run's certificate: every tool trusts it, curl asks
+# for HTTP/2 (its default over TLS too).
+run_h2_tool() {
+    local tool=$1 set=h2far
+    case $tool in
+        zamuro) run "$tool" "$set" "$cli" harvest --quiet --ca-file "$ca" --dir . "$h2_base/far/index.html" ;;
+        zamuro-j*) run "$tool" "$set" "$cli" harvest --quiet --ca-file "$ca" -j "${tool#zamuro-j}" --dir . "$h2_base/far/index.html" ;;
+        wget) run "$tool" "$set" wget -q -nd --ca-certificate="$ca" -i "$work/h2far.list" ;;
+        aria2c) run "$tool" "$set" aria2c -q -j8 -x8 --ca-certificate="$ca" -i "$work/h2far.list" ;;
+        curl) run "$tool" "$set" curl -s -Z --http2 --cacert "$ca" --remote-name-all $(cat "$work/h2far.list") ;;
+        curl+page)
+            run "$tool" "$set" sh -c 'curl -sf --http2 --cacert "$0" -o /dev/null "$1" && shift && exec curl -s -Z --http2 --cacert "$0" --remote-name-all "$@"' \
+                "$ca" "$h2_base/far/index.html" $(cat "$work/h2far.list") ;;
+        curl-p*) run "$tool" "$set" curl -s -Z --http2 --cacert "$ca" --parallel-max "${tool#curl-p}" --remote-name-all $(cat "$work/h2far.list") ;;
+    esac
+}
 run_tool() {
     local tool=$1 set=$2 page_base=$base
+    [ "$set" = h2far ] && { run_h2_tool "$tool"; return; }
     [ "$set" = far ] && page_base=$far_base
     case $tool in
         zamuro) run "$tool" "$set" "$cli" harvest --quiet --dir . "$page_base/$set/index.html" ;;
@@ -297,6 +381,7 @@ echo " divided by ours, above 1 means we are faster)"
 for set in $sets; do
     case $set in
         far) report far "$far_count files of $small_bytes bytes from a server ${far_delay} ms away:" ;;
+        h2far) report h2far "$far_count files of $small_bytes bytes, HTTP/2 over TLS, ${far_delay} ms away:" ;;
         small) report small "$small_count files of $small_bytes bytes:" ;;
         big) report big "one file of $big_size:" ;;
         wide) report wide "$wide_count files of $wide_size, all at once:" ;;
@@ -318,6 +403,12 @@ case " $sets " in *" far "*)
         "${wall[zamuro-far]:-}" "${wall[curl-p6+page-far]:-}"
     goal "far server, same job (page, then files), -j 8 no slower than curl --parallel-max 8" \
         "${wall[zamuro-j8-far]:-}" "${wall[curl-p8+page-far]:-}" ;;
+esac
+case " $sets " in *" h2far "*)
+    goal "HTTP/2 far server, defaults no slower than curl -Z --http2 at its defaults (handed the list)" \
+        "${wall[zamuro-h2far]:-}" "${wall[curl-h2far]:-}"
+    goal "HTTP/2 far server, same job (page, then files), no slower than curl at its defaults" \
+        "${wall[zamuro-h2far]:-}" "${wall[curl+page-h2far]:-}" ;;
 esac
 case " $sets " in *" small "*)
     goal "small files no slower than wget" "${wall[zamuro-small]:-}" "${wall[wget-small]:-}"

@@ -5,9 +5,11 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
+  # the rendered reading (zamuro-render); the rest builds without it
+  qt6-webengine-dev
   # https: libcurl only recommends the certificate bundle
   ca-certificates
   # tests (zlib makes compressed pages; clang and its runtime build the fuzzers)

@@ -98,6 +98,9 @@ ParsedArguments ParseArguments(const QStringList& args, const QString& command,
             } else {
                 return fail(QStringLiteral("option %1 needs a value").arg(arg));
             }
+            if (value->all != nullptr) {
+                value->all->append(*value->value);
+            }
             continue;
         }
         const auto flag = std::find_if(flags.begin(), flags.end(),

@@ -37,7 +37,8 @@ int UsageError(const QString& message);
 struct ValueOption {
     QString name;
     QString* value;
-    bool* given = nullptr;  // set when the option appears, even with an empty value
+    bool* given = nullptr;       // set when the option appears, even with an empty value
+    QStringList* all = nullptr;  // every value in order, for an option that may repeat
 };
 struct FlagOption {
     QStringList names;

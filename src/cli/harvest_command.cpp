@@ -9,6 +9,7 @@
 #include "harvest_options.h"
 #include "interrupts.h"
 #include "local_names.h"
+#include "rendered_reading.h"
 #include "terminal_reporter.h"
 #include "transfer_client.h"
 
@@ -70,6 +71,10 @@ public:
     void FileSkipped(const QString& reference, const QString& targetPath) override {
         reporter_.Note(QStringLiteral("%1: skipped, %2 is already there")
                            .arg(EscapeForTerminal(reference), EscapeForTerminal(targetPath)));
+    }
+    void FileLeftOut(const PlannedFile& file, const QString& reason) override {
+        reporter_.Note(QStringLiteral("%1: skipped, %2")
+                           .arg(EscapeForTerminal(file.reference), EscapeForTerminal(reason)));
     }
     void PageFailed(const QString& address, const RetrievalError& error) override {
         reporter_.Message(QStringLiteral("%1: %2").arg(EscapeForTerminal(address),
@@ -195,6 +200,12 @@ int RunHarvest(const QStringList& args) {
         }
     }
 
+    if (settings.render && FindRenderProgram().isEmpty()) {
+        WriteLine(stderr, QStringLiteral("zamuro-cli: harvest: the rendered reading (--render) is "
+                                         "not installed: zamuro-render was not found"));
+        return kExitUsage;
+    }
+
     Reporter reporter(options.quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
     ConnectionPool pool;
     CancelToken cancel;
@@ -238,8 +249,15 @@ int RunHarvest(const QStringList& args) {
             continue;
         }
         reporter.Finish();
-        WriteLine(stdout,
-                  several ? EscapeForTerminal(address) + u'\t' + host.status() : host.status());
+        // The hint goes to standard error, in the command line's words; the
+        // closing status stays the one a script reads.
+        const QString closing = job.suggestedRendering() ? kStatusNoFiles : host.status();
+        WriteLine(stdout, several ? EscapeForTerminal(address) + u'\t' + closing : closing);
+        if (job.suggestedRendering()) {
+            WriteLine(stderr, QStringLiteral("zamuro-cli: %1: no files, and the page runs "
+                                             "scripts: --render may find what they make")
+                                  .arg(EscapeForTerminal(address)));
+        }
         status = WorseStatus(status, ExitStatus(outcome));
         if (!Flush(stdout) && OutputClosed()) {
             status = WorseStatus(status, kExitOutputClosed);

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "cli_common.h"
 #include "file_types.h"
@@ -60,6 +63,49 @@ std::optional<QStringList> ReadAddressList(const QString& path, QString& error) 
 
 }  // namespace
 
+QString ReadFilterOptions(const FilterTexts& texts, const QString& command, FileFilters& filters) {
+    const struct {
+        const char* option;
+        const QString& text;
+        bool given;
+        const TextSetting& setting;
+    } given[] = {
+        {"--accept", texts.accept, texts.acceptGiven, setting::kAccept},
+        {"--reject", texts.reject, texts.rejectGiven, setting::kReject},
+        {"--accept-regex", texts.acceptRegex, texts.acceptRegexGiven, setting::kAcceptRegex},
+        {"--reject-regex", texts.rejectRegex, texts.rejectRegexGiven, setting::kRejectRegex},
+    };
+    for (const auto& each : given) {
+        if (each.given && (each.text.isEmpty() || each.text.size() > each.setting.maxLength)) {
+            return QStringLiteral("%1: %2 needs a value of at most %3 characters")
+                .arg(command, QLatin1StringView(each.option))
+                .arg(each.setting.maxLength);
+        }
+    }
+    QString error;
+    for (const auto& [text, list] :
+         {std::pair{&texts.accept, &filters.accept}, std::pair{&texts.reject, &filters.reject}}) {
+        if (text->isEmpty()) {
+            continue;
+        }
+        const std::optional<QStringList> patterns = ParsePatternList(*text, error);
+        if (!patterns) {
+            return QStringLiteral("%1: %2: %3")
+                .arg(
+                    command,
+                    text == &texts.accept ? QStringLiteral("--accept") : QStringLiteral("--reject"),
+                    EscapeForTerminal(error));
+        }
+        *list = *patterns;
+    }
+    filters.acceptRegex = texts.acceptRegex;
+    filters.rejectRegex = texts.rejectRegex;
+    if (!FileFilter::Make(filters, error)) {
+        return command + QStringLiteral(": ") + EscapeForTerminal(error);
+    }
+    return {};
+}
+
 HarvestSettings LoadUserHarvestSettings() {
     const std::unique_ptr<QSettings> stored = OpenUserSettings();
     return SettingsStore(*stored).LoadHarvestSettings();
@@ -79,8 +125,14 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString maxPageSize;
     QString caFile;
     QString jobs;
+    QString streams;
+    QString userAgent;
+    bool userAgentGiven = false;
+    QString header;
+    QStringList headers;
     QString retries;
     QString maxTime;
+    QString renderTime;
     QString types;
     bool typesGiven = false;
     QString existing;
@@ -88,9 +140,16 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool inputGiven = false;
     QString failuresFile;
     bool failuresGiven = false;
+    FilterTexts filterTexts;
+    QString minSize;
+    QString maxSize;
     bool wholePage = false;
+    bool render = false;
     bool noReferer = false;
+    bool noContinue = false;
+    bool noServerTimes = false;
     bool useSettings = false;
+    bool noDuplicates = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -99,18 +158,34 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--ca-file"), &caFile},
                         {QStringLiteral("--jobs"), &jobs},
                         {QStringLiteral("-j"), &jobs},
+                        {QStringLiteral("--streams"), &streams},
+                        {QStringLiteral("--user-agent"), &userAgent, &userAgentGiven},
+                        {QStringLiteral("--header"), &header, nullptr, &headers},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
+                        {QStringLiteral("--render-time"), &renderTime},
                         {QStringLiteral("--types"), &types, &typesGiven},
                         {QStringLiteral("--existing"), &existing},
                         {QStringLiteral("--input-file"), &inputFile, &inputGiven},
                         {QStringLiteral("-i"), &inputFile, &inputGiven},
-                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven}},
+                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven},
+                        {QStringLiteral("--min-size"), &minSize},
+                        {QStringLiteral("--max-size"), &maxSize},
+                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
+                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
+                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
+                         &filterTexts.acceptRegexGiven},
+                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
+                         &filterTexts.rejectRegexGiven}},
                        {{{QStringLiteral("--dry-run")}, &options.dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
+                        {{QStringLiteral("--render")}, &render},
                         {{QStringLiteral("--no-referer")}, &noReferer},
-                        {{QStringLiteral("--use-settings")}, &useSettings}});
+                        {{QStringLiteral("--no-continue")}, &noContinue},
+                        {{QStringLiteral("--no-server-times")}, &noServerTimes},
+                        {{QStringLiteral("--use-settings")}, &useSettings},
+                        {{QStringLiteral("--no-duplicates")}, &noDuplicates}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
     }
@@ -123,7 +198,18 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     if (wholePage && keywordGiven) {
         return fail(QStringLiteral("harvest: --keyword is not used with --page"));
     }
-    if (wholePage) {
+    if (render && keywordGiven) {
+        return fail(QStringLiteral("harvest: --keyword is not used with --render"));
+    }
+    if (render && options.dryRun) {
+        return fail(QStringLiteral("harvest: --dry-run is not used with --render"));
+    }
+    if (!render && !renderTime.isNull()) {
+        return fail(QStringLiteral("harvest: --render-time is used with --render"));
+    }
+    // The rendered page is read whole: what its scripts made has no keyword.
+    settings.render = render;
+    if (wholePage || render) {
         settings.mode = ReadingMode::WholePage;
     } else if (keywordGiven) {
         settings.mode = ReadingMode::Keyword;
@@ -153,6 +239,55 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     if (noReferer) {
         settings.sendReferer = false;
     }
+    if (const QString error =
+            ReadFilterOptions(filterTexts, QStringLiteral("harvest"), settings.filters);
+        !error.isEmpty()) {
+        return fail(error);
+    }
+    for (const auto& [option, text, limit] :
+         {std::tuple{"--min-size", &minSize, &settings.checks.minBytes},
+          std::tuple{"--max-size", &maxSize, &settings.checks.maxBytes}}) {
+        if (text->isNull()) {
+            continue;
+        }
+        const std::optional<qint64> bytes = ParseByteSize(*text);
+        if (!bytes) {
+            return fail(QStringLiteral("harvest: %1 takes a size such as 200K, 5M or 1048576, "
+                                       "not '%2'")
+                            .arg(QLatin1StringView(option), EscapeForTerminal(*text)));
+        }
+        *limit = *bytes;
+    }
+    if (settings.checks.minBytes > 0 && settings.checks.maxBytes > 0 &&
+        settings.checks.minBytes > settings.checks.maxBytes) {
+        return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
+    }
+    settings.checks.noDuplicates = noDuplicates;
+    if (noContinue) {
+        settings.continuePartials = false;
+    }
+    if (noServerTimes) {
+        settings.serverTimes = false;
+    }
+    // Nothing given here may end a header line and start another.
+    const auto breaksLine = [](const QString& text) {
+        return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
+    };
+    if (userAgentGiven) {
+        if (breaksLine(userAgent)) {
+            return fail(QStringLiteral("harvest: --user-agent may not hold a line break"));
+        }
+        settings.transfer.userAgent = userAgent;
+    }
+    static const QRegularExpression kHeader(
+        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[ \t]*[^\r\n\x00]*$"));
+    for (const QString& h : headers) {
+        if (breaksLine(h) || !kHeader.match(h).hasMatch()) {
+            return fail(QStringLiteral("harvest: --header takes \"Name: value\", not '%1'")
+                            .arg(EscapeForTerminal(h)));
+        }
+        settings.transfer.headers.append(h);
+    }
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {
@@ -179,6 +314,14 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         }
         settings.parallelTransfers = *n;
     }
+    if (!streams.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--streams"), streams,
+                                                  setting::kStreamsPerConnection, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.streamsPerConnection = *n;
+    }
     if (!retries.isNull()) {
         const std::optional<int> n =
             NumberOption(QStringLiteral("--retries"), retries, setting::kRetries, error);
@@ -186,6 +329,14 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
             return fail(error);
         }
         settings.retries = *n;
+    }
+    if (!renderTime.isNull()) {
+        const std::optional<int> n = NumberOption(QStringLiteral("--render-time"), renderTime,
+                                                  setting::kRenderTimeSeconds, error);
+        if (!n) {
+            return fail(error + QStringLiteral(" seconds"));
+        }
+        settings.renderTimeSeconds = *n;
     }
     if (!maxTime.isNull()) {
         const std::optional<int> n = NumberOption(QStringLiteral("--max-time"), maxTime,

@@ -32,6 +32,20 @@ struct ParsedHarvestOptions {
     QString error;
 };
 
+// The texts of --accept, --reject, --accept-regex and --reject-regex read
+// into `filters`; the usage error ("COMMAND: ...") or empty.
+struct FilterTexts {
+    QString accept;
+    QString reject;
+    QString acceptRegex;
+    QString rejectRegex;
+    bool acceptGiven = false;
+    bool rejectGiven = false;
+    bool acceptRegexGiven = false;
+    bool rejectRegexGiven = false;
+};
+QString ReadFilterOptions(const FilterTexts& texts, const QString& command, FileFilters& filters);
+
 // The window program's harvest settings, read for --use-settings.
 HarvestSettings LoadUserHarvestSettings();
 

@@ -30,6 +30,7 @@ Commands:
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
   harvest --page [--types TYPES] [OPTIONS] URL
+  harvest --render [--render-time SECS] [--types TYPES] [OPTIONS] URL
   harvest [OPTIONS] -i FILE
         Fetch the page at URL, find the file references after the keyword K
         (default %1) and store every file they name in DIR (default the
@@ -40,13 +41,43 @@ Commands:
         fetch nothing else.
         --page            read the page as a browser does and take every file
                           it names instead of the values after a keyword
+        --render          load the page with its scripts in zamuro-render,
+                          scroll it to the end, and read what it then shows
+                          and loaded as --page does (for pages their
+                          scripts build)
+        --render-time SECS  at most SECS for loading, scrolling and the
+                          report (1 to 3600, default 30)
         --types TYPES     classic (the default of the keyword scan), media
-                          (the default of --page) or extensions: jpg,png,pdf
+                          (the default of --page and --render) or
+                          extensions: jpg,png,pdf
         --existing replace|skip|keep
                           a file already in DIR: replace it (the default),
                           skip its reference, or keep both (the new one as
                           "name (2).ext", ...; keep-both says the same)
         --no-referer      do not send the page's address as Referer
+        --accept LIST, --reject LIST
+                          take only files whose name matches an entry of
+                          LIST / leave out those that match one; LIST is
+                          comma-separated shell patterns (*, ?, [...]) in
+                          any letter case, an entry without a wildcard
+                          being a suffix (--accept jpg,gif). Files left out
+                          are said skipped, with why. Also for scan.
+        --min-size SIZE, --max-size SIZE
+                          leave out files smaller / larger than SIZE (bytes,
+                          or with K, M, G), told by Content-Length when the
+                          server sends it (the transfer then stops at once)
+        --no-duplicates   leave out a file whose bytes equal those of one
+                          stored before in this run
+        --accept-regex RE, --reject-regex RE
+                          the same with a regular expression found anywhere
+                          in the address fetched. Also for scan.
+        --no-continue     do not keep an interrupted file of 1 MiB or more
+                          for the next run to continue; remove it
+        --user-agent TEXT send TEXT as User-Agent (default: ZAMURO/VERSION)
+        --header "Name: value"  send this header too, with the page and every
+                          file; may be given more than once
+        --no-server-times  give a stored file the time it was stored, not
+                          the server's Last-Modified
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
                           empty lines and lines starting with # are ignored.
@@ -58,7 +89,11 @@ Commands:
         --use-settings    take the defaults from the window's settings file
                           (options given here still win); without it none
                           are read
-        -j, --jobs N      fetch up to N files at once (1 to 32, default 6)
+        -j, --jobs N      open up to N connections, to one host and in all
+                          (1 to 32, default 6): over HTTP/1.1, N files at once
+        --streams M       over HTTP/2, fetch up to M files at once on each
+                          connection (1 to 256, default 100; fewer when the
+                          server allows fewer)
         --retries N       try a file up to N more times after a transient
                           failure (0 to 10, default 2)
         --max-time SECS   fail any single transfer that takes longer

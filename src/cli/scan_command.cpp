@@ -3,7 +3,9 @@
 
 #include "cli_common.h"
 #include "commands.h"
+#include "file_filters.h"
 #include "file_types.h"
+#include "harvest_options.h"
 #include "link_scanner.h"
 #include "local_names.h"
 #include "page_decoding.h"
@@ -20,12 +22,19 @@ int RunScan(const QStringList& args) {
     QString types;
     bool typesGiven = false;
     bool wholePage = false;
+    FilterTexts filterTexts;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("scan"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
                         {QStringLiteral("--encoding"), &encoding},
                         {QStringLiteral("--base"), &base},
-                        {QStringLiteral("--types"), &types, &typesGiven}},
+                        {QStringLiteral("--types"), &types, &typesGiven},
+                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
+                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
+                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
+                         &filterTexts.acceptRegexGiven},
+                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
+                         &filterTexts.rejectRegexGiven}},
                        {{{QStringLiteral("--page")}, &wholePage}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
@@ -59,6 +68,17 @@ int RunScan(const QStringList& args) {
             return UsageError(QStringLiteral("scan: --types: ") + typeChoice.error);
         }
     }
+    FileFilters filters;
+    if (const QString error = ReadFilterOptions(filterTexts, QStringLiteral("scan"), filters);
+        !error.isEmpty()) {
+        return UsageError(error);
+    }
+    QString unused;
+    const std::optional<FileFilter> filter = FileFilter::Make(filters, unused);
+    // What the name and address filters take; the harvest leaves out the rest.
+    const auto taken = [&filter](const QString& name, const QString& address) {
+        return !filter || filter->Refusal(name, address).isEmpty();
+    };
     const FileTypeSet typeSet =
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
 
@@ -96,6 +116,9 @@ int RunScan(const QStringList& args) {
         // still hold characters a terminal would act on.
         const PageFiles found = CollectPageFiles(page, baseAddress, typeSet);
         for (const PageFile& file : found.files) {
+            if (!taken(file.localName, file.address)) {
+                continue;
+            }
             out += EscapeForTerminal(file.address).toUtf8();
             out += '\n';
         }
@@ -111,6 +134,9 @@ int RunScan(const QStringList& args) {
         // A value holds no C0 control, but DEL, C1 controls and
         // bidirectional overrides may be in it.
         for (const QString& link : links.list) {
+            if (!taken(LocalName(link), link)) {
+                continue;
+            }
             out += EscapeForTerminal(link).toUtf8();
             out += '\n';
         }

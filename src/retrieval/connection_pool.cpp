@@ -19,7 +19,9 @@ ConnectionPool::~ConnectionPool() = default;
 void ConnectionPool::setLimits(ConnectionLimits limits) {
     limits.perHost = std::max(limits.perHost, 1);
     limits.total = std::max(limits.total, limits.perHost);
+    limits.streams = std::max(limits.streams, 1);
     limits_ = limits;
+    curl_multi_setopt(curl_->multi(), CURLMOPT_MAX_CONCURRENT_STREAMS, long(limits.streams));
     curl_multi_setopt(curl_->multi(), CURLMOPT_MAX_HOST_CONNECTIONS, long(limits.perHost));
     curl_multi_setopt(curl_->multi(), CURLMOPT_MAX_TOTAL_CONNECTIONS, long(limits.total));
 }

@@ -8,10 +8,12 @@ namespace detail {
 class CurlConnections;
 }
 
-// How many connections the transfers of a pool may open.
+// How many connections the transfers of a pool may open, and how many
+// transfers share one multiplexed (HTTP/2) connection.
 struct ConnectionLimits {
-    int perHost = 6;  // to any one host
-    int total = 6;    // to all hosts together
+    int perHost = 6;    // to any one host
+    int total = 6;      // to all hosts together
+    int streams = 100;  // at once on one connection; the server's own limit wins if lower
 };
 
 // The connections transfers share: one libcurl multi handle and its

@@ -1,5 +1,6 @@
 #include "curl_transfer.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <mutex>
 #include <string_view>
@@ -94,6 +95,11 @@ RetrievalError::Reason NetworkReason(CURLcode code) {
 }
 
 }  // namespace
+
+QString HostKey(const QString& address) {
+    const QUrl url(address);
+    return url.host().toLower() + u':' + QString::number(url.port(-1));
+}
 
 // ---------------------------------------------------------- CurlConnections
 
@@ -195,7 +201,12 @@ void CurlTransfer::Configure() {
         const QByteArray caFile = settings_.caFile.toLocal8Bit();
         set(CURLOPT_CAINFO, caFile.constData());  // libcurl copies it
     }
-    set(CURLOPT_USERAGENT, kUserAgent);
+    if (settings_.userAgent.isEmpty()) {
+        set(CURLOPT_USERAGENT, kUserAgent);
+    } else {
+        const QByteArray agent = settings_.userAgent.toUtf8();
+        set(CURLOPT_USERAGENT, agent.constData());  // libcurl copies it
+    }
     // The bytes are kept exactly as the server sent them.
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
     set(CURLOPT_BUFFERSIZE, settings_.receiveBufferBytes);
@@ -226,17 +237,32 @@ void CurlTransfer::Configure() {
     set(CURLOPT_XFERINFODATA, this);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_PRIVATE, this);
+    // Last-Modified, read into CURLINFO_FILETIME.
+    set(CURLOPT_FILETIME, 1L);
 }
 
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
-                         const QByteArray& referer, qint64 firstBytes) {
+                         const QByteArray& referer, qint64 resumeFrom, const QByteArray& ifRange,
+                         qint64 firstBytes) {
     curl_easy_setopt(easy_, CURLOPT_URL, wireAddress.constData());
-    const QByteArray range =
-        firstBytes > 0 ? "0-" + QByteArray::number(firstBytes - 1) : QByteArray();
-    curl_easy_setopt(easy_, CURLOPT_RANGE, range.isEmpty() ? nullptr : range.constData());
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {
-        headers_ = curl_slist_append(nullptr, ("Referer: " + referer).constData());
+        headers_ = curl_slist_append(headers_, ("Referer: " + referer).constData());
+    }
+    for (const QString& header : settings_.headers) {
+        headers_ = curl_slist_append(headers_, header.toUtf8().constData());
+    }
+    // CURLOPT_RANGE rather than CURLOPT_RESUME_FROM: a server that sends
+    // the whole file again is no failure, the file just starts over.
+    if (resumeFrom > 0 && !ifRange.isEmpty()) {
+        const QByteArray range = QByteArray::number(resumeFrom) + '-';
+        curl_easy_setopt(easy_, CURLOPT_RANGE, range.constData());  // libcurl copies it
+        headers_ = curl_slist_append(headers_, ("If-Range: " + ifRange).constData());
+    } else if (firstBytes > 0) {
+        const QByteArray range = "0-" + QByteArray::number(firstBytes - 1);
+        curl_easy_setopt(easy_, CURLOPT_RANGE, range.constData());
+    } else {
+        curl_easy_setopt(easy_, CURLOPT_RANGE, nullptr);
     }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     // Over TLS a transfer waits for a connection that may carry it as an
@@ -416,17 +442,20 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
         }
         return n;
     }
-    if (!d->bodyStarted_) {
-        d->bodyStarted_ = true;
-        curl_off_t length = -1;
-        curl_easy_getinfo(d->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        d->total_ = length >= 0 ? qint64(length) : -1;
-        if (d->text_ != nullptr && d->total_ > 0) {
-            // The length sent is that of the encoded body: a lower bound.
-            ReserveForPage(*d->text_, d->total_, d->settings_.maxPageBytes);
-        }
-    }
     try {
+        if (!d->bodyStarted_) {
+            d->bodyStarted_ = true;
+            curl_off_t length = -1;
+            curl_easy_getinfo(d->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            d->total_ = length >= 0 ? qint64(length) : -1;
+            if (d->text_ != nullptr && d->total_ > 0) {
+                // The length sent is that of the encoded body: a lower bound.
+                ReserveForPage(*d->text_, d->total_, d->settings_.maxPageBytes);
+            }
+            if (d->onBodyStart_) {
+                d->onBodyStart_(d->status(), d->RangeStart());
+            }
+        }
         const QByteArrayView chunk(data, qsizetype(n));
         if (d->text_ != nullptr) {
             // Counted after decompression, so a small compressed body cannot
@@ -491,6 +520,47 @@ std::chrono::seconds CurlTransfer::retryAfter() const {
     return std::chrono::seconds(std::max<curl_off_t>(0, seconds));
 }
 
+namespace {
+
+// The value of header `name` in the last answer, or nothing.
+QByteArray HeaderValue(CURL* easy, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
+        header == nullptr) {
+        return QByteArray();
+    }
+    return QByteArray(header->value).trimmed();
+}
+
+}  // namespace
+
+qint64 CurlTransfer::serverTime() const {
+    curl_off_t time = -1;
+    curl_easy_getinfo(easy_, CURLINFO_FILETIME_T, &time);
+    return qint64(time);
+}
+
+QByteArray CurlTransfer::validator() const {
+    const QByteArray etag = HeaderValue(easy_, "ETag");
+    // A weak ETag may not ask for a part (RFC 9110, 13.1.5).
+    if (!etag.isEmpty() && !etag.startsWith("W/")) {
+        return etag;
+    }
+    return HeaderValue(easy_, "Last-Modified");
+}
+
+qint64 CurlTransfer::RangeStart() const {
+    // "bytes FIRST-LAST/LENGTH"
+    const QByteArray range = HeaderValue(easy_, "Content-Range");
+    if (!range.startsWith("bytes ")) {
+        return -1;
+    }
+    const qsizetype dash = range.indexOf('-');
+    bool ok = false;
+    const qint64 first = range.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok ? first : -1;
+}
+
 QString CurlTransfer::effectiveAddress() const {
     const char* url = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
@@ -515,6 +585,12 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
         }
     } deactivate{*this};
     lastCode_ = code;
+    // What the host speaks, for the transfers to it that follow.
+    long version = CURL_HTTP_VERSION_NONE;
+    if (curl_easy_getinfo(easy_, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+        version != CURL_HTTP_VERSION_NONE) {
+        pool_.NoteProtocol(HostKey(effectiveAddress()), version >= CURL_HTTP_VERSION_2_0);
+    }
     if (exception_) {
         Report(icError);
         std::rethrow_exception(exception_);

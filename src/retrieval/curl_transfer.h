@@ -29,6 +29,9 @@ inline constexpr int kWakeIntervalMs = 50;
 
 class CurlTransfer;
 
+// The host and port of an address, lower case: what a connection goes to.
+QString HostKey(const QString& address);
+
 // A multi handle with its connection cache, and which transfer opened each
 // cached connection (so that its later closing can be reported). Lives as
 // long as its connections: the libcurl side of a ConnectionPool.
@@ -56,12 +59,27 @@ public:
             }
         }
     }
+    // Whether the last answer from `host` (a HostKey) came over a
+    // multiplexed connection; false while nothing came yet.
+    bool Multiplexes(const QString& host) const {
+        const auto it = multiplexed_.find(host);
+        return it != multiplexed_.end() && it->second;
+    }
+    bool AnyMultiplexes() const { return multiplexingHosts_ > 0; }
+    void NoteProtocol(const QString& host, bool multiplexed) {
+        bool& known = multiplexed_[host];
+        multiplexingHosts_ += int(multiplexed) - int(known);
+        known = multiplexed;
+    }
+
     // libcurl's CURLOPT_CLOSESOCKETFUNCTION, with the pool as its data.
     static int OnSocketClose(void* self, curl_socket_t socket);
 
 private:
     CURLM* multi_ = nullptr;
     std::map<curl_socket_t, CurlTransfer*> connected_;
+    std::map<QString, bool> multiplexed_;
+    int multiplexingHosts_ = 0;
     StateHandler fallback_;
 };
 
@@ -71,6 +89,9 @@ public:
     using StateHandler = std::function<void(qint16 state)>;
     using ProgressHandler = std::function<void(qint64 received, qint64 total)>;
     using ByteSink = std::function<void(QByteArrayView chunk)>;
+    // The final answer's body begins: its status, and where its
+    // Content-Range says it starts (-1 without one). May throw.
+    using BodyStartHandler = std::function<void(long status, qint64 rangeStart)>;
 
     CurlTransfer(CurlConnections& pool, const TransferSettings& settings);
     ~CurlTransfer();
@@ -83,14 +104,19 @@ public:
     void setSettings(const TransferSettings& settings);
     void setStateHandler(StateHandler handler) { onState_ = std::move(handler); }
     void setProgressHandler(ProgressHandler handler) { onProgress_ = std::move(handler); }
+    void setBodyStartHandler(BodyStartHandler handler) { onBodyStart_ = std::move(handler); }
     // What another thread may raise to stop the fetch under way.
     void setCancelToken(const CancelToken* token) { cancelToken_ = token; }
 
     // Prepares the next fetch: the body goes to `text` when given, else to
-    // `sink`. `referer` (empty: none) is sent as the Referer header; with
-    // `firstBytes` above 0 only that many bytes are asked for (Range).
+    // `sink`. `referer` (empty: none) is sent as the Referer header. From
+    // `resumeFrom` on (when above 0), only the rest is asked for, and only
+    // if the file is still the one `ifRange` (its validator) names: the
+    // server then answers 206 with the rest, or 200 with the whole. Else,
+    // with `firstBytes` above 0, only that many bytes are asked for.
     void Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
-               const QByteArray& referer = {}, qint64 firstBytes = 0);
+               const QByteArray& referer = {}, qint64 resumeFrom = 0,
+               const QByteArray& ifRange = {}, qint64 firstBytes = 0);
     // Prepares the fetch of a page as text: it may come compressed (it is
     // decoded) and may not pass settings().maxPageBytes once decoded. With
     // `keepErrorBody` a page with any final status is taken, not failed.
@@ -107,6 +133,11 @@ public:
     std::chrono::seconds retryAfter() const;
     QString effectiveAddress() const;
     QByteArray contentType() const;
+    // What names this version of the file, for asking for its rest: the
+    // answer's strong ETag, else its Last-Modified; empty when neither.
+    QByteArray validator() const;
+    // The answer's Last-Modified in seconds since 1970, or -1.
+    qint64 serverTime() const;
     // Why the fetch ended, to tell a transient failure from a lasting one.
     CURLcode lastCode() const { return lastCode_; }
     bool stalled() const { return abort_ == Abort::Stalled; }
@@ -132,6 +163,7 @@ private:
         return cancelled_;
     }
     void ReportProgress(bool final);
+    qint64 RangeStart() const;
 
     static int OnResolverStart(void*, void*, void* self);
     static int OnSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose);
@@ -148,6 +180,7 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     StateHandler onState_;
     ProgressHandler onProgress_;
+    BodyStartHandler onBodyStart_;
     const CancelToken* cancelToken_ = nullptr;
     bool cancelled_ = false;
     // Sockets opened for the connection being set up.

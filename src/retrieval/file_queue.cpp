@@ -1,6 +1,8 @@
 #include "file_queue.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <utility>
 
@@ -12,13 +14,16 @@ using Kind = RetrievalError::Kind;
 
 FileQueue::FileQueue(HarvestHost& host, HarvestObserver& observer,
                      const std::vector<PlannedFile>& plan, ExistingFiles existing,
-                     bool unnamedPartialFiles, const PrefetchedFiles* prefetched)
+                     bool unnamedPartialFiles, bool continuePartials, bool serverTimes,
+                     const PrefetchedFiles* prefetched)
     : host_(host),
       observer_(observer),
       prefetched_(prefetched),
       plan_(plan),
       existing_(existing),
       unnamedPartialFiles_(unnamedPartialFiles),
+      continuePartials_(continuePartials),
+      serverTimes_(serverTimes),
       files_(plan.size()) {
     progress_.fileCount = qsizetype(plan.size());
 }
@@ -72,7 +77,23 @@ bool FileQueue::NextRequest(qsizetype& id, TransferRequest& request) {
         }
         busyNames_[NameKey(plan_[size_t(i)].localName)] = i;
         id = i;
-        request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer};
+        request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer, 0, {}};
+        // What an earlier run kept of this file is continued.
+        if (continuePartials_ && !file.targetPath.isEmpty()) {
+            try {
+                QByteArray validator;
+                file.part =
+                    PartFile::OpenKept(file.folder, file.targetPath, plan_[size_t(i)].localName,
+                                       plan_[size_t(i)].fetchAddress, &validator);
+                if (file.part) {
+                    file.kept = file.received = file.part->size();
+                    request.resumeFrom = file.kept;
+                    request.ifRange = validator;
+                }
+            } catch (const RetrievalError&) {
+                file.part.reset();  // fetched whole, as if nothing were kept
+            }
+        }
         return true;
     }
 }
@@ -101,17 +122,65 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
     if (!file.beside) {
         CheckTarget(file.targetPath);
     }
-    file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
-    file.received = 0;
+    if (!file.part || file.kept == 0) {
+        file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
+        file.kept = 0;
+        file.received = 0;
+        // The checks see the whole file: a try that starts over starts them over.
+        file.seen = 0;
+        file.leftOut.clear();
+        file.hash = checks_.noDuplicates
+                        ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256)
+                        : nullptr;
+    }
     PartFile* part = file.part.get();
-    return [part](QByteArrayView chunk) { part->Write(chunk); };
+    if (checks_.isEmpty()) {
+        return [part](QByteArrayView chunk) { part->Write(chunk); };
+    }
+    return [this, id, part](QByteArrayView chunk) {
+        Inspect(id, chunk);
+        part->Write(chunk);
+    };
 }
 
-void FileQueue::TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds) {
+qint64 FileQueue::TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds,
+                            bool resumable) {
     File& file = files_[size_t(id)];
+    if (resumable && file.part && file.part->size() > 0) {
+        // The bytes stay, and so does the file under way: the next try
+        // asks only for the rest.
+        file.kept = file.part->size();
+        progress_.bytesInFlight += file.kept - file.received;
+        file.received = file.kept;
+        ReportProgress();
+        return file.kept;
+    }
     file.part.reset();
+    file.kept = 0;
     progress_.bytesInFlight -= std::exchange(file.received, 0);
     ReportProgress();
+    return 0;
+}
+
+void FileQueue::BodyBegins(qsizetype id, bool continues, qint64 length, const QByteArray& validator,
+                           qint64 serverTime) {
+    File& file = files_[size_t(id)];
+    file.serverTime = serverTime;
+    if (!file.part) {
+        return;
+    }
+    if (!continues && file.kept > 0) {
+        // The whole file comes again (the server ignored the range, or the
+        // file changed): what was kept goes.
+        file.part->Truncate();
+        file.kept = 0;
+        progress_.bytesInFlight -= std::exchange(file.received, 0);
+    }
+    if (continuePartials_ && !validator.isEmpty() && length >= 0 &&
+        file.kept + length >= kKeptFileBytes) {
+        const PlannedFile& planned = plan_[size_t(id)];
+        file.part->KeepForLater(planned.localName, planned.fetchAddress, validator);
+    }
 }
 
 void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& result) {
@@ -119,6 +188,20 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     File& file = files_[size_t(id)];
     busyNames_.erase(NameKey(planned.localName));
     std::optional<RetrievalError> failure = result;
+    const bool cancelled = failure && failure->kind() == Kind::Cancelled;
+    if (!cancelled && file.leftOut.isEmpty() && !failure && file.part) {
+        file.leftOut = CheckWhole(file);
+    }
+    if (!cancelled && !file.leftOut.isEmpty()) {
+        // Neither stored nor failed: over, and said why.
+        file.part.reset();
+        progress_.inFlight -= 1;
+        progress_.bytesInFlight -= file.received;
+        ++progress_.filesDone;
+        observer_.FileLeftOut(planned, file.leftOut);
+        ReportProgress();
+        return;
+    }
     if (!failure && file.part) {
         try {
             const QString named = TargetPath(file.folder, planned.localName);
@@ -128,6 +211,15 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
                 file.part->Commit();
             }
             storedByRun_[NameKey(named)] = file.targetPath;
+            if (serverTimes_ && file.serverTime >= 0) {
+                // As wget and curl -R do; a time that cannot be set leaves
+                // the file as stored.
+                QFile stored(file.targetPath);
+                if (stored.open(QIODevice::ReadOnly)) {
+                    stored.setFileTime(QDateTime::fromSecsSinceEpoch(file.serverTime, Qt::UTC),
+                                       QFileDevice::FileModificationTime);
+                }
+            }
         } catch (const RetrievalError& e) {
             failure = e;
         }
@@ -148,6 +240,9 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
         return;
     }
     progress_.bytesDone += file.received;
+    if (file.hash) {
+        storedDigests_.emplace(file.hash->result(), QFileInfo(file.targetPath).fileName());
+    }
     ReportProgress();
     observer_.FileStored(file.targetPath);
     host_.RefreshFileList();
@@ -159,11 +254,21 @@ void FileQueue::StateChanged(qsizetype id, qint16 state) {
 
 void FileQueue::Progress(qsizetype id, qint64 received, qint64 total) {
     File& file = files_[size_t(id)];
+    // The length the server announced decides at once: the next chunk
+    // stops the transfer.
+    if (total >= 0 && file.leftOut.isEmpty()) {
+        if (checks_.maxBytes > 0 && total > checks_.maxBytes) {
+            file.leftOut = QStringLiteral("larger than %1 bytes").arg(checks_.maxBytes);
+        } else if (checks_.minBytes > 0 && total < checks_.minBytes) {
+            file.leftOut = QStringLiteral("smaller than %1 bytes").arg(checks_.minBytes);
+        }
+    }
+    received += file.kept;
     progress_.bytesInFlight += received - file.received;
     file.received = received;
     progress_.file = id;
     progress_.fileReceived = received;
-    progress_.fileTotal = total;
+    progress_.fileTotal = total >= 0 ? total + file.kept : -1;
     ReportProgress(true);
 }
 
@@ -212,6 +317,10 @@ bool FileQueue::Prepare(qsizetype i) {
     if (file.folder.isEmpty() || LocalNameRefusal(planned.localName)) {
         return false;
     }
+    if (continuePartials_ && file.folder != cleanedFolder_) {
+        cleanedFolder_ = file.folder;
+        PartFile::RemoveStaleKept(file.folder, std::chrono::hours(24 * 7));
+    }
     file.targetPath = TargetPath(file.folder, planned.localName);
     if (const auto own = storedByRun_.find(NameKey(file.targetPath)); own != storedByRun_.end()) {
         file.targetPath = own->second;
@@ -233,6 +342,34 @@ bool FileQueue::Prepare(qsizetype i) {
             return true;
     }
     return false;
+}
+
+void FileQueue::Inspect(qsizetype id, QByteArrayView chunk) {
+    File& file = files_[size_t(id)];
+    file.seen += chunk.size();
+    if (file.leftOut.isEmpty() && checks_.maxBytes > 0 && file.seen > checks_.maxBytes) {
+        file.leftOut = QStringLiteral("larger than %1 bytes").arg(checks_.maxBytes);
+    }
+    if (!file.leftOut.isEmpty()) {
+        // Stops the transfer; Finished tells it as left out, not failed.
+        throw RetrievalError(Kind::Storage, plan_[size_t(id)].fetchAddress, file.leftOut);
+    }
+    if (file.hash) {
+        file.hash->addData(chunk);
+    }
+}
+
+QString FileQueue::CheckWhole(File& file) {
+    if (checks_.minBytes > 0 && file.seen < checks_.minBytes) {
+        return QStringLiteral("smaller than %1 bytes").arg(checks_.minBytes);
+    }
+    if (file.hash) {
+        const auto same = storedDigests_.find(file.hash->result());
+        if (same != storedDigests_.end()) {
+            return QStringLiteral("same as %1").arg(same->second);
+        }
+    }
+    return {};
 }
 
 void FileQueue::ReportProgress(bool moved) {

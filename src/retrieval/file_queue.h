@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QString>
 #include <map>
 #include <memory>
@@ -27,17 +28,29 @@ namespace zamuro {
 // file without any write permission is never replaced: that file fails.
 class FileQueue : public TransferQueue {
 public:
+    // With `continuePartials`, an interrupted file of at least
+    // kKeptFileBytes stays in the folder as a hidden partial, and the next
+    // run that plans its address into that folder continues it; partials
+    // older than a week go.
     FileQueue(HarvestHost& host, HarvestObserver& observer, const std::vector<PlannedFile>& plan,
-              ExistingFiles existing, bool unnamedPartialFiles,
-              const PrefetchedFiles* prefetched = nullptr);
+              ExistingFiles existing, bool unnamedPartialFiles, bool continuePartials = false,
+              bool serverTimes = false, const PrefetchedFiles* prefetched = nullptr);
     ~FileQueue() override;
 
     qsizetype failed() const { return failed_; }
+    // What each file is checked for as it arrives; one left out is said
+    // through FileLeftOut.
+    void setChecks(const FileChecks& checks) { checks_ = checks; }
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override;
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override;
-    void TryFailed(qsizetype id, const RetrievalError& cause,
-                   std::chrono::milliseconds wait) override;
+    qint64 TryFailed(qsizetype id, const RetrievalError& cause, std::chrono::milliseconds wait,
+                     bool resumable) override;
+    void BodyBegins(qsizetype id, bool continues, qint64 length, const QByteArray& validator,
+                    qint64 serverTime) override;
+
+    // Files at least this large are kept between runs when interrupted.
+    static constexpr qint64 kKeptFileBytes = qint64(1) << 20;
     void Finished(qsizetype id, const std::optional<RetrievalError>& result) override;
     void StateChanged(qsizetype id, qint16 state) override;
     void Progress(qsizetype id, qint64 received, qint64 total) override;
@@ -50,7 +63,14 @@ private:
         // Stored under the first free numbered name rather than over a file.
         bool beside = false;
         std::unique_ptr<PartFile> part;
-        qint64 received = 0;
+        // Bytes kept from earlier tries, which this try continues.
+        qint64 kept = 0;
+        qint64 received = 0;  // kept included
+        qint64 serverTime = -1;
+        // Why the file is left out, once a check said so.
+        QString leftOut;
+        qint64 seen = 0;  // bytes through the sink
+        std::unique_ptr<QCryptographicHash> hash;
     };
 
     static QString NameKey(const QString& localName);
@@ -60,6 +80,10 @@ private:
     // Stores file `i` from a complete copy fetched before the run, as if it
     // had just arrived; true when there was one.
     bool StorePrefetched(qsizetype i);
+    // Looks at a chunk before it is written; throws once the file is left out.
+    void Inspect(qsizetype id, QByteArrayView chunk);
+    // The reason a complete file is left out, or empty.
+    QString CheckWhole(File& file);
 
     HarvestHost& host_;
     HarvestObserver& observer_;
@@ -67,6 +91,10 @@ private:
     const std::vector<PlannedFile>& plan_;
     ExistingFiles existing_;
     bool unnamedPartialFiles_;
+    bool continuePartials_;
+    // A stored file takes the server's Last-Modified as its time.
+    bool serverTimes_;
+    QString cleanedFolder_;
     std::vector<File> files_;
     std::map<QString, qsizetype> busyNames_;
     // Target path as planned -> where this run stored it.
@@ -74,6 +102,9 @@ private:
     qsizetype next_ = 0;
     qsizetype failed_ = 0;
     HarvestProgress progress_;
+    FileChecks checks_;
+    // SHA-256 of each file this run stored -> its name.
+    std::map<QByteArray, QString> storedDigests_;
 };
 
 }  // namespace zamuro

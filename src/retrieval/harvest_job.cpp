@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "file_queue.h"
+#include "page_scripts.h"
+#include "rendered_reading.h"
 #include "transfer_engine.h"
 
 namespace zamuro {
@@ -40,27 +42,40 @@ HarvestOutcome HarvestJob::Run() {
     };
 
     const QString address = host_.AddressText();
-    QString page;
-    try {
-        page = inet_.OpenURL(address, icString);
-    } catch (const RetrievalError& e) {
-        if (e.kind() == Kind::Cancelled || cancelled()) {
-            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+    suggestedRendering_ = false;
+    HarvestPlan harvestPlan;
+    if (settings_.render) {
+        if (!ReadRenderedPage(address, harvestPlan)) {
+            return cancelled() ? end(HarvestOutcome::Cancelled, kStatusCancelled)
+                               : end(HarvestOutcome::PageFailed, kStatusPageFailed);
         }
-        observer_.PageFailed(address, e);
-        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
-    }
+    } else {
+        QString page;
+        try {
+            page = inet_.OpenURL(address, icString);
+        } catch (const RetrievalError& e) {
+            if (e.kind() == Kind::Cancelled || cancelled()) {
+                return end(HarvestOutcome::Cancelled, kStatusCancelled);
+            }
+            observer_.PageFailed(address, e);
+            return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+        }
 
-    // References are relative to where the page came from after redirects.
-    QString pageAddress = inet_.EffectiveAddress();
-    if (pageAddress.isEmpty()) {
-        pageAddress = address;
+        // References are relative to where the page came from after redirects.
+        QString pageAddress = inet_.EffectiveAddress();
+        if (pageAddress.isEmpty()) {
+            pageAddress = address;
+        }
+        // The whole-page reading has no use for the keyword: it is not asked for.
+        const QString keyword =
+            settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
+        harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
+        suggestedRendering_ = harvestPlan.files.empty() && PageHoldsScripts(page);
     }
-    // The whole-page reading has no use for the keyword: it is not asked for.
-    const QString keyword =
-        settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
-    HarvestPlan harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
-    page = QString();
+    for (const HarvestPlan::FilteredOut& left : harvestPlan.filteredOut) {
+        observer_.FileLeftOut(left.file, left.reason);
+    }
+    // A run narrowed to chosen files (the picker) takes only those.
     if (!only_.isEmpty()) {
         std::erase_if(harvestPlan.files, [this](const PlannedFile& file) {
             return !only_.contains(file.fetchAddress);
@@ -68,20 +83,25 @@ HarvestOutcome HarvestJob::Run() {
     }
     const std::vector<PlannedFile>& plan = harvestPlan.files;
     if (plan.empty()) {
-        return end(HarvestOutcome::NoFiles, kStatusNoFiles);
+        return end(HarvestOutcome::NoFiles,
+                   suggestedRendering_ ? kStatusNoFiles + kHintTryRendered : kStatusNoFiles);
     }
 
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
-                    prefetched_.get());
+                    settings_.continuePartials, settings_.serverTimes, prefetched_.get());
+    queue.setChecks(settings_.checks);
     EngineSettings engineSettings;
-    engineSettings.maxTransfers =
+    engineSettings.connections =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
                    HarvestSettings::kMaxParallelTransfers);
-    // As many connections as transfers, to one host and in all.
-    inet_.pool().setLimits({engineSettings.maxTransfers, engineSettings.maxTransfers});
+    engineSettings.streams =
+        std::clamp(settings_.streamsPerConnection, HarvestSettings::kMinStreamsPerConnection,
+                   HarvestSettings::kMaxStreamsPerConnection);
+    inet_.pool().setLimits(
+        {engineSettings.connections, engineSettings.connections, engineSettings.streams});
     engineSettings.retries =
         std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer, engineSettings);
@@ -91,6 +111,31 @@ HarvestOutcome HarvestJob::Run() {
     const qsizetype failed = queue.failed();
     return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
+}
+
+bool HarvestJob::ReadRenderedPage(const QString& address, HarvestPlan& plan) {
+    RenderOptions options;
+    options.program =
+        settings_.renderProgram.isEmpty() ? FindRenderProgram() : settings_.renderProgram;
+    options.renderTime = std::chrono::seconds(std::max(1, settings_.renderTimeSeconds));
+    try {
+        if (options.program.isEmpty()) {
+            throw RetrievalError(Kind::Network, address,
+                                 QStringLiteral("the rendered reading is not installed "
+                                                "(zamuro-render was not found)"));
+        }
+        const RenderedPage page = RenderPage(QUrl(address), options, inet_.cancelToken());
+        const FileTypeSet types =
+            FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
+        plan =
+            PlanPageFiles(RenderedPageFiles(page, types), page.finalAddress.toString(), settings_);
+        return true;
+    } catch (const RetrievalError& e) {
+        if (e.kind() != Kind::Cancelled && !inet_.cancelToken().IsCancelled()) {
+            observer_.PageFailed(address, e);
+        }
+        return false;
+    }
 }
 
 }  // namespace zamuro

@@ -17,6 +17,9 @@ inline const QString kStatusFinished = QStringLiteral("終了．");
 inline const QString kStatusNoFiles = QStringLiteral("ファイルが存在しない．");
 inline const QString kStatusPageFailed = QStringLiteral("ページを取得できませんでした．");
 inline const QString kStatusCancelled = QStringLiteral("中止しました．");
+// Added to the closing status when a page without files runs scripts.
+inline const QString kHintTryRendered = QStringLiteral(
+    "スクリプトで作るページのようです．「スクリプトを実行してから読む」をお試しください．");
 // "終了．N件のファイルを保存できませんでした．"
 QString StatusSomeFailed(qsizetype failedCount);
 
@@ -55,13 +58,22 @@ public:
     // returns, so the job and the client are ready for a new run.
     HarvestOutcome Run();
 
+    // The last run found no file on a page that runs scripts, read without
+    // them: its closing status says a rendered reading may find more.
+    bool suggestedRendering() const { return suggestedRendering_; }
+
 private:
+    // Loads the page in zamuro-render and reads what it shows; false when
+    // the page failed (reported) or the run was cancelled.
+    bool ReadRenderedPage(const QString& address, HarvestPlan& plan);
+
     TransferClient& inet_;
     HarvestHost& host_;
     HarvestObserver& observer_;
     HarvestSettings settings_;
     QSet<QString> only_;
     std::shared_ptr<const PrefetchedFiles> prefetched_;
+    bool suggestedRendering_ = false;
 };
 
 }  // namespace zamuro

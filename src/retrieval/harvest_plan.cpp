@@ -11,6 +11,34 @@
 
 namespace zamuro {
 
+namespace {
+
+// Moves the files the filters leave out from the plan's files to its
+// filtered-out list. Filters that cannot be made (checked where they are
+// given) leave out nothing.
+HarvestPlan Filtered(HarvestPlan plan, const FileFilters& filters) {
+    QString error;
+    const std::optional<FileFilter> filter =
+        filters.isEmpty() ? std::nullopt : FileFilter::Make(filters, error);
+    if (!filter) {
+        return plan;
+    }
+    std::vector<PlannedFile> kept;
+    kept.reserve(plan.files.size());
+    for (PlannedFile& file : plan.files) {
+        QString reason = filter->Refusal(file.localName, file.fetchAddress);
+        if (reason.isEmpty()) {
+            kept.push_back(std::move(file));
+        } else {
+            plan.filteredOut.push_back({std::move(file), std::move(reason)});
+        }
+    }
+    plan.files = std::move(kept);
+    return plan;
+}
+
+}  // namespace
+
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings) {
     HarvestPlan plan;
@@ -22,26 +50,7 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         return settings.sendReferer ? pageReferer.For(file) : QString();
     };
     if (settings.mode == ReadingMode::WholePage) {
-        const PageFiles found = CollectPageFiles(page, pageUrl, types);
-        plan.found = found.files.size();
-        plan.leftOut = found.leftOut;
-        plan.files.reserve(size_t(found.files.size()));
-#ifdef Q_OS_WIN
-        RunLocalNames names(Qt::CaseInsensitive);
-#else
-        RunLocalNames names(Qt::CaseSensitive);
-#endif
-        for (const PageFile& file : found.files) {
-            const QUrl address(file.address);
-            // Without a page address a relative reference stays relative.
-            if (!IsFetchable(address)) {
-                continue;
-            }
-            // An empty name is refused when the file starts; it takes no name.
-            const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
-            plan.files.push_back(PlannedFile{file.reference, file.address, name, referer(address)});
-        }
-        return plan;
+        return PlanPageFiles(CollectPageFiles(page, pageUrl, types), pageAddress, settings);
     }
     const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
     plan.found = links.size();
@@ -57,7 +66,34 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
                                          SanitizeLocalName(LocalName(link.value)),
                                          referer(resolved.address)});
     }
-    return plan;
+    return Filtered(std::move(plan), settings.filters);
+}
+
+HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
+                          const HarvestSettings& settings) {
+    HarvestPlan plan;
+    const PageReferer pageReferer{QUrl(pageAddress)};
+    plan.found = found.files.size();
+    plan.leftOut = found.leftOut;
+    plan.files.reserve(size_t(found.files.size()));
+#ifdef Q_OS_WIN
+    RunLocalNames names(Qt::CaseInsensitive);
+#else
+    RunLocalNames names(Qt::CaseSensitive);
+#endif
+    for (const PageFile& file : found.files) {
+        const QUrl address(file.address);
+        // Without a page address a relative reference stays relative.
+        if (!IsFetchable(address)) {
+            continue;
+        }
+        // An empty name is refused when the file starts; it takes no name.
+        const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
+        plan.files.push_back(
+            PlannedFile{file.reference, file.address, name,
+                        settings.sendReferer ? pageReferer.For(address) : QString()});
+    }
+    return Filtered(std::move(plan), settings.filters);
 }
 
 }  // namespace zamuro

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harvest_settings.h"
+#include "page_files.h"
 
 namespace zamuro {
 
@@ -25,6 +26,12 @@ struct HarvestPlan {
     qsizetype found = 0;
     // Whole page only: files past the limit of one page, not taken.
     qsizetype leftOut = 0;
+    // Files the settings' filters left out, in page order, each with why.
+    struct FilteredOut {
+        PlannedFile file;
+        QString reason;
+    };
+    std::vector<FilteredOut> filteredOut;
 };
 
 // Plans a run from the page's text and its final address (after redirects),
@@ -38,5 +45,8 @@ struct HarvestPlan {
 // nor failures.
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings);
+// The whole-page plan of files already found (on a rendered page, say).
+HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
+                          const HarvestSettings& settings);
 
 }  // namespace zamuro

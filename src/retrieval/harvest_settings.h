@@ -4,10 +4,24 @@
 #include <QStringList>
 #include <optional>
 
+#include "file_filters.h"
 #include "settings_schema.h"
 #include "transfer_settings.h"
 
 namespace zamuro {
+
+// What a run checks of each file as it arrives. A file that fails a check
+// is left out: not stored, not a failure. Zero: no limit.
+struct FileChecks {
+    // Decided from Content-Length when the answer gives one (the transfer
+    // then stops at once), else from the bytes received.
+    qint64 minBytes = setting::kMinSize.defaultValue;
+    qint64 maxBytes = setting::kMaxSize.defaultValue;
+    // A file whose bytes equal those of one this run stored (SHA-256).
+    bool noDuplicates = false;
+
+    bool isEmpty() const { return minBytes <= 0 && maxBytes <= 0 && !noDuplicates; }
+};
 
 // Everything a harvest can be told, as a plain value: the window's settings
 // dialog edits it, the window program and zamuro-cli may keep it in a
@@ -18,19 +32,41 @@ struct HarvestSettings {
     ReadingMode mode = setting::kMode.defaultValue;
     TypeChoice types = setting::kTypes.defaultValue;
     QStringList customTypes;  // extensions, any letter case, with or without the dot
+    // Connections at once, to one host and in all (one transfer each on
+    // HTTP/1.1).
     int parallelTransfers = setting::kParallelTransfers.defaultValue;
+    // Transfers at once on one HTTP/2 connection (never more than the
+    // server allows).
+    int streamsPerConnection = setting::kStreamsPerConnection.defaultValue;
     int retries = setting::kRetries.defaultValue;
     ExistingFiles existingFiles = setting::kExistingFiles.defaultValue;
     bool sendReferer = setting::kSendReferer.defaultValue;
+    // An interrupted file of at least 1 MiB stays in the folder as a hidden
+    // ".zamuro-partial-NAME", and the next run into that folder continues it.
+    bool continuePartials = setting::kContinuePartials.defaultValue;
+    // A stored file takes the server's Last-Modified as its modification time.
+    bool serverTimes = setting::kServerTimes.defaultValue;
+    // Files left out by name and address; the plan reports them.
+    FileFilters filters;
+    FileChecks checks;
     // Where the system allows it (O_TMPFILE on Linux), a file under way has
     // no name in the folder until it is complete, so even a killed run
     // leaves nothing behind; otherwise (and elsewhere) it is a hidden
     // ".zamuro-<random>.part" file until then. Not a user setting.
     bool unnamedPartialFiles = true;
     TransferSettings transfer;
+    // The rendered reading: the page is loaded with its scripts by
+    // zamuro-render, scrolled to its end, and what it then shows is read as
+    // a whole page (the mode is WholePage).
+    bool render = false;
+    int renderTimeSeconds = 30;
+    // zamuro-render; empty: FindRenderProgram().
+    QString renderProgram;
 
     static constexpr int kMinParallelTransfers = setting::kParallelTransfers.minimum;
     static constexpr int kMaxParallelTransfers = setting::kParallelTransfers.maximum;
+    static constexpr int kMinStreamsPerConnection = setting::kStreamsPerConnection.minimum;
+    static constexpr int kMaxStreamsPerConnection = setting::kStreamsPerConnection.maximum;
     static constexpr int kMinRetries = setting::kRetries.minimum;
     static constexpr int kMaxRetries = setting::kRetries.maximum;
 };

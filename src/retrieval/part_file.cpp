@@ -1,6 +1,9 @@
 #include "part_file.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -214,11 +217,38 @@ public:
         // in page faults than their transfers.
     }
 
+    // The kept partial of a file of an earlier run, opened to be continued.
+    File(const QString& targetPath, const fs::path& kept, qint64 size)
+        : targetPath_(targetPath), target_(FsPath(targetPath)), dir_(kept.parent_path()) {
+#ifdef _WIN32
+        fd_ = _wopen(kept.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+        if (fd_ < 0 || _lseeki64(fd_, size, SEEK_SET) != size) {
+            Fail(QStringLiteral("cannot continue the file"), errno);
+        }
+#else
+        fd_ = ::open(kept.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ < 0 || ::lseek(fd_, size, SEEK_SET) != size) {
+            Fail(QStringLiteral("cannot continue the file"), errno);
+        }
+#endif
+        path_ = kept;
+        keep_ = true;
+        written_ = size;
+    }
+
     ~File() {
         if (fd_ >= 0) {
+            if (keep_ && !committed_) {
+                // What is kept is what a later run continues from.
+                try {
+                    Flush();
+                } catch (const RetrievalError&) {
+                    // The record's size is the file's: whatever was written.
+                }
+            }
             Close(fd_);
         }
-        if (!committed_ && !path_.empty()) {
+        if (!committed_ && !keep_ && !path_.empty()) {
             std::error_code ec;
             fs::remove(path_, ec);
         }
@@ -227,7 +257,25 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    qint64 size() const {
+        return written_;
+    }
+
+    void Truncate() {
+        buffer_.clear();
+#ifdef _WIN32
+        const bool ok = _chsize_s(fd_, 0) == 0 && _lseeki64(fd_, 0, SEEK_SET) == 0;
+#else
+        const bool ok = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+#endif
+        if (!ok) {
+            Fail(QStringLiteral("cannot write"), errno);
+        }
+        written_ = 0;
+    }
+
     void Write(QByteArrayView bytes) {
+        written_ += bytes.size();
         if (buffer_.size() + size_t(bytes.size()) > kBufferBytes) {
             Flush();
         }
@@ -273,6 +321,40 @@ public:
                 QStringLiteral("cannot store the file: ") + QString::fromLocal8Bit(ec.message()));
         }
         committed_ = true;
+        RemoveRecord();
+    }
+
+    // Keeps the file under its hidden partial name, with the record of
+    // where it comes from, so that a later run can ask for the rest.
+    void KeepForLater(const QString& localName, const QString& address,
+                      const QByteArray& validator) {
+        const fs::path kept = dir_ / FsPath(PartFile::KeptName(localName));
+        if (path_ != kept) {
+            std::error_code ec;
+            fs::remove(kept, ec);  // an older partial of that name: this one is newer
+            if (unnamed_) {
+                if (const int error = LinkUnnamed(fd_, kept); error != 0) {
+                    return;  // kept only as long as the run: no worse than before
+                }
+                unnamed_ = false;
+            } else {
+                fs::rename(path_, kept, ec);
+                if (ec) {
+                    return;
+                }
+            }
+            path_ = kept;
+        }
+        record_ = dir_ / FsPath(PartFile::RecordName(localName));
+        QFile record(QFile::decodeName(record_.c_str()));
+        if (record.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            record.write(address.toUtf8() + '\n' + validator + '\n');
+        }
+        keep_ = true;
+    }
+
+    void setRecord(const fs::path& record) {
+        record_ = record;
     }
 
     // Gives the complete file the first free name of `localName`,
@@ -291,6 +373,7 @@ public:
             const int error = unnamed_ ? LinkUnnamed(fd_, to) : MoveNoReplace(path_, to);
             if (error == 0) {
                 committed_ = true;
+                RemoveRecord();
                 if (unnamed_) {
                     CloseStored(to);
                 }
@@ -428,7 +511,18 @@ private:
     int fd_ = -1;
     bool unnamed_ = false;
     bool committed_ = false;
+    // Left in the folder, not removed, when not committed.
+    bool keep_ = false;
+    fs::path record_;
+
+    void RemoveRecord() {
+        if (!record_.empty()) {
+            std::error_code ec;
+            fs::remove(record_, ec);
+        }
+    }
     std::vector<char> buffer_;
+    qint64 written_ = 0;
 };
 
 PartFile::PartFile(const QString& folder, const QString& targetPath, bool unnamed)
@@ -438,6 +532,69 @@ PartFile::~PartFile() = default;
 
 void PartFile::Write(QByteArrayView bytes) {
     file_->Write(bytes);
+}
+
+PartFile::PartFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+
+QString PartFile::KeptName(const QString& localName) {
+    return QStringLiteral(".zamuro-partial-") + localName;
+}
+
+QString PartFile::RecordName(const QString& localName) {
+    return QStringLiteral(".zamuro-record-") + localName;
+}
+
+void PartFile::KeepForLater(const QString& localName, const QString& address,
+                            const QByteArray& validator) {
+    file_->KeepForLater(localName, address, validator);
+}
+
+std::unique_ptr<PartFile> PartFile::OpenKept(const QString& folder, const QString& targetPath,
+                                             const QString& localName, const QString& address,
+                                             QByteArray* validator) {
+    const fs::path dir = FsPath(folder);
+    const fs::path kept = dir / FsPath(KeptName(localName));
+    const fs::path recordPath = dir / FsPath(RecordName(localName));
+    QFile record(QFile::decodeName(recordPath.c_str()));
+    if (!record.open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(kept, ec);
+    if (lines.size() < 2 || QString::fromUtf8(lines[0]) != address || lines[1].isEmpty() ||
+        status.type() != fs::file_type::regular) {
+        return nullptr;
+    }
+    const auto size = qint64(fs::file_size(kept, ec));
+    if (ec || size <= 0) {
+        return nullptr;
+    }
+    *validator = lines[1];
+    auto file = std::make_unique<File>(targetPath, kept, size);
+    file->setRecord(recordPath);
+    return std::unique_ptr<PartFile>(new PartFile(std::move(file)));
+}
+
+void PartFile::RemoveStaleKept(const QString& folder, std::chrono::hours maxAge) {
+    const QDir dir(folder);
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(maxAge).count());
+    for (const QFileInfo& info : dir.entryInfoList(
+             {QStringLiteral(".zamuro-partial-*"), QStringLiteral(".zamuro-record-*")},
+             QDir::Files | QDir::Hidden | QDir::System)) {
+        if (info.lastModified().toUTC() < oldest) {
+            QFile::remove(info.absoluteFilePath());
+        }
+    }
+}
+
+qint64 PartFile::size() const {
+    return file_->size();
+}
+
+void PartFile::Truncate() {
+    file_->Truncate();
 }
 
 void PartFile::Commit() {

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <chrono>
 #include <memory>
 
 #include "retrieval_error.h"
@@ -24,6 +25,27 @@ public:
     PartFile& operator=(const PartFile&) = delete;
 
     void Write(QByteArrayView bytes);
+    // The hidden names of a partial kept between runs, and of its record.
+    static QString KeptName(const QString& localName);
+    static QString RecordName(const QString& localName);
+    // Keeps the file, should it not be committed, as a hidden partial in
+    // the folder with a record of its address and validator, for a later
+    // run to continue (named at once, so a killed run leaves it too).
+    void KeepForLater(const QString& localName, const QString& address,
+                      const QByteArray& validator);
+    // The partial an earlier run kept of `localName`, when its record names
+    // `address`, opened to be continued (its validator in `validator`);
+    // nullptr when there is none.
+    static std::unique_ptr<PartFile> OpenKept(const QString& folder, const QString& targetPath,
+                                              const QString& localName, const QString& address,
+                                              QByteArray* validator);
+    // Removes the kept partials (and records) older than `maxAge`.
+    static void RemoveStaleKept(const QString& folder, std::chrono::hours maxAge);
+
+    // Bytes written so far.
+    qint64 size() const;
+    // Back to no bytes, to be written again from the start.
+    void Truncate();
     // Puts the complete file in place of the target, replacing a regular file
     // or a symbolic link of that name, but never a read-only file. No reader
     // ever sees a partial file under the target name.
@@ -34,6 +56,7 @@ public:
 
 private:
     class File;
+    explicit PartFile(std::unique_ptr<File> file);
     std::unique_ptr<File> file_;
 };
 

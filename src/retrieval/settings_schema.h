@@ -111,6 +111,12 @@ struct EnumSetting {
     }
 };
 
+// A size in bytes, written as ParseByteSize reads it ("512K").
+struct SizeSetting {
+    const char* key;
+    qint64 defaultValue;
+};
+
 // A text, at most `maxLength` characters (longer ones in a file are damage).
 struct TextSetting {
     const char* key;
@@ -133,6 +139,10 @@ struct TypeListSetting {
 
 namespace setting {
 
+// Longer entries are not anything anyone typed; dropping them keeps a damaged
+// file from filling memory.
+inline constexpr qsizetype kMaxStoredText = 8192;
+
 inline constexpr EnumName<ReadingMode> kModeNames[] = {
     {ReadingMode::Keyword, "keyword"},
     {ReadingMode::WholePage, "whole-page"},
@@ -152,6 +162,11 @@ inline constexpr TypeListSetting kCustomTypes{"harvest/customTypes", 100, 16};
 
 inline constexpr IntSetting kParallelTransfers{"harvest/parallelTransfers", 6, 1, 32};
 inline constexpr IntSetting kRetries{"harvest/retries", 2, 0, 10};
+// Transfers at once on one HTTP/2 connection. Each holds a file open, so
+// there is a ceiling however many a server would take.
+inline constexpr IntSetting kStreamsPerConnection{"harvest/streamsPerConnection", 100, 1, 256};
+inline constexpr BoolSetting kContinuePartials{"harvest/continuePartials", true};
+inline constexpr BoolSetting kServerTimes{"harvest/serverTimes", true};
 
 inline constexpr EnumName<ExistingFiles> kExistingNames[] = {
     {ExistingFiles::Replace, "replace"},
@@ -172,12 +187,24 @@ inline constexpr IntSetting kMaxPageMiB{"harvest/maxPageMiB", 32, 1, 1024};
 // Any single transfer longer than this fails; 0: no limit. A day at most:
 // a file that takes longer is surely stuck. Given on the command line only.
 inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
+// The rendered reading's time for one page (loading, scrolling, the report).
+// Given on the command line only.
+inline constexpr IntSetting kRenderTimeSeconds{"", 30, 1, 3600};
+
+// The smallest and largest file a run stores, in bytes; 0: no limit.
+// Written as ParseByteSize reads it. Given on the command line only.
+inline constexpr SizeSetting kMinSize{"", 0};
+inline constexpr SizeSetting kMaxSize{"", 0};
+
+// Which files a run takes by name and address (comma-separated shell
+// patterns, and regular expressions). Given on the command line only.
+inline constexpr TextSetting kAccept{"", u"", kMaxStoredText};
+inline constexpr TextSetting kReject{"", u"", kMaxStoredText};
+inline constexpr TextSetting kAcceptRegex{"", u"", kMaxStoredText};
+inline constexpr TextSetting kRejectRegex{"", u"", kMaxStoredText};
 
 // The window's remembered choices.
 inline constexpr ListSetting kAddresses{"window/addresses", 20};
-// Longer entries are not anything anyone typed; dropping them keeps a damaged
-// file from filling memory.
-inline constexpr qsizetype kMaxStoredText = 8192;
 inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};
 inline constexpr BoolSetting kWholePage{"window/wholePage", false};
 inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};

@@ -89,6 +89,9 @@ HarvestSettings SettingsStore::LoadHarvestSettings() const {
     value.retries = Read(setting::kRetries);
     value.existingFiles = Read(setting::kExistingFiles);
     value.sendReferer = Read(setting::kSendReferer);
+    value.streamsPerConnection = Read(setting::kStreamsPerConnection);
+    value.continuePartials = Read(setting::kContinuePartials);
+    value.serverTimes = Read(setting::kServerTimes);
     value.transfer.connectTimeout = std::chrono::seconds(Read(setting::kConnectTimeoutSeconds));
     value.transfer.stallTimeout = std::chrono::seconds(Read(setting::kStallTimeoutSeconds));
     value.transfer.maxPageBytes = qint64(Read(setting::kMaxPageMiB)) << 20;
@@ -103,6 +106,9 @@ void SettingsStore::SaveHarvestSettings(const HarvestSettings& value) {
     Write(setting::kRetries, value.retries);
     Write(setting::kExistingFiles, value.existingFiles);
     Write(setting::kSendReferer, value.sendReferer);
+    Write(setting::kStreamsPerConnection, value.streamsPerConnection);
+    Write(setting::kContinuePartials, value.continuePartials);
+    Write(setting::kServerTimes, value.serverTimes);
     Write(setting::kConnectTimeoutSeconds,
           ToSeconds(value.transfer.connectTimeout, setting::kConnectTimeoutSeconds));
     Write(setting::kStallTimeoutSeconds,

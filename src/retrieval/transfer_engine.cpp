@@ -16,11 +16,7 @@ using Clock = std::chrono::steady_clock;
 using detail::kWakeIntervalMs;
 using std::chrono::milliseconds;
 
-// The host (and port) a request goes to, for holding back after a 429/503.
-QString HostOf(const QString& address) {
-    const QUrl url(address);
-    return url.host().toLower() + u':' + QString::number(url.port(-1));
-}
+using detail::HostKey;
 
 }  // namespace
 
@@ -73,17 +69,47 @@ struct TransferEngine::Impl {
     const CancelToken& cancel;
     TransferSettings transferSettings;
     EngineSettings settings;
-    std::vector<Slot> allSlots;
+    // Made as needed and kept for the next transfers; never moved, since
+    // each transfer's handle points back to its slot.
+    std::vector<std::unique_ptr<Slot>> allSlots;
     std::deque<Waiting> waiting;
     std::map<QString, Clock::time_point> heldHosts;
+    // Transfers running to each host.
+    std::map<QString, int> runningTo;
     TransferQueue* queue = nullptr;
     int running = 0;
 
     Impl(ConnectionPool& p, const CancelToken& c, const TransferSettings& t, EngineSettings s)
         : pool(p), cancel(c), transferSettings(t), settings(s) {
-        settings.maxTransfers = std::clamp(settings.maxTransfers, 1, 256);
+        settings.connections = std::clamp(settings.connections, 1, kMaxTransfersAtOnce);
+        settings.streams = std::clamp(settings.streams, 1, kMaxTransfersAtOnce);
         settings.retries = std::max(settings.retries, 0);
-        allSlots.resize(size_t(settings.maxTransfers));
+    }
+
+    // Transfers at once to the host of `address`.
+    int HostCapacity(const QString& host) const {
+        if (pool.curl().Multiplexes(host)) {
+            return std::min(settings.connections * settings.streams, kMaxTransfersAtOnce);
+        }
+        return settings.connections;
+    }
+
+    // Transfers at once in all: one per connection until some host is known
+    // to multiplex.
+    int TotalCapacity() const {
+        if (pool.curl().AnyMultiplexes()) {
+            return std::min(settings.connections * settings.streams, kMaxTransfersAtOnce);
+        }
+        return settings.connections;
+    }
+
+    bool HasRoomFor(const QString& address) const {
+        if (running >= TotalCapacity()) {
+            return false;
+        }
+        const QString host = HostKey(address);
+        const auto it = runningTo.find(host);
+        return it == runningTo.end() || it->second < HostCapacity(host);
     }
 
     CURLM* multi() { return pool.curl().multi(); }
@@ -94,7 +120,7 @@ struct TransferEngine::Impl {
         if (heldHosts.empty()) {
             return std::nullopt;
         }
-        const auto it = heldHosts.find(HostOf(address));
+        const auto it = heldHosts.find(HostKey(address));
         if (it == heldHosts.end()) {
             return std::nullopt;
         }
@@ -106,13 +132,13 @@ struct TransferEngine::Impl {
     }
 
     Slot& FreeSlot() {
-        for (Slot& slot : allSlots) {
-            if (!slot.busy) {
-                return slot;
+        for (const auto& slot : allSlots) {
+            if (!slot->busy) {
+                return *slot;
             }
         }
-        Q_UNREACHABLE();
-        return allSlots.front();
+        allSlots.push_back(std::make_unique<Slot>());
+        return *allSlots.back();
     }
 
     // Starts a try in a free slot; false when it failed before any transfer.
@@ -128,6 +154,15 @@ struct TransferEngine::Impl {
             transfer->setProgressHandler([this, s](qint64 received, qint64 total) {
                 queue->Progress(s->id, received, total);
             });
+            transfer->setBodyStartHandler([this, s](long status, qint64 rangeStart) {
+                const qint64 from = s->request.resumeFrom;
+                curl_off_t length = -1;
+                curl_easy_getinfo(s->transfer->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                  &length);
+                queue->BodyBegins(s->id, from > 0 && status == 206 && rangeStart == from,
+                                  qint64(length), s->transfer->validator(),
+                                  s->transfer->serverTime());
+            });
         }
         TransferClient::ByteSink sink;
         try {
@@ -141,7 +176,8 @@ struct TransferEngine::Impl {
         slot.request = std::move(request);
         slot.attempt = attempt;
         slot.transfer->Begin(EncodeAddress(slot.request.address), nullptr, std::move(sink),
-                             EncodeAddress(slot.request.referer), slot.request.firstBytes);
+                             EncodeAddress(slot.request.referer), slot.request.resumeFrom,
+                             slot.request.ifRange, slot.request.firstBytes);
         // A finished transfer leads back to its slot (see Drain).
         curl_easy_setopt(slot.transfer->handle(), CURLOPT_PRIVATE, &slot);
         if (curl_multi_add_handle(multi(), slot.transfer->handle()) != CURLM_OK) {
@@ -151,12 +187,17 @@ struct TransferEngine::Impl {
             return;
         }
         ++running;
+        ++runningTo[HostKey(slot.request.address)];
     }
 
     // Takes the transfer of `slot` off the multi handle and settles it.
     void Complete(Slot& slot, CURLcode code) {
         curl_multi_remove_handle(multi(), slot.transfer->handle());
         --running;
+        if (const auto it = runningTo.find(HostKey(slot.request.address));
+            it != runningTo.end() && --it->second <= 0) {
+            runningTo.erase(it);
+        }
         slot.busy = false;
         std::optional<RetrievalError> failure;
         try {
@@ -181,22 +222,30 @@ struct TransferEngine::Impl {
             }
             wait = std::min(wait, settings.maxRetryWait);
             if (asked.count() > 0 && (status == 429 || status == 503)) {
-                Clock::time_point& held = heldHosts[HostOf(slot.request.address)];
+                Clock::time_point& held = heldHosts[HostKey(slot.request.address)];
                 held = std::max(held, now + wait);
             }
-            queue->TryFailed(slot.id, *failure, wait);
-            waiting.push_back(Waiting{slot.id, slot.request, slot.attempt + 1, now + wait});
+            // A try that brought bytes of a file its server names asks
+            // for the rest next time.
+            const QByteArray validator = slot.transfer->validator();
+            TransferRequest next = slot.request;
+            next.resumeFrom = queue->TryFailed(slot.id, *failure, wait, !validator.isEmpty());
+            next.ifRange = next.resumeFrom > 0 ? validator : QByteArray();
+            waiting.push_back(Waiting{slot.id, std::move(next), slot.attempt + 1, now + wait});
             return;
         }
         queue->Finished(slot.id, failure);
     }
 
-    // Starts every waiting request whose time has come, then new ones while
-    // there is room.
+    // Starts every waiting request whose time has come and whose host has
+    // room, then new ones while there is room. A new request whose host is
+    // full waits, and no further one is taken meanwhile: the files start in
+    // page order.
     void Fill() {
         const Clock::time_point now = Clock::now();
-        for (auto it = waiting.begin(); it != waiting.end() && running < settings.maxTransfers;) {
-            if (it->readyAt <= now && !HeldUntil(it->request.address, now)) {
+        for (auto it = waiting.begin(); it != waiting.end() && running < TotalCapacity();) {
+            if (it->readyAt <= now && !HeldUntil(it->request.address, now) &&
+                HasRoomFor(it->request.address)) {
                 Waiting w = std::move(*it);
                 it = waiting.erase(it);
                 Start(w.id, std::move(w.request), w.attempt);
@@ -206,10 +255,13 @@ struct TransferEngine::Impl {
         }
         qsizetype id = -1;
         TransferRequest request;
-        while (running + qsizetype(waiting.size()) < settings.maxTransfers &&
+        while (running + qsizetype(waiting.size()) < TotalCapacity() &&
                queue->NextRequest(id, request)) {
             if (const auto held = HeldUntil(request.address, now)) {
                 waiting.push_back(Waiting{id, std::move(request), 0, *held});
+            } else if (!HasRoomFor(request.address)) {
+                waiting.push_back(Waiting{id, std::move(request), 0, now});
+                break;
             } else {
                 Start(id, std::move(request), 0);
             }
@@ -252,9 +304,9 @@ struct TransferEngine::Impl {
 
     // Ends what is still running or waiting, as cancelled.
     void Abandon() {
-        for (Slot& slot : allSlots) {
-            if (slot.busy) {
-                Complete(slot, CURLE_ABORTED_BY_CALLBACK);
+        for (const auto& slot : allSlots) {
+            if (slot->busy) {
+                Complete(*slot, CURLE_ABORTED_BY_CALLBACK);
             }
         }
         for (const Waiting& w : std::exchange(waiting, {})) {
@@ -272,13 +324,14 @@ struct TransferEngine::Impl {
         struct Clear {
             Impl& d;
             ~Clear() {
-                for (Slot& slot : d.allSlots) {
-                    if (slot.busy) {
-                        curl_multi_remove_handle(d.multi(), slot.transfer->handle());
-                        slot.busy = false;
+                for (const auto& slot : d.allSlots) {
+                    if (slot->busy) {
+                        curl_multi_remove_handle(d.multi(), slot->transfer->handle());
+                        slot->busy = false;
                     }
                 }
                 d.running = 0;
+                d.runningTo.clear();
                 d.waiting.clear();
                 d.queue = nullptr;
             }
@@ -301,9 +354,9 @@ struct TransferEngine::Impl {
             const int finished = Drain();
             // A stall (or a cancellation) is noticed here even while no byte
             // arrives to call libcurl's callbacks.
-            for (Slot& slot : allSlots) {
-                if (slot.busy && slot.transfer->MustStop()) {
-                    Complete(slot, CURLE_ABORTED_BY_CALLBACK);
+            for (const auto& slot : allSlots) {
+                if (slot->busy && slot->transfer->MustStop()) {
+                    Complete(*slot, CURLE_ABORTED_BY_CALLBACK);
                 }
             }
             if (finished > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <chrono>
 
@@ -32,6 +33,11 @@ struct TransferSettings {
     // A PEM bundle of certificates to trust instead of the system's; empty:
     // the system's.
     QString caFile;
+    // Sent as User-Agent; empty: the program's name and version.
+    QString userAgent;
+    // More request headers ("Name: value", checked by whoever takes them
+    // from a user), sent with the page and every file.
+    QStringList headers;
 };
 
 }  // namespace zamuro

@@ -7,7 +7,9 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +244,153 @@ TEST_F(CliHarvest, DryRunPrintsAddressesAndTargetsAndFetchesNothingElse) {
                                             "http://example.invalid/c.gif\t" + dir + "c.gif\n");
     EXPECT_EQ(server_.Requests().size(), 1u);
     EXPECT_TRUE(Entries(folder_.path()).isEmpty());
+}
+
+// Files left out by name or address are not fetched, are said skipped with
+// why, and the run still succeeds; --dry-run shows only what is taken.
+TEST_F(CliHarvest, NameAndAddressFiltersSkipFilesWithTheirReason) {
+    for (const char* name : {"/dir/a.gif", "/dir/a_thumb.gif", "/dir/b.wav", "/dir/ads/c.gif"}) {
+        server_.Serve(name, name);
+    }
+    ServePage({"a.gif", "a_thumb.gif", "b.wav", "ads/c.gif", "d.mid"});
+    const QStringList filters = {"--accept", "gif,wav",        "--reject",
+                                 "*thumb*",  "--reject-regex", "/ads/"};
+
+    const auto dry = RunCli(QStringList{"harvest", "--dry-run", "--dir", folder_.path()} + filters +
+                            QStringList{PageUrl()});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err.constData();
+    EXPECT_EQ(DryRunNames(dry.out), (QStringList{"a.gif", "b.wav"}));
+
+    const auto r =
+        RunCli(QStringList{"harvest", "--dir", folder_.path()} + filters + QStringList{PageUrl()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.gif", "b.wav"}));
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains("a_thumb.gif: skipped, matches --reject *thumb*\n"))
+        << r.err.constData();
+    EXPECT_TRUE(err.contains("ads/c.gif: skipped, address matches --reject-regex /ads/\n"))
+        << r.err.constData();
+    EXPECT_TRUE(err.contains("d.mid: skipped, not in --accept gif,wav\n")) << r.err.constData();
+    for (const auto& seen : server_.Requests()) {
+        EXPECT_EQ(seen.path.find("thumb"), std::string::npos) << seen.path;
+        EXPECT_EQ(seen.path.find("ads"), std::string::npos) << seen.path;
+    }
+}
+
+// Sizes outside --min-size/--max-size leave a file out, said skipped with
+// why; told by Content-Length when the answer has one, else by the bytes.
+struct SizeCase {
+    const char* name;
+    QStringList options;
+    bool announced;      // Content-Length sent (else chunked)
+    const char* stored;  // of small.bin (100 bytes) and mid.bin (5000 bytes)
+    const char* said;    // in standard error
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHarvestSizes : public CliHarvest, public ::testing::WithParamInterface<SizeCase> {
+protected:
+    void ServeSized(const std::string& path, qsizetype size, bool announced) {
+        const QByteArray body(size, 's');
+        server_.Route(path, [body, announced](const httplib::Request&, httplib::Response& res) {
+            if (announced) {
+                res.set_content(body.toStdString(), "application/octet-stream");
+                return;
+            }
+            res.set_chunked_content_provider(
+                "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= size_t(body.size())) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(1000, size_t(body.size()) - offset);
+                    return sink.write(body.constData() + offset, n);
+                });
+        });
+    }
+};
+
+TEST_P(CliHarvestSizes, LeaveOutWhatIsOutOfBounds) {
+    ServeSized("/dir/small.bin", 100, GetParam().announced);
+    ServeSized("/dir/mid.bin", 5000, GetParam().announced);
+    ServePage({"small.bin", "mid.bin"});
+    const auto r = RunCli(QStringList{"harvest", "--types", "bin", "--dir", folder_.path()} +
+                          GetParam().options + QStringList{PageUrl()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(Entries(folder_.path()), QStringList{GetParam().stored});
+    EXPECT_TRUE(r.err.contains(GetParam().said)) << r.err.constData();
+    EXPECT_EQ(r.out, Utf8Line("終了．"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliHarvestSizes,
+    ::testing::Values(SizeCase{"min_announced",
+                               {"--min-size", "1K"},
+                               true,
+                               "mid.bin",
+                               "small.bin: skipped, smaller than 1024 bytes\n"},
+                      SizeCase{"min_received",
+                               {"--min-size=1K"},
+                               false,
+                               "mid.bin",
+                               "small.bin: skipped, smaller than 1024 bytes\n"},
+                      SizeCase{"max_announced",
+                               {"--max-size", "4K"},
+                               true,
+                               "small.bin",
+                               "mid.bin: skipped, larger than 4096 bytes\n"},
+                      SizeCase{"max_received",
+                               {"--max-size", "4K"},
+                               false,
+                               "small.bin",
+                               "mid.bin: skipped, larger than 4096 bytes\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A length announced over --max-size stops the transfer at once: the server
+// gets to send only a little of it.
+TEST_F(CliHarvest, MaxSizeStopsALargeTransferEarly) {
+    constexpr size_t kDeclared = size_t(256) << 20;
+    auto sent = std::make_shared<std::atomic<size_t>>(0);
+    server_.Route("/dir/huge.bin", [sent](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(kDeclared, "application/octet-stream",
+                                 [sent](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     const std::string bytes(std::min<size_t>(64 * 1024, length),
+                                                             'h');
+                                     sent->store(offset + bytes.size());
+                                     return sink.write(bytes.data(), bytes.size());
+                                 });
+    });
+    ServePage({"huge.bin"});
+    const auto r = RunCli(
+        {"harvest", "--types", "bin", "--max-size", "1M", "--dir", folder_.path(), PageUrl()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("huge.bin: skipped, larger than 1048576 bytes\n"))
+        << r.err.constData();
+    EXPECT_TRUE(Entries(folder_.path()).isEmpty());
+    EXPECT_LT(sent->load(), size_t(32) << 20) << "the server sent most of the file";
+}
+
+// A file whose bytes equal those of one stored before is left out, naming it.
+TEST_F(CliHarvest, NoDuplicatesNamesTheStoredCopy) {
+    server_.Serve("/dir/a.jpg", "same picture");
+    server_.Serve("/dir/b.jpg", "same picture");
+    server_.Serve("/dir/c.jpg", "another picture");
+    ServePage({"a.jpg", "b.jpg", "c.jpg"});
+    const auto r =
+        RunCli({"harvest", "-j", "1", "--no-duplicates", "--dir", folder_.path(), PageUrl()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"a.jpg", "c.jpg"}));
+    EXPECT_TRUE(r.err.contains("b.jpg: skipped, same as a.jpg\n")) << r.err.constData();
+
+    // Without it both copies are stored.
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const auto all = RunCli({"harvest", "-j", "1", "--dir", other.path(), PageUrl()});
+    EXPECT_EQ(all.exitCode, 0) << all.err.constData();
+    EXPECT_EQ(Entries(other.path()), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
 }
 
 // The empty keyword is a keyword: the value after every "=" is taken.
@@ -786,7 +935,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"input_without_value", {"harvest", "-i"}},
         UsageCase{"failures_folder_missing",
                   {"harvest", "--failures", "/nonexistent/folder/failed.tsv", "http://a/"}},
-        UsageCase{"failures_empty", {"harvest", "--failures=", "http://a/"}}),
+        UsageCase{"failures_empty", {"harvest", "--failures=", "http://a/"}},
+        UsageCase{"accept_empty_entry", {"harvest", "--accept", ",jpg", "http://a/"}},
+        UsageCase{"accept_regex_invalid", {"harvest", "--accept-regex=[", "http://a/"}},
+        UsageCase{"min_size_zero", {"harvest", "--min-size", "0", "http://a/"}},
+        UsageCase{"max_size_unit", {"harvest", "--max-size=3T", "http://a/"}},
+        UsageCase{"min_over_max", {"harvest", "--min-size=2M", "--max-size=1M", "http://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {

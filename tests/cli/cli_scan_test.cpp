@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"base_not_http", {"scan", "--page", "--base", "ftp://h/"}},
                       ErrorCase{"base_not_an_address", {"scan", "--page", "--base", "page.html"}},
                       ErrorCase{"base_without_page", {"scan", "--base", "http://h/"}},
-                      ErrorCase{"keyword_with_page", {"scan", "--page", "--keyword", "SRC"}}),
+                      ErrorCase{"keyword_with_page", {"scan", "--page", "--keyword", "SRC"}},
+                      ErrorCase{"accept_empty", {"scan", "--accept="}},
+                      ErrorCase{"accept_empty_entry", {"scan", "--accept", "jpg,,png"}},
+                      ErrorCase{"reject_regex_invalid", {"scan", "--reject-regex", "("}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OutputCase {
@@ -132,6 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"scan", "--page"},
                    "<img src=\"cod\xe2\x80\xaegnp.jpg\">",
                    "cod\\u202egnp.jpg\n"},
+        OutputCase{"keyword_scan_accept_and_reject",
+                   {"scan", "--keyword", "SRC", "--types", "media", "--accept", "GIF,webp",
+                    "--reject=a2*"},
+                   kModernPage,
+                   "a.gif\na.gif\n"},
+        OutputCase{"page_address_filters",
+                   {"scan", "--page", "--base", "http://host/dir/page.html", "--reject-regex",
+                    "cdn\\.|\\.ico$", "--accept-regex", "^http://host/"},
+                   kModernPage,
+                   "http://host/dir/a.gif\nhttp://host/dir/a2.webp\nhttp://host/dir/p.jpg\n"
+                   "http://host/dir/m.mp4\nhttp://host/dir/Tom&Jerry.gif\n"},
         OutputCase{"empty_keyword_takes_every_value",
                    {"scan", "--keyword", ""},
                    "<A HREF=x.gif><B C=y.wav>",

@@ -103,6 +103,37 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(o.settings.transfer.maxTransferTime, std::chrono::hours(24));
                          EXPECT_EQ(o.settings.transfer.maxPageBytes, 2048);
                      }},
+        AcceptedCase{"sizes_and_duplicates",
+                     {"--min-size", "2K", "--max-size=5M", "--no-duplicates", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.checks.minBytes, 2048);
+                         EXPECT_EQ(o.settings.checks.maxBytes, qint64(5) << 20);
+                         EXPECT_TRUE(o.settings.checks.noDuplicates);
+                     }},
+        AcceptedCase{"no_checks_unasked",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) { EXPECT_TRUE(o.settings.checks.isEmpty()); }},
+        AcceptedCase{
+            "connections_streams_and_transfer_choices",
+            {"-j", "2", "--streams", "256", "--no-continue", "--no-server-times", "--user-agent",
+             "Probe/1", "--header", "X-One: 1", "--header=X-Two:two", "http://a/"},
+            [](const HarvestOptions& o) {
+                EXPECT_EQ(o.settings.parallelTransfers, 2);
+                EXPECT_EQ(o.settings.streamsPerConnection, 256);
+                EXPECT_FALSE(o.settings.continuePartials);
+                EXPECT_FALSE(o.settings.serverTimes);
+                EXPECT_EQ(o.settings.transfer.userAgent, QStringLiteral("Probe/1"));
+                EXPECT_EQ(o.settings.transfer.headers, (QStringList{"X-One: 1", "X-Two:two"}));
+            }},
+        AcceptedCase{"transfer_choices_default_on",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.streamsPerConnection, 100);
+                         EXPECT_TRUE(o.settings.continuePartials);
+                         EXPECT_TRUE(o.settings.serverTimes);
+                         EXPECT_TRUE(o.settings.transfer.userAgent.isEmpty());
+                         EXPECT_TRUE(o.settings.transfer.headers.isEmpty());
+                     }},
         AcceptedCase{"stored_settings_under_given_options",
                      {"--use-settings", "--retries", "1", "http://a/"},
                      [](const HarvestOptions& o) {
@@ -121,6 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const HarvestOptions& o) {
                          EXPECT_EQ(o.settings.retries, HarvestSettings().retries);
                          EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                     }},
+        AcceptedCase{"render_reads_the_whole_rendered_page",
+                     {"--render", "--render-time", "12", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.render);
+                         EXPECT_EQ(o.settings.renderTimeSeconds, 12);
+                         EXPECT_EQ(o.settings.mode, ReadingMode::WholePage);
+                     }},
+        AcceptedCase{"render_time_default",
+                     {"--render", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.render);
+                         EXPECT_EQ(o.settings.renderTimeSeconds, 30);
                      }},
         AcceptedCase{"relative_folder_made_absolute",
                      {"--dir", "out/sub", "--failures", "f.tsv", "http://a/"},
@@ -170,7 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "/nonexistent/ca.pem"},
         RefusedCase{"input_and_address", {"-i", "list.txt", "http://a/"}, "not both"},
         RefusedCase{"input_missing", {"-i", "/nonexistent/list.txt"}, "/nonexistent/list.txt"},
-        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"}),
+        RefusedCase{"failures_empty", {"--failures=", "http://a/"}, "needs a file"},
+        RefusedCase{"max_size_not_a_size", {"--max-size", "big", "http://a/"}, "'big'"},
+        RefusedCase{"min_over_max",
+                    {"--min-size=2M", "--max-size=1M", "http://a/"},
+                    "larger than --max-size"},
+        RefusedCase{"streams_zero", {"--streams", "0", "http://a/"}, "1 to 256"},
+        RefusedCase{"header_without_colon", {"--header", "X-One 1", "http://a/"}, "Name: value"},
+        RefusedCase{"header_with_line_break",
+                    {"--header", "X-One: 1\r\nX-Two: 2", "http://a/"},
+                    "Name: value"},
+        RefusedCase{"agent_with_line_break", {"--user-agent", "A\nB", "http://a/"}, "line break"},
+        RefusedCase{"render_with_keyword", {"--render", "--keyword=SRC", "http://a/"}, "--keyword"},
+        RefusedCase{"render_time_without_render", {"--render-time=5", "http://a/"}, "--render"},
+        RefusedCase{"render_time_zero", {"--render", "--render-time=0", "http://a/"}, "1 to 3600"},
+        RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {

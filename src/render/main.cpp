@@ -1,0 +1,75 @@
+// zamuro-render: loads one page the way a browser shows it, scripts and all,
+// and writes what it found as JSON lines on standard output (see
+// page_renderer.h). It stores nothing and fetches no file for the harvest;
+// the program that starts it does that with its own rules.
+#include <unistd.h>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QUrl>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "page_renderer.h"
+
+namespace {
+
+// Chromium's flags for every run, added to those the caller gives through
+// QTWEBENGINE_CHROMIUM_FLAGS: a bounded script heap, so a page cannot make
+// the renderer take all memory, and no GPU (nothing is shown).
+void AddEngineFlags() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --js-flags=--max-old-space-size=512 --disable-gpu --mute-audio";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing is ever shown: the offscreen platform works with no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    AddEngineFlags();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zamuro-render"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Loads a page with its scripts and reports what it shows, as JSON lines."));
+    parser.addHelpOption();
+    const QCommandLineOption renderTime(
+        QStringLiteral("render-time"),
+        QStringLiteral("At most this many seconds for loading, scrolling and reporting."),
+        QStringLiteral("SECONDS"), QStringLiteral("30"));
+    parser.addOption(renderTime);
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("An http or https page."));
+    parser.process(app);
+
+    const QStringList arguments = parser.positionalArguments();
+    bool numberOk = false;
+    const double seconds = parser.value(renderTime).toDouble(&numberOk);
+    if (arguments.size() != 1 || !numberOk || seconds < 1 || seconds > 3600) {
+        std::fprintf(stderr, "usage: zamuro-render [--render-time SECONDS (1-3600)] URL\n");
+        return 64;
+    }
+    const QUrl address(arguments.first(), QUrl::StrictMode);
+    // Only web pages: a file: or other address would let whoever chose the
+    // address read this machine's files through the report.
+    if (!address.isValid() || address.host().isEmpty() ||
+        (address.scheme() != u"http" && address.scheme() != u"https")) {
+        std::fprintf(stderr, "zamuro-render: not an http or https address: %s\n",
+                     qPrintable(arguments.first()));
+        return 64;
+    }
+
+    zamuro::render::PageRenderer renderer(std::chrono::milliseconds(qint64(seconds * 1000)),
+                                          stdout);
+    QObject::connect(&renderer, &zamuro::render::PageRenderer::Finished, &app, [](int code) {
+        std::fflush(stdout);
+        // The report is out and nothing was stored: ending here spares the
+        // engine's slow tear-down; its helper processes end when their pipe
+        // to this one closes.
+        _exit(code);
+    });
+    renderer.Start(address);
+    return app.exec();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace zamuro::render {
+
+// Loads one page in a view of 1280×900, scrolls a view at a time until the
+// page stops growing, waits for the network to be quiet, and writes its
+// report as JSON lines:
+//   {"kind":"address","url":...}              the final address
+//   {"kind":"dom","html":...}                 the document as it stands
+//   {"kind":"resource","url":...,"initiator":...}  each resource loaded
+//   {"kind":"background","url":...}           each CSS background picture
+//   {"kind":"picture","url":...,"width":W,"height":H}  each <img>, natural size
+//   {"kind":"done","steps":N,"timedOut":bool}
+// or {"kind":"error","message":...} when the page could not be loaded.
+class PageRenderer : public QObject {
+    Q_OBJECT
+public:
+    PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QObject* parent = nullptr);
+    ~PageRenderer() override;
+
+    void Start(const QUrl& address);
+
+signals:
+    // The report is written; the process may end with `exitCode`.
+    void Finished(int exitCode);
+
+private:
+    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void Step();
+    // Calls `then` once no request has started and no resource has ended for
+    // `quiet`, or after `longest` whatever the network does.
+    void WhenQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds longest,
+                   std::function<void()> then);
+    void PollQuiet();
+    void Collect();
+    void WriteReport(const QString& json);
+    void Fail(const QString& message, int exitCode);
+    void WriteLine(const QByteArray& line);
+
+    const std::chrono::milliseconds budget_;
+    std::FILE* const out_;
+    QWebEngineProfile* profile_;
+    QWebEngineView* view_;
+    QWebEnginePage* page_;
+    QElapsedTimer clock_;
+    QTimer deadline_;  // stop scrolling and report
+    QTimer hardStop_;  // the page does not answer: report what is known
+    bool loaded_ = false;
+    bool collecting_ = false;
+    bool finished_ = false;
+    bool timedOut_ = false;
+    int steps_ = 0;
+    int bottomHeight_ = -1;   // the page's height when the view last reached its end
+    bool confirmed_ = false;  // the end was reached twice at that height
+
+    // Network activity: requests seen by the interceptor (it may run on
+    // another thread) and resource entries seen by the page.
+    std::atomic<int> requestsStarted_{0};
+    int lastRequests_ = 0;
+    double lastResources_ = -1;
+    qint64 lastActivityMs_ = 0;
+    qint64 waitStartedMs_ = 0;
+    std::chrono::milliseconds quiet_{0};
+    std::chrono::milliseconds longest_{0};
+    std::function<void()> whenQuiet_;
+    QTimer quietPoll_;
+    bool pollPending_ = false;
+
+    class Interceptor;
+    Interceptor* interceptor_;
+};
+
+}  // namespace zamuro::render

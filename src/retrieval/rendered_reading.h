@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+
+#include "cancel_token.h"
+#include "file_types.h"
+#include "page_files.h"
+
+namespace zamuro {
+
+// One picture of a rendered page and its natural size in pixels (0 when it
+// did not load).
+struct RenderedPicture {
+    QString address;
+    int width = 0;
+    int height = 0;
+};
+
+// What zamuro-render saw of a page once its scripts had run and it had been
+// scrolled to the end.
+struct RenderedPage {
+    QUrl finalAddress;        // after redirects and script navigation
+    QString dom;              // the document as it then stood, serialized
+    QStringList resources;    // every resource it loaded, in load order
+    QStringList backgrounds;  // CSS background pictures from computed styles
+    QList<RenderedPicture> pictures;
+    bool timedOut = false;  // the render time ended before the page was whole
+};
+
+struct RenderOptions {
+    // The zamuro-render program (FindRenderProgram).
+    QString program;
+    // Loading, scrolling and the report; the renderer is killed a little
+    // after it if it has not ended by then.
+    std::chrono::seconds renderTime{30};
+    // The report is read up to this size: a page cannot make us hold more.
+    qint64 maxReportBytes = 80 * 1024 * 1024;
+};
+
+// zamuro-render beside the running program, else in its install folder or
+// on the PATH; empty when the rendered reading is not installed.
+QString FindRenderProgram();
+
+// Renders `address` in zamuro-render as a child process and reads its report.
+// Throws RetrievalError: Network when the page could not be loaded (the
+// renderer's words as cause), TimedOut when it did not answer in time,
+// TooLarge when its report passes maxReportBytes, Cancelled within a second
+// of `cancel` being raised (the renderer and its helpers are killed).
+RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
+                        const CancelToken& cancel);
+
+// The whole-page reading of a rendered page: the files its document names
+// (CollectPageFiles), then the resources and backgrounds of a kept type it
+// loaded that the document does not name, each address once.
+PageFiles RenderedPageFiles(const RenderedPage& page, const FileTypeSet& types,
+                            qsizetype maxFiles = kMaxPageFiles);
+
+}  // namespace zamuro

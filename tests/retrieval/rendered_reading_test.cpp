@@ -1,0 +1,293 @@
+// The rendered reading: pages built by their scripts, served on 127.0.0.1,
+// rendered by zamuro-render offscreen, and the report turned into the files
+// to harvest. Skipped when the renderer is not built (no Qt WebEngine).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "../support/local_server.h"
+#include "../support/qstring_printer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <thread>
+
+#include "file_types.h"
+#include "rendered_reading.h"
+#include "retrieval_error.h"
+
+namespace zamuro {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A picture of 3×2 pixels; browsers judge pictures by their bytes, so it
+// serves for every name and extension.
+const unsigned char kGif[] = {
+    0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf0, 0x00, 0x00, 0xff, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+    0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f, 0x00, 0x3b,
+};
+
+QString RenderProgram() {
+#ifdef ZAMURO_RENDER_PROGRAM
+    return QStringLiteral(ZAMURO_RENDER_PROGRAM);
+#else
+    return {};
+#endif
+}
+
+QStringList Names(const char* prefix, int count, const char* extension) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i) {
+        names.append(QStringLiteral("%1%2.%3")
+                         .arg(QString::fromUtf8(prefix))
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .arg(QString::fromUtf8(extension)));
+    }
+    return names;
+}
+
+// A page of tests/data/rendered, served as /NAME.html, and the files a browser loads from it after
+// scrolling to the end.
+struct RenderCase {
+    const char* name;
+    QStringList expectedPaths;
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QStringList Prefixed(const QString& prefix, const QStringList& names) {
+    QStringList paths;
+    for (const QString& n : names) {
+        paths.append(prefix + n);
+    }
+    return paths;
+}
+
+class RenderedReadingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Chromium's sandbox will not start as root (it needs an unprivileged
+        // user namespace); the tests run as root in the build container.
+        // Only the tests turn it off; the programs never do.
+        if (::geteuid() == 0) {
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        }
+    }
+
+    void SetUp() override {
+        program_ = RenderProgram();
+        if (program_.isEmpty() || !QFileInfo(program_).isExecutable()) {
+            GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+        }
+        const std::string gif(reinterpret_cast<const char*>(kGif), sizeof kGif);
+        server_.server().Get(R"(/pics/.+)", [gif](const httplib::Request&, httplib::Response& res) {
+            res.set_content(gif, "image/gif");
+        });
+        server_.Serve("/media/clip.mp4", QByteArray(4096, '\0'), "video/mp4");
+        QByteArray list = "{\"items\":[";
+        for (int i = 1; i <= 10; ++i) {
+            list += QStringLiteral("%1{\"url\":\"/pics/json/j%2.png\"}")
+                        .arg(i == 1 ? "" : ",")
+                        .arg(i, 2, 10, QLatin1Char('0'))
+                        .toUtf8();
+        }
+        list += "]}";
+        server_.Serve("/api/pictures.json", list, "application/json");
+        server_.Route("/api/feed", [](const httplib::Request& req, httplib::Response& res) {
+            const int page = std::stoi(req.has_param("page") ? req.get_param_value("page") : "1");
+            std::string items = "[";
+            if (page <= 5) {
+                for (int i = 1; i <= 10; ++i) {
+                    items += (i == 1 ? "\"" : ",\"") + std::to_string(page) + "-" +
+                             std::to_string(i) + ".jpg\"";
+                }
+            }
+            items += "]";
+            res.set_content(items, "application/json");
+        });
+        server_.Serve("/api/ping", "pong", "text/plain");
+        for (const char* name :
+             {"inline", "fetch", "observer", "infinite", "backgrounds", "plain", "busy"}) {
+            QFile page(QStringLiteral(ZAMURO_RENDERED_PAGES_DIR "/%1.html").arg(name));
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << name;
+            server_.Serve("/" + std::string(name) + ".html", page.readAll(), "text/html");
+        }
+    }
+
+    RenderOptions Options(std::chrono::seconds renderTime = 20s) const {
+        RenderOptions options;
+        options.program = program_;
+        options.renderTime = renderTime;
+        return options;
+    }
+
+    QString program_;
+    testing::LocalServer server_;
+    CancelToken cancel_;
+};
+
+class RenderedPagesTest : public RenderedReadingTest,
+                          public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P(RenderedPagesTest, FindsWhatTheBrowserLoaded) {
+    const RenderCase& c = GetParam();
+    const QUrl address(
+        server_.Url(QStringLiteral("/") + QString::fromUtf8(c.name) + QStringLiteral(".html")));
+    const RenderedPage page = RenderPage(address, Options(), cancel_);
+    EXPECT_EQ(page.finalAddress, address);
+    EXPECT_FALSE(page.timedOut);
+    const PageFiles found = RenderedPageFiles(page, FileTypeSet::Media());
+    QStringList addresses;
+    for (const PageFile& f : found.files) {
+        addresses.append(f.address);
+    }
+    QStringList expected;
+    for (const QString& path : c.expectedPaths) {
+        expected.append(server_.Url(path));
+    }
+    // Every file the browser took, and nothing else (no script, style or
+    // JSON request).
+    QStringList sortedFound = addresses;
+    sortedFound.sort();
+    expected.sort();
+    EXPECT_EQ(sortedFound, expected);
+    EXPECT_EQ(addresses.size(), QSet<QString>(addresses.begin(), addresses.end()).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RenderedPagesTest,
+    ::testing::Values(RenderCase{"inline", Prefixed("/pics/inline/", Names("a", 10, "jpg"))},
+                      RenderCase{"fetch", Prefixed("/pics/json/", Names("j", 10, "png"))},
+                      RenderCase{"observer", Prefixed("/pics/lazy/", Names("l", 20, "webp"))},
+                      RenderCase{
+                          "infinite",
+                          [] {
+                              QStringList paths;
+                              for (int page = 1; page <= 5; ++page) {
+                                  for (int i = 1; i <= 10; ++i) {
+                                      paths.append(
+                                          QStringLiteral("/pics/feed/%1-%2.jpg").arg(page).arg(i));
+                                  }
+                              }
+                              return paths;
+                          }()},
+                      RenderCase{"backgrounds",
+                                 {"/pics/bg/hero.jpg", "/pics/bg/tile1.png", "/pics/bg/tile2.png",
+                                  "/pics/bg/tile3.png", "/pics/bg/tile4.png", "/pics/bg/tile5.png",
+                                  "/pics/bg/poster.jpg", "/media/clip.mp4", "/pics/bg/after.gif"}},
+                      RenderCase{"plain", Prefixed("/pics/plain/", Names("p", 10, "gif"))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderedReadingTest, ReportsEachPicturesNaturalSize) {
+    const RenderedPage page =
+        RenderPage(QUrl(server_.Url(QStringLiteral("/plain.html"))), Options(), cancel_);
+    ASSERT_EQ(page.pictures.size(), 10);
+    for (const RenderedPicture& p : page.pictures) {
+        EXPECT_TRUE(p.address.startsWith(server_.Url(QStringLiteral("/pics/plain/"))))
+            << p.address.toStdString();
+        EXPECT_EQ(p.width, 3);
+        EXPECT_EQ(p.height, 2);
+    }
+    EXPECT_TRUE(page.dom.contains(QStringLiteral("/other.html")));
+}
+
+TEST_F(RenderedReadingTest, WhatIsNoPageIsANetworkError) {
+    // A port that was just free: nothing answers there.
+    int port = 0;
+    {
+        testing::LocalServer closed;
+        port = closed.port();
+    }
+    server_.Serve("/file.bin", QByteArray(64, 'x'));
+    const QUrl addresses[] = {QUrl(QStringLiteral("http://127.0.0.1:%1/x.html").arg(port)),
+                              QUrl(server_.Url(QStringLiteral("/file.bin")))};
+    for (const QUrl& address : addresses) {
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            RenderPage(address, Options(), cancel_);
+            ADD_FAILURE() << "no error for " << address.toString().toStdString();
+        } catch (const RetrievalError& e) {
+            EXPECT_EQ(e.kind(), RetrievalError::Kind::Network);
+            EXPECT_NE(e.reason(), RetrievalError::Reason::TimedOut) << e.what();
+            EXPECT_FALSE(e.cause().isEmpty());
+        }
+    }
+}
+
+TEST_F(RenderedReadingTest, CancelEndsTheRendererPromptly) {
+    QElapsedTimer sinceCancel;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(3s);
+        sinceCancel.start();
+        cancel_.Cancel();
+    });
+    try {
+        RenderPage(QUrl(server_.Url(QStringLiteral("/busy.html"))), Options(60s), cancel_);
+        canceller.join();
+        FAIL() << "no error";
+    } catch (const RetrievalError& e) {
+        const qint64 ms = sinceCancel.elapsed();
+        canceller.join();
+        EXPECT_EQ(e.kind(), RetrievalError::Kind::Cancelled);
+        EXPECT_LT(ms, 1500);
+    }
+}
+
+TEST_F(RenderedReadingTest, RenderTimeCapsAPageThatNeverSettles) {
+    const RenderedPage page =
+        RenderPage(QUrl(server_.Url(QStringLiteral("/busy.html"))), Options(5s), cancel_);
+    EXPECT_TRUE(page.timedOut);
+    EXPECT_TRUE(page.dom.contains(QStringLiteral("setInterval")));
+}
+
+TEST_F(RenderedReadingTest, AReportPastTheLimitIsRefused) {
+    RenderOptions options = Options();
+    options.maxReportBytes = 200;
+    try {
+        RenderPage(QUrl(server_.Url(QStringLiteral("/plain.html"))), options, cancel_);
+        FAIL() << "no error";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(e.reason(), RetrievalError::Reason::TooLarge);
+    }
+}
+
+// Without the renderer: how a report becomes the files to harvest.
+TEST(RenderedPageFiles, DocumentFirstThenWhatLoadedOfAKeptType) {
+    RenderedPage page;
+    page.finalAddress = QUrl(QStringLiteral("http://host/dir/page.html"));
+    page.dom = QStringLiteral(
+        "<html><body><img src=a.jpg><div data-bg=b.png></div><a href=next.html>n</a>"
+        "</body></html>");
+    page.resources = {
+        QStringLiteral("http://host/dir/a.jpg"),      QStringLiteral("http://host/app.js"),
+        QStringLiteral("http://host/api/list.json"),  QStringLiteral("http://cdn/c.webp#x"),
+        QStringLiteral("http://cdn/c.webp"),          QStringLiteral("data:image/png;base64,AA"),
+        QStringLiteral("blob:http://host/1234-5678"), QStringLiteral("http://host/v.mp4"),
+    };
+    page.backgrounds = {QStringLiteral("http://host/dir/b.png"),
+                        QStringLiteral("http://host/bg.jpg")};
+    const PageFiles found = RenderedPageFiles(page, FileTypeSet::Media());
+    QStringList addresses;
+    for (const PageFile& f : found.files) {
+        addresses.append(f.address);
+    }
+    EXPECT_EQ(addresses,
+              (QStringList{"http://host/dir/a.jpg", "http://host/dir/b.png", "http://cdn/c.webp",
+                           "http://host/v.mp4", "http://host/bg.jpg"}));
+    ASSERT_EQ(found.files.size(), 5);
+    EXPECT_EQ(found.files[2].localName, QStringLiteral("c.webp"));
+
+    const PageFiles limited = RenderedPageFiles(page, FileTypeSet::Media(), 3);
+    EXPECT_EQ(limited.files.size(), 3);
+    EXPECT_EQ(limited.leftOut, 2);
+}
+
+}  // namespace
+}  // namespace zamuro
