@@ -7,6 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools
+  qt6-image-formats-plugins
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
   # https: libcurl only recommends the certificate bundle
   ca-certificates

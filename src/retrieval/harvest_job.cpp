@@ -1,10 +1,13 @@
 #include "harvest_job.h"
 
+#include <QDate>
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "file_queue.h"
+#include "folder_template.h"
 #include "transfer_engine.h"
 
 namespace zamuro {
@@ -39,6 +42,17 @@ HarvestOutcome HarvestJob::Run() {
         return outcome;
     };
 
+    // Read as the run starts: what other runs added meanwhile is theirs.
+    std::unique_ptr<DownloadArchive> archive;
+    if (!settings_.archiveFile.isEmpty()) {
+        try {
+            archive = std::make_unique<DownloadArchive>(settings_.archiveFile);
+        } catch (const RetrievalError& e) {
+            observer_.PageFailed(settings_.archiveFile, e);
+            return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+        }
+    }
+
     const QString address = host_.AddressText();
     QString page;
     try {
@@ -60,6 +74,10 @@ HarvestOutcome HarvestJob::Run() {
     const QString keyword =
         settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
     const HarvestPlan harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
+    const QString subfolder = settings_.folderTemplate.isEmpty()
+                                  ? QString()
+                                  : ExpandFolderTemplate(settings_.folderTemplate, pageAddress,
+                                                         PageTitle(page), QDate::currentDate());
     page = QString();
     for (const HarvestPlan::FilteredOut& left : harvestPlan.filteredOut) {
         observer_.FileLeftOut(left.file, left.reason);
@@ -74,6 +92,8 @@ HarvestOutcome HarvestJob::Run() {
     }
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles);
     queue.setChecks(settings_.checks);
+    queue.setArchive(archive.get());
+    queue.setSubfolder(subfolder);
     EngineSettings engineSettings;
     engineSettings.maxTransfers =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
