@@ -7,6 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools
+  qt6-image-formats-plugins
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
   # the rendered reading (zamuro-render); the rest builds without it
   qt6-webengine-dev

@@ -143,6 +143,12 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     FilterTexts filterTexts;
     QString minSize;
     QString maxSize;
+    QString minWidth;
+    QString minHeight;
+    QString archive;
+    bool archiveGiven = false;
+    QString folderTemplate;
+    bool folderTemplateGiven = false;
     bool wholePage = false;
     bool render = false;
     bool noReferer = false;
@@ -171,6 +177,10 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--failures"), &failuresFile, &failuresGiven},
                         {QStringLiteral("--min-size"), &minSize},
                         {QStringLiteral("--max-size"), &maxSize},
+                        {QStringLiteral("--min-width"), &minWidth},
+                        {QStringLiteral("--min-height"), &minHeight},
+                        {QStringLiteral("--archive"), &archive, &archiveGiven},
+                        {QStringLiteral("--dir-template"), &folderTemplate, &folderTemplateGiven},
                         {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
                         {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
                         {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
@@ -288,6 +298,36 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         }
         settings.transfer.headers.append(h);
     }
+    QString error;
+    for (const auto& [option, text, limit, declared] :
+         {std::tuple{"--min-width", &minWidth, &settings.checks.minWidth, &setting::kMinWidth},
+          std::tuple{"--min-height", &minHeight, &settings.checks.minHeight,
+                     &setting::kMinHeight}}) {
+        if (text->isNull()) {
+            continue;
+        }
+        const std::optional<int> n =
+            NumberOption(QLatin1StringView(option), *text, *declared, error);
+        if (!n) {
+            return fail(error + QStringLiteral(" pixels"));
+        }
+        *limit = *n;
+    }
+    if (archiveGiven) {
+        if (archive.isEmpty()) {
+            return fail(QStringLiteral("harvest: --archive needs a file"));
+        }
+        settings.archiveFile = QFileInfo(archive).absoluteFilePath();
+    }
+    if (folderTemplateGiven) {
+        if (folderTemplate.trimmed().isEmpty() ||
+            folderTemplate.size() > setting::kFolderTemplate.maxLength) {
+            return fail(QStringLiteral("harvest: --dir-template needs a text of at most %1 "
+                                       "characters, such as {host}/{page}")
+                            .arg(setting::kFolderTemplate.maxLength));
+        }
+        settings.folderTemplate = folderTemplate;
+    }
     if (!maxPageSize.isNull()) {
         const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
         if (!bytes) {
@@ -305,7 +345,6 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         }
         settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
     }
-    QString error;
     if (!jobs.isNull()) {
         const std::optional<int> n =
             NumberOption(QStringLiteral("--jobs"), jobs, setting::kParallelTransfers, error);

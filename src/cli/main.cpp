@@ -78,6 +78,19 @@ Commands:
                           file; may be given more than once
         --no-server-times  give a stored file the time it was stored, not
                           the server's Last-Modified
+        --min-width PX, --min-height PX
+                          leave out pictures narrower / lower than PX,
+                          told by the picture's header (the transfer stops
+                          there); a file that is not a picture passes
+        --archive FILE    leave out every address listed in FILE (said
+                          skipped, 取得済み) and add each one stored to it;
+                          runs at once may share FILE
+        --dir-template TEXT
+                          store into a subfolder of DIR named by TEXT:
+                          {host} the page's host, {page} its title (else the
+                          last segment of its address), {date} YYYY-MM-DD,
+                          "/" between folders ({host}/{page}); each folder
+                          name is made safe and the folders are made
         -i, --input-file FILE  harvest every address in FILE (- for standard
                           input), one per line, in order, each into DIR;
                           empty lines and lines starting with # are ignored.

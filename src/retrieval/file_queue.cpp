@@ -1,8 +1,11 @@
 #include "file_queue.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <algorithm>
 #include <utility>
 
@@ -129,6 +132,8 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
         // The checks see the whole file: a try that starts over starts them over.
         file.seen = 0;
         file.leftOut.clear();
+        file.head.clear();
+        file.pixelsDecided = !checks_.checksPixels();
         file.hash = checks_.noDuplicates
                         ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256)
                         : nullptr;
@@ -243,6 +248,9 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     if (file.hash) {
         storedDigests_.emplace(file.hash->result(), QFileInfo(file.targetPath).fileName());
     }
+    if (archive_ != nullptr) {
+        archive_->Add(planned.fetchAddress);
+    }
     ReportProgress();
     observer_.FileStored(file.targetPath);
     host_.RefreshFileList();
@@ -313,9 +321,22 @@ qsizetype FileQueue::NextStartable() {
 bool FileQueue::Prepare(qsizetype i) {
     const PlannedFile& planned = plan_[size_t(i)];
     File& file = files_[size_t(i)];
+    if (archive_ != nullptr && archive_->Contains(planned.fetchAddress)) {
+        ++progress_.filesDone;
+        observer_.FileLeftOut(planned, QStringLiteral("取得済み"));
+        ReportProgress();
+        return true;
+    }
     file.folder = host_.DownloadFolder();
     if (file.folder.isEmpty() || LocalNameRefusal(planned.localName)) {
         return false;
+    }
+    if (!subfolder_.isEmpty()) {
+        // Made here; a folder that cannot be made fails the file when it
+        // is stored.
+        const QString folder = QDir(file.folder).filePath(subfolder_);
+        QDir().mkpath(folder);
+        file.folder = QDir::toNativeSeparators(folder);
     }
     if (continuePartials_ && file.folder != cleanedFolder_) {
         cleanedFolder_ = file.folder;
@@ -357,9 +378,52 @@ void FileQueue::Inspect(qsizetype id, QByteArrayView chunk) {
     if (file.hash) {
         file.hash->addData(chunk);
     }
+    if (!file.pixelsDecided) {
+        file.head.append(chunk);
+        CheckPixels(file, false);
+        if (!file.leftOut.isEmpty()) {
+            throw RetrievalError(Kind::Storage, plan_[size_t(id)].fetchAddress, file.leftOut);
+        }
+    }
+}
+
+void FileQueue::CheckPixels(File& file, bool whole) {
+    // Every header Qt reads gives the size well within this; past it the
+    // file is no picture Qt knows.
+    constexpr qsizetype kHeadLimit = 256 * 1024;
+    // Enough to tell a picture by its signature.
+    constexpr qsizetype kSignatureBytes = 64;
+    if (file.pixelsDecided) {
+        return;
+    }
+    QBuffer buffer(&file.head);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const bool picture = reader.canRead();
+    if (size.isValid()) {
+        file.pixelsDecided = true;
+        file.head = QByteArray();
+        if (checks_.minWidth > 0 && size.width() < checks_.minWidth) {
+            file.leftOut = QStringLiteral("smaller than %1 px").arg(checks_.minWidth);
+        } else if (checks_.minHeight > 0 && size.height() < checks_.minHeight) {
+            file.leftOut = QStringLiteral("smaller than %1 px").arg(checks_.minHeight);
+        }
+        return;
+    }
+    if (whole || file.head.size() >= kHeadLimit ||
+        (!picture && file.head.size() >= kSignatureBytes)) {
+        // Not a picture, or one whose size cannot be read: it passes.
+        file.pixelsDecided = true;
+        file.head = QByteArray();
+    }
 }
 
 QString FileQueue::CheckWhole(File& file) {
+    CheckPixels(file, true);
+    if (!file.leftOut.isEmpty()) {
+        return file.leftOut;
+    }
     if (checks_.minBytes > 0 && file.seen < checks_.minBytes) {
         return QStringLiteral("smaller than %1 bytes").arg(checks_.minBytes);
     }

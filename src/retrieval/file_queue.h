@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "download_archive.h"
 #include "harvest_host.h"
 #include "harvest_plan.h"
 #include "harvest_settings.h"
@@ -41,6 +42,12 @@ public:
     // What each file is checked for as it arrives; one left out is said
     // through FileLeftOut.
     void setChecks(const FileChecks& checks) { checks_ = checks; }
+    // Addresses stored by earlier runs are left out ("取得済み"), and each
+    // one stored is added to it. Null: none.
+    void setArchive(DownloadArchive* archive) { archive_ = archive; }
+    // Files go into this folder under the download folder ("/" between
+    // levels, each a safe name), made when the first file needs it.
+    void setSubfolder(const QString& subfolder) { subfolder_ = subfolder; }
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override;
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override;
@@ -71,6 +78,9 @@ private:
         QString leftOut;
         qint64 seen = 0;  // bytes through the sink
         std::unique_ptr<QCryptographicHash> hash;
+        // The first bytes, kept until the picture's size is known.
+        QByteArray head;
+        bool pixelsDecided = false;
     };
 
     static QString NameKey(const QString& localName);
@@ -82,6 +92,9 @@ private:
     bool StorePrefetched(qsizetype i);
     // Looks at a chunk before it is written; throws once the file is left out.
     void Inspect(qsizetype id, QByteArrayView chunk);
+    // Reads the picture's size from the bytes so far once it can (or, with
+    // `whole`, at the end): sets why it is left out, if it is.
+    void CheckPixels(File& file, bool whole);
     // The reason a complete file is left out, or empty.
     QString CheckWhole(File& file);
 
@@ -105,6 +118,8 @@ private:
     FileChecks checks_;
     // SHA-256 of each file this run stored -> its name.
     std::map<QByteArray, QString> storedDigests_;
+    DownloadArchive* archive_ = nullptr;
+    QString subfolder_;
 };
 
 }  // namespace zamuro

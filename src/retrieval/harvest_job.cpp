@@ -1,10 +1,13 @@
 #include "harvest_job.h"
 
+#include <QDate>
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "file_queue.h"
+#include "folder_template.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
 #include "transfer_engine.h"
@@ -41,9 +44,22 @@ HarvestOutcome HarvestJob::Run() {
         return outcome;
     };
 
+    // Read as the run starts: what other runs added meanwhile is theirs.
+    std::unique_ptr<DownloadArchive> archive;
+    if (!settings_.archiveFile.isEmpty()) {
+        try {
+            archive = std::make_unique<DownloadArchive>(settings_.archiveFile);
+        } catch (const RetrievalError& e) {
+            observer_.PageFailed(settings_.archiveFile, e);
+            return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+        }
+    }
+
     const QString address = host_.AddressText();
     suggestedRendering_ = false;
     HarvestPlan harvestPlan;
+    // The template's folder, named from the page (its title when read as text).
+    QString subfolder;
     if (settings_.render) {
         if (!ReadRenderedPage(address, harvestPlan)) {
             return cancelled() ? end(HarvestOutcome::Cancelled, kStatusCancelled)
@@ -71,6 +87,14 @@ HarvestOutcome HarvestJob::Run() {
             settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
         harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
         suggestedRendering_ = harvestPlan.files.empty() && PageHoldsScripts(page);
+        if (!settings_.folderTemplate.isEmpty()) {
+            subfolder = ExpandFolderTemplate(settings_.folderTemplate, pageAddress, PageTitle(page),
+                                             QDate::currentDate());
+        }
+    }
+    if (settings_.render && !settings_.folderTemplate.isEmpty()) {
+        subfolder = ExpandFolderTemplate(settings_.folderTemplate, address, QString(),
+                                         QDate::currentDate());
     }
     for (const HarvestPlan::FilteredOut& left : harvestPlan.filteredOut) {
         observer_.FileLeftOut(left.file, left.reason);
@@ -93,6 +117,8 @@ HarvestOutcome HarvestJob::Run() {
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
                     settings_.continuePartials, settings_.serverTimes, prefetched_.get());
     queue.setChecks(settings_.checks);
+    queue.setArchive(archive.get());
+    queue.setSubfolder(subfolder);
     EngineSettings engineSettings;
     engineSettings.connections =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,

@@ -19,8 +19,15 @@ struct FileChecks {
     qint64 maxBytes = setting::kMaxSize.defaultValue;
     // A file whose bytes equal those of one this run stored (SHA-256).
     bool noDuplicates = false;
+    // The smallest picture kept, read from its header; a file that is not
+    // a picture (or whose size cannot be read) passes. Zero: no limit.
+    int minWidth = setting::kMinWidth.defaultValue;
+    int minHeight = setting::kMinHeight.defaultValue;
 
-    bool isEmpty() const { return minBytes <= 0 && maxBytes <= 0 && !noDuplicates; }
+    bool checksPixels() const { return minWidth > 0 || minHeight > 0; }
+    bool isEmpty() const {
+        return minBytes <= 0 && maxBytes <= 0 && !noDuplicates && !checksPixels();
+    }
 };
 
 // Everything a harvest can be told, as a plain value: the window's settings
@@ -49,6 +56,11 @@ struct HarvestSettings {
     // Files left out by name and address; the plan reports them.
     FileFilters filters;
     FileChecks checks;
+    // The archive of addresses stored by earlier runs; empty: none.
+    QString archiveFile;
+    // The subfolder of the download folder files go into, as
+    // ExpandFolderTemplate reads it; empty: the download folder itself.
+    QString folderTemplate = setting::kFolderTemplate.defaultValue.toString();
     // Where the system allows it (O_TMPFILE on Linux), a file under way has
     // no name in the folder until it is complete, so even a killed run
     // leaves nothing behind; otherwise (and elsewhere) it is a hidden

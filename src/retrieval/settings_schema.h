@@ -196,12 +196,24 @@ inline constexpr IntSetting kRenderTimeSeconds{"", 30, 1, 3600};
 inline constexpr SizeSetting kMinSize{"", 0};
 inline constexpr SizeSetting kMaxSize{"", 0};
 
+// The smallest width and height of a picture kept, in pixels; 0: no
+// limit. Given on the command line only.
+inline constexpr IntSetting kMinWidth{"", 0, 0, 1000000};
+inline constexpr IntSetting kMinHeight{"", 0, 0, 1000000};
+
 // Which files a run takes by name and address (comma-separated shell
 // patterns, and regular expressions). Given on the command line only.
 inline constexpr TextSetting kAccept{"", u"", kMaxStoredText};
 inline constexpr TextSetting kReject{"", u"", kMaxStoredText};
 inline constexpr TextSetting kAcceptRegex{"", u"", kMaxStoredText};
 inline constexpr TextSetting kRejectRegex{"", u"", kMaxStoredText};
+
+// Whether the window keeps an archive of the addresses stored (in the
+// user's data folder) and leaves them out next time. The command line names
+// its file with --archive.
+inline constexpr BoolSetting kUseArchive{"harvest/useArchive", false};
+// The subfolder files go into ("{host}/{page}"); empty: none.
+inline constexpr TextSetting kFolderTemplate{"harvest/folderTemplate", u"", 1024};
 
 // The window's remembered choices.
 inline constexpr ListSetting kAddresses{"window/addresses", 20};
