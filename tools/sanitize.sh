@@ -5,8 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
+# zamuro-render is left out: it is mostly Chromium's browser process, which
+# leaves its memory to the system at exit as it is built to, and LeakSanitizer
+# would report that. The code that runs it and reads its report is tested
+# here all the same; its own tests skip without it.
 cmake -S . -B build-asan -G Ninja -DZAMURO_WERROR=ON -DZAMURO_SANITIZE=ON \
-    -DZAMURO_BUILD_BENCH=OFF >/dev/null
+    -DZAMURO_BUILD_BENCH=OFF -DZAMURO_BUILD_RENDER=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)"
 # LeakSanitizer stays on, the window tests included: Qt on the offscreen
 # platform reports no leak of its own, so nothing needs suppressing.

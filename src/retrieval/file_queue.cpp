@@ -80,7 +80,8 @@ bool FileQueue::NextRequest(qsizetype& id, TransferRequest& request) {
         }
         busyNames_[NameKey(plan_[size_t(i)].localName)] = i;
         id = i;
-        request = TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer, 0, {}};
+        request =
+            TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer, 0, {}, 0};
         // What an earlier run kept of this file is continued.
         if (continuePartials_ && !file.targetPath.isEmpty()) {
             try {

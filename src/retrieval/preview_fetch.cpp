@@ -24,7 +24,7 @@ public:
         const PlannedFile& file = files_[size_t(id)];
         State& state = state_[size_t(id)];
         state.whole = PreviewFetch::IsPicture(file.localName);
-        request = TransferRequest{file.fetchAddress, file.referer};
+        request = TransferRequest{file.fetchAddress, file.referer, 0, {}, 0};
         if (!state.whole) {
             request.firstBytes = PreviewFetch::kHeadBytes;
         }
@@ -55,8 +55,11 @@ public:
         };
     }
 
-    void TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds) override {
+    // A preview starts over rather than continue: it holds little.
+    qint64 TryFailed(qsizetype id, const RetrievalError&, std::chrono::milliseconds,
+                     bool) override {
         state_[size_t(id)].body.clear();
+        return 0;
     }
 
     void Progress(qsizetype id, qint64, qint64 total) override { state_[size_t(id)].total = total; }
@@ -124,11 +127,16 @@ bool PreviewFetch::Run(const std::vector<PlannedFile>& files,
                        const std::function<void(const PreviewedFile&)>& report) {
     PreviewQueue queue(files, cache_, report);
     EngineSettings engineSettings;
-    engineSettings.maxTransfers =
+    // The same connections and streams a harvest would take, so a preview
+    // is no harder on the site than the harvest after it.
+    engineSettings.connections =
         std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
                    HarvestSettings::kMaxParallelTransfers);
-    // As a harvest: as many connections as transfers, to one host and in all.
-    client_.pool().setLimits({engineSettings.maxTransfers, engineSettings.maxTransfers});
+    engineSettings.streams =
+        std::clamp(settings_.streamsPerConnection, HarvestSettings::kMinStreamsPerConnection,
+                   HarvestSettings::kMaxStreamsPerConnection);
+    client_.pool().setLimits(
+        {engineSettings.connections, engineSettings.connections, engineSettings.streams});
     engineSettings.retries =
         std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
     TransferEngine engine(client_.pool(), client_.cancelToken(), settings_.transfer,

@@ -33,6 +33,7 @@
 #include "preview_worker.h"
 #include "settings_dialog.h"
 #include "size_text.h"
+#include "source_worker.h"
 #include "state_messages.h"
 #include "window_geometry.h"
 #include "zamuro_version.h"
