@@ -8,6 +8,7 @@
 
 #include "file_queue.h"
 #include "folder_template.h"
+#include "harvest_limits.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
 #include "transfer_engine.h"
@@ -119,18 +120,8 @@ HarvestOutcome HarvestJob::Run() {
     queue.setChecks(settings_.checks);
     queue.setArchive(archive.get());
     queue.setSubfolder(subfolder);
-    EngineSettings engineSettings;
-    engineSettings.connections =
-        std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
-                   HarvestSettings::kMaxParallelTransfers);
-    engineSettings.streams =
-        std::clamp(settings_.streamsPerConnection, HarvestSettings::kMinStreamsPerConnection,
-                   HarvestSettings::kMaxStreamsPerConnection);
-    inet_.pool().setLimits(
-        {engineSettings.connections, engineSettings.connections, engineSettings.streams});
-    engineSettings.retries =
-        std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
-    TransferEngine engine(inet_.pool(), cancel, settings_.transfer, engineSettings);
+    TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
+                          EngineSettingsFor(settings_, inet_.pool()));
     if (!engine.Run(queue) || cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "failure_texts.h"
+#include "harvest_limits.h"
 #include "transfer_engine.h"
 
 namespace zamuro {
@@ -126,21 +127,9 @@ bool PreviewFetch::IsPicture(const QString& localName) {
 bool PreviewFetch::Run(const std::vector<PlannedFile>& files,
                        const std::function<void(const PreviewedFile&)>& report) {
     PreviewQueue queue(files, cache_, report);
-    EngineSettings engineSettings;
-    // The same connections and streams a harvest would take, so a preview
-    // is no harder on the site than the harvest after it.
-    engineSettings.connections =
-        std::clamp(settings_.parallelTransfers, HarvestSettings::kMinParallelTransfers,
-                   HarvestSettings::kMaxParallelTransfers);
-    engineSettings.streams =
-        std::clamp(settings_.streamsPerConnection, HarvestSettings::kMinStreamsPerConnection,
-                   HarvestSettings::kMaxStreamsPerConnection);
-    client_.pool().setLimits(
-        {engineSettings.connections, engineSettings.connections, engineSettings.streams});
-    engineSettings.retries =
-        std::clamp(settings_.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
+    // The same limits as the harvest after it.
     TransferEngine engine(client_.pool(), client_.cancelToken(), settings_.transfer,
-                          engineSettings);
+                          EngineSettingsFor(settings_, client_.pool()));
     return engine.Run(queue);
 }
 
