@@ -53,6 +53,11 @@ struct HarvestSettings {
     bool continuePartials = setting::kContinuePartials.defaultValue;
     // A stored file takes the server's Last-Modified as its modification time.
     bool serverTimes = setting::kServerTimes.defaultValue;
+    // In the whole-page reading, the name from Content-Disposition.
+    bool contentDisposition = setting::kContentDisposition.defaultValue;
+    // Of a thumbnail and the picture its link names, or of srcset
+    // candidates, only the largest.
+    bool largestOnly = setting::kLargestOnly.defaultValue;
     // Files left out by name and address; the plan reports them.
     FileFilters filters;
     FileChecks checks;
@@ -71,9 +76,20 @@ struct HarvestSettings {
     // zamuro-render, scrolled to its end, and what it then shows is read as
     // a whole page (the mode is WholePage).
     bool render = false;
-    int renderTimeSeconds = 30;
+    int renderTimeSeconds = setting::kRenderTimeSeconds.defaultValue;
     // zamuro-render; empty: FindRenderProgram().
     QString renderProgram;
+    // One link deeper: the HTML pages the page links to are read too
+    // (same site unless followOtherSites; those whose address matches
+    // followPattern when it is given), at most maxPages of them.
+    bool follow = setting::kFollow.defaultValue;
+    bool followOtherSites = setting::kFollowOtherSites.defaultValue;
+    QString followPattern;
+    int maxPages = setting::kMaxPages.defaultValue;
+    // Further pages along rel="next"; zero: none.
+    int nextPages = setting::kNextPages.defaultValue;
+    // Followed pages obey their host's robots.txt unless this is set.
+    bool ignoreRobots = setting::kIgnoreRobots.defaultValue;
 
     static constexpr int kMinParallelTransfers = setting::kParallelTransfers.minimum;
     static constexpr int kMaxParallelTransfers = setting::kParallelTransfers.maximum;

@@ -215,6 +215,45 @@ inline constexpr BoolSetting kUseArchive{"harvest/useArchive", false};
 // The subfolder files go into ("{host}/{page}"); empty: none.
 inline constexpr TextSetting kFolderTemplate{"harvest/folderTemplate", u"", 1024};
 
+// What a request carries: the User-Agent (empty: the program's name and
+// version), more headers ("Name: value"), and a Netscape cookies file read
+// for the page and the files. The file a run writes its cookies back to is
+// given on the command line only.
+inline constexpr TextSetting kUserAgent{"harvest/userAgent", u"", 1024};
+inline constexpr ListSetting kHeaders{"harvest/headers", 50};
+inline constexpr TextSetting kCookiesFile{"harvest/cookiesFile", u"", kMaxStoredText};
+inline constexpr TextSetting kSaveCookiesFile{"", u"", kMaxStoredText};
+
+// Politeness: the pause between two requests to one host, in
+// milliseconds (typed in seconds), varied between 0.5x and 1.5x when
+// random; and the whole run's download rate in bytes a second (0: none).
+inline constexpr IntSetting kWaitMilliseconds{"harvest/waitMilliseconds", 0, 0, 3600 * 1000};
+inline constexpr BoolSetting kRandomWait{"harvest/randomWait", false};
+inline constexpr SizeSetting kLimitRate{"harvest/limitRate", 0};
+
+// In the whole-page reading, a file takes the name the server gives it in
+// Content-Disposition.
+inline constexpr BoolSetting kContentDisposition{"harvest/contentDisposition", true};
+
+// Of a thumbnail and the picture its link names, or of srcset candidates,
+// only the largest is taken.
+inline constexpr BoolSetting kLargestOnly{"harvest/largestOnly", false};
+
+// The rendered reading (scripts run, the page scrolled to its end) is the
+// window's choice beside the whole-page reading.
+inline constexpr BoolSetting kRender{"window/render", false};
+
+// Reading one link deeper: pages the page links to (same site unless
+// told), chosen by a pattern, at most kMaxPages of them; and up to
+// kNextPages pages along rel="next". robots.txt is honoured for followed
+// pages unless ignored.
+inline constexpr BoolSetting kFollow{"harvest/follow", false};
+inline constexpr BoolSetting kFollowOtherSites{"harvest/followOtherSites", false};
+inline constexpr TextSetting kFollowPattern{"harvest/followPattern", u"", kMaxStoredText};
+inline constexpr IntSetting kMaxPages{"harvest/maxPages", 50, 1, 10000};
+inline constexpr IntSetting kNextPages{"harvest/nextPages", 0, 0, 1000};
+inline constexpr BoolSetting kIgnoreRobots{"harvest/ignoreRobots", false};
+
 // The window's remembered choices.
 inline constexpr ListSetting kAddresses{"window/addresses", 20};
 inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};

@@ -38,6 +38,16 @@ struct TransferSettings {
     // More request headers ("Name: value", checked by whoever takes them
     // from a user), sent with the page and every file.
     QStringList headers;
+    // A Netscape cookies file whose cookies go to their hosts; empty: none.
+    QString cookiesFile;
+    // Where the run's cookies are written at its end; empty: nowhere.
+    QString saveCookiesFile;
+    // The pause between two requests to one host; zero: none.
+    std::chrono::milliseconds wait{setting::kWaitMilliseconds.defaultValue};
+    // Each pause between 0.5x and 1.5x of `wait`.
+    bool randomWait = setting::kRandomWait.defaultValue;
+    // The whole run's download rate in bytes a second; zero: no limit.
+    qint64 limitRate = setting::kLimitRate.defaultValue;
 };
 
 }  // namespace zamuro
