@@ -27,7 +27,8 @@
 # reads nothing).
 #
 # SETS="far h2far small big wide window" chooses the sets; FAR_DELAY_MS the far server's delay;
-# TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N).
+# TOOLS="zamuro zamuro-j1 curl-p8" the tools (zamuro-jN: ours with -j N;
+# zamuro-sN, h2far only: ours with --streams N).
 # Usage: bench/harvest_bench.sh [path/to/zamuro-cli]
 #   (default: $ZAMURO_CLI, else build/src/cli/zamuro-cli)
 # Needs nginx (nginx-light), wget, aria2, curl and time (tools/setup.sh).
@@ -279,6 +280,7 @@ run_h2_tool() {
     case $tool in
         zamuro) run "$tool" "$set" "$cli" harvest --quiet --ca-file "$ca" --dir . "$h2_base/far/index.html" ;;
         zamuro-j*) run "$tool" "$set" "$cli" harvest --quiet --ca-file "$ca" -j "${tool#zamuro-j}" --dir . "$h2_base/far/index.html" ;;
+        zamuro-s*) run "$tool" "$set" "$cli" harvest --quiet --ca-file "$ca" --streams "${tool#zamuro-s}" --dir . "$h2_base/far/index.html" ;;
         wget) run "$tool" "$set" wget -q -nd --ca-certificate="$ca" -i "$work/h2far.list" ;;
         aria2c) run "$tool" "$set" aria2c -q -j8 -x8 --ca-certificate="$ca" -i "$work/h2far.list" ;;
         curl) run "$tool" "$set" curl -s -Z --http2 --cacert "$ca" --remote-name-all $(cat "$work/h2far.list") ;;

@@ -8,7 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 tools/setup.sh
+# -O1 -g1 as in the sanitizer build: quicker to build, and reports keep
+# their line numbers.
 CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DZAMURO_BUILD_FUZZERS=ON -DZAMURO_BUILD_GUI=OFF -DZAMURO_BUILD_BENCH=OFF \
     -DBUILD_TESTING=OFF >/dev/null
 harnesses=()

@@ -9,8 +9,11 @@ tools/setup.sh
 # leaves its memory to the system at exit as it is built to, and LeakSanitizer
 # would report that. The code that runs it and reads its report is tested
 # here all the same; its own tests skip without it.
+# -O1 -g1: half the compile time of -O2 -g, line numbers in every report,
+# and still the optimisation level the sanitizers are made for.
 cmake -S . -B build-asan -G Ninja -DZAMURO_WERROR=ON -DZAMURO_SANITIZE=ON \
-    -DZAMURO_BUILD_BENCH=OFF -DZAMURO_BUILD_RENDER=OFF >/dev/null
+    -DZAMURO_BUILD_BENCH=OFF -DZAMURO_BUILD_RENDER=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 # LeakSanitizer stays on, the window tests included: Qt on the offscreen
 # platform reports no leak of its own, so nothing needs suppressing.
