@@ -47,6 +47,18 @@ Commands:
                           scripts build)
         --render-time SECS  at most SECS for loading, scrolling and the
                           report (1 to 3600, default 30)
+        --follow          also read each page the page links to (on its site:
+                          same host and port) and take its files too, each
+                          file once; Referer is the page that names it
+        --follow-other-sites  follow links to other sites as well
+        --follow-pattern RE  follow only links whose address RE matches
+        --max-pages N     read at most N pages in all (1 to 10000,
+                          default 50)
+        --next-pages N    also read up to N pages along rel="next"
+                          (0 to 1000, default 0)
+        --ignore-robots   read linked and next pages even where their
+                          site's robots.txt says not to (never asked for
+                          the page given)
         --types TYPES     classic (the default of the keyword scan), media
                           (the default of --page and --render) or
                           extensions: jpg,png,pdf
