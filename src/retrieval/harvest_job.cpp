@@ -249,7 +249,8 @@ void HarvestJob::FollowLinks(PageReading& first, RunPlanning& planning, HarvestP
                     break;
                 }
                 const QUrl url(link);
-                if (visited.contains(link) ||
+                // The next page is read as such below, its own links followed.
+                if (visited.contains(link) || (nextLeft > 0 && link == current.next) ||
                     (!settings_.followOtherSites && !SameSite(url, site)) ||
                     (pattern && !pattern->match(link).hasMatch())) {
                     continue;
