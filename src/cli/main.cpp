@@ -18,6 +18,7 @@ Harvests the media files that one web page references.
 Commands:
   scan [--keyword K] [--encoding NAME] [--types TYPES] [FILE]
   scan --page [--base URL] [--encoding NAME] [--types TYPES] [FILE]
+  scan --render [--types TYPES] URL
         Read a page from FILE (standard input when absent), decode it (as NAME
         when given, otherwise from its byte-order mark, <meta> charset or a
         detector), and print every file reference found after the keyword K
@@ -25,6 +26,8 @@ Commands:
         With --page, read the page as a browser does and print every file it
         names, each once, in page order: resolved against URL (the page's
         address) when given, otherwise relative ones as the page wrote them.
+        With --render, load the page at URL with its scripts in zamuro-render,
+        scroll it to the end and print the files it then names or loaded.
         TYPES is classic (the default of the keyword scan), media (the
         default of --page) or a list of extensions such as jpg,png,pdf.
 

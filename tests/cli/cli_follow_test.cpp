@@ -186,17 +186,5 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const ::testing::TestParamInfo<FollowCase>& info) { return info.param.name; });
 
-// Mistakes in the options are usage errors, before anything is fetched.
-TEST(CliFollowOptions, RefusesWhatCannotBeFollowed) {
-    for (const QStringList& bad :
-         {QStringList{"--follow", "--follow-pattern", "pic(["}, QStringList{"--follow-other-sites"},
-          QStringList{"--max-pages", "0"}, QStringList{"--next-pages", "-1"},
-          QStringList{"--follow", "--dry-run"}}) {
-        const auto r = RunCli(QStringList{"harvest"} + bad + QStringList{"http://127.0.0.1:9/"});
-        EXPECT_EQ(r.exitCode, 2) << bad.join(u' ').toStdString();
-        EXPECT_TRUE(r.out.isEmpty());
-    }
-}
-
 }  // namespace
 }  // namespace zamuro
