@@ -76,6 +76,14 @@ public:
         reporter_.Note(QStringLiteral("%1: skipped, %2")
                            .arg(EscapeForTerminal(file.reference), EscapeForTerminal(reason)));
     }
+    void LinkedPageFailed(const QString& address, const RetrievalError& error) override {
+        reporter_.Message(QStringLiteral("%1: not read: %2")
+                              .arg(EscapeForTerminal(address), EscapeForTerminal(error.cause())));
+    }
+    void PageLeftOut(const QString& address, const QString& reason) override {
+        reporter_.Note(QStringLiteral("%1: not read, %2")
+                           .arg(EscapeForTerminal(address), EscapeForTerminal(reason)));
+    }
     void PageFailed(const QString& address, const RetrievalError& error) override {
         reporter_.Message(QStringLiteral("%1: %2").arg(EscapeForTerminal(address),
                                                        EscapeForTerminal(error.cause())));
@@ -251,7 +259,9 @@ int RunHarvest(const QStringList& args) {
         reporter.Finish();
         // The hint goes to standard error, in the command line's words; the
         // closing status stays the one a script reads.
-        const QString closing = job.suggestedRendering() ? kStatusNoFiles : host.status();
+        const QString closing = job.suggestedRendering()
+                                    ? QString(host.status()).remove(kHintTryRendered)
+                                    : host.status();
         WriteLine(stdout, several ? EscapeForTerminal(address) + u'\t' + closing : closing);
         if (job.suggestedRendering()) {
             WriteLine(stderr, QStringLiteral("zamuro-cli: %1: no files, and the page runs "

@@ -156,6 +156,13 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool noServerTimes = false;
     bool useSettings = false;
     bool noDuplicates = false;
+    bool follow = false;
+    bool followOtherSites = false;
+    bool ignoreRobots = false;
+    QString followPattern;
+    bool followPatternGiven = false;
+    QString maxPages;
+    QString nextPages;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -186,7 +193,10 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
                          &filterTexts.acceptRegexGiven},
                         {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
-                         &filterTexts.rejectRegexGiven}},
+                         &filterTexts.rejectRegexGiven},
+                        {QStringLiteral("--follow-pattern"), &followPattern, &followPatternGiven},
+                        {QStringLiteral("--max-pages"), &maxPages},
+                        {QStringLiteral("--next-pages"), &nextPages}},
                        {{{QStringLiteral("--dry-run")}, &options.dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
@@ -195,7 +205,10 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--no-continue")}, &noContinue},
                         {{QStringLiteral("--no-server-times")}, &noServerTimes},
                         {{QStringLiteral("--use-settings")}, &useSettings},
-                        {{QStringLiteral("--no-duplicates")}, &noDuplicates}});
+                        {{QStringLiteral("--no-duplicates")}, &noDuplicates},
+                        {{QStringLiteral("--follow")}, &follow},
+                        {{QStringLiteral("--follow-other-sites")}, &followOtherSites},
+                        {{QStringLiteral("--ignore-robots")}, &ignoreRobots}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
     }
@@ -384,6 +397,47 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
             return fail(error + QStringLiteral(" seconds (0: no limit)"));
         }
         settings.transfer.maxTransferTime = std::chrono::seconds(*n);
+    }
+    // Linked and next pages.
+    if ((followOtherSites || followPatternGiven) && !follow) {
+        return fail(
+            QStringLiteral("harvest: --follow-other-sites and --follow-pattern are used "
+                           "with --follow"));
+    }
+    if (options.dryRun && (follow || !nextPages.isNull())) {
+        return fail(
+            QStringLiteral("harvest: --dry-run reads one page: not used with --follow or "
+                           "--next-pages"));
+    }
+    settings.follow = settings.follow || follow;
+    settings.followOtherSites = settings.followOtherSites || followOtherSites;
+    settings.ignoreRobots = settings.ignoreRobots || ignoreRobots;
+    if (followPatternGiven) {
+        const QRegularExpression expression(followPattern);
+        if (followPattern.isEmpty() || followPattern.size() > setting::kFollowPattern.maxLength ||
+            !expression.isValid()) {
+            return fail(QStringLiteral("harvest: --follow-pattern needs a regular expression of at "
+                                       "most %1 characters, not '%2'")
+                            .arg(setting::kFollowPattern.maxLength)
+                            .arg(EscapeForTerminal(followPattern)));
+        }
+        settings.followPattern = followPattern;
+    }
+    if (!maxPages.isNull()) {
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--max-pages"), maxPages, setting::kMaxPages, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.maxPages = *n;
+    }
+    if (!nextPages.isNull()) {
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--next-pages"), nextPages, setting::kNextPages, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.nextPages = *n;
     }
 
     if (inputGiven) {

@@ -18,6 +18,7 @@ Harvests the media files that one web page references.
 Commands:
   scan [--keyword K] [--encoding NAME] [--types TYPES] [FILE]
   scan --page [--base URL] [--encoding NAME] [--types TYPES] [FILE]
+  scan --render [--types TYPES] URL
         Read a page from FILE (standard input when absent), decode it (as NAME
         when given, otherwise from its byte-order mark, <meta> charset or a
         detector), and print every file reference found after the keyword K
@@ -25,6 +26,8 @@ Commands:
         With --page, read the page as a browser does and print every file it
         names, each once, in page order: resolved against URL (the page's
         address) when given, otherwise relative ones as the page wrote them.
+        With --render, load the page at URL with its scripts in zamuro-render,
+        scroll it to the end and print the files it then names or loaded.
         TYPES is classic (the default of the keyword scan), media (the
         default of --page) or a list of extensions such as jpg,png,pdf.
 
@@ -47,6 +50,18 @@ Commands:
                           scripts build)
         --render-time SECS  at most SECS for loading, scrolling and the
                           report (1 to 3600, default 30)
+        --follow          also read each page the page links to (on its site:
+                          same host and port) and take its files too, each
+                          file once; Referer is the page that names it
+        --follow-other-sites  follow links to other sites as well
+        --follow-pattern RE  follow only links whose address RE matches
+        --max-pages N     read at most N pages in all (1 to 10000,
+                          default 50)
+        --next-pages N    also read up to N pages along rel="next"
+                          (0 to 1000, default 0)
+        --ignore-robots   read linked and next pages even where their
+                          site's robots.txt says not to (never asked for
+                          the page given)
         --types TYPES     classic (the default of the keyword scan), media
                           (the default of --page and --render) or
                           extensions: jpg,png,pdf

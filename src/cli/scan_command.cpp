@@ -1,18 +1,69 @@
 #include <QFile>
 #include <QUrl>
+#include <functional>
 
 #include "cli_common.h"
 #include "commands.h"
 #include "file_filters.h"
 #include "file_types.h"
 #include "harvest_options.h"
+#include "interrupts.h"
 #include "link_scanner.h"
 #include "local_names.h"
 #include "page_decoding.h"
 #include "page_files.h"
+#include "rendered_reading.h"
+#include "retrieval_error.h"
 #include "settings_schema.h"
 
 namespace zamuro::cli {
+
+namespace {
+
+// Prints the files zamuro-render finds on the page at `address`, as --page
+// prints those of a saved page.
+int ScanRendered(const QString& address, const FileTypeSet& types,
+                 const std::function<bool(const QString&, const QString&)>& taken) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != u"http" && url.scheme() != u"https")) {
+        return UsageError(QStringLiteral("scan: --render needs an http or https address, not "
+                                         "\"%1\"")
+                              .arg(EscapeForTerminal(address)));
+    }
+    RenderOptions options;
+    options.program = FindRenderProgram();
+    if (options.program.isEmpty()) {
+        WriteLine(stderr, QStringLiteral("zamuro-cli: scan: the rendered reading (--render) is not "
+                                         "installed: zamuro-render was not found"));
+        return kExitUsage;
+    }
+    options.renderTime = std::chrono::seconds(setting::kRenderTimeSeconds.defaultValue);
+    CancelToken cancel;
+    const InterruptCancels interrupts(cancel);
+    PageFiles found;
+    try {
+        found = RenderedPageFiles(RenderPage(url, options, cancel), types);
+    } catch (const RetrievalError& e) {
+        if (e.kind() == RetrievalError::Kind::Cancelled) {
+            return StopStatus(kExitInterrupted);
+        }
+        WriteLine(stderr, QStringLiteral("zamuro-cli: scan: %1: %2")
+                              .arg(EscapeForTerminal(address), EscapeForTerminal(e.cause())));
+        return kExitUsage;
+    }
+    QByteArray out;
+    for (const PageFile& file : found.files) {
+        if (taken(file.localName, file.address)) {
+            out += EscapeForTerminal(file.address).toUtf8();
+            out += '\n';
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+}
+
+}  // namespace
 
 int RunScan(const QStringList& args) {
     QString keyword;
@@ -22,26 +73,38 @@ int RunScan(const QStringList& args) {
     QString types;
     bool typesGiven = false;
     bool wholePage = false;
+    bool render = false;
     FilterTexts filterTexts;
-    const ParsedArguments parsed =
-        ParseArguments(args, QStringLiteral("scan"),
-                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
-                        {QStringLiteral("--encoding"), &encoding},
-                        {QStringLiteral("--base"), &base},
-                        {QStringLiteral("--types"), &types, &typesGiven},
-                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
-                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
-                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
-                         &filterTexts.acceptRegexGiven},
-                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
-                         &filterTexts.rejectRegexGiven}},
-                       {{{QStringLiteral("--page")}, &wholePage}});
+    const ParsedArguments parsed = ParseArguments(
+        args, QStringLiteral("scan"),
+        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
+         {QStringLiteral("--encoding"), &encoding},
+         {QStringLiteral("--base"), &base},
+         {QStringLiteral("--types"), &types, &typesGiven},
+         {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
+         {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
+         {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
+          &filterTexts.acceptRegexGiven},
+         {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
+          &filterTexts.rejectRegexGiven}},
+        {{{QStringLiteral("--page")}, &wholePage}, {{QStringLiteral("--render")}, &render}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }
     if (parsed.positional.size() > 1) {
         return UsageError(QStringLiteral("scan: takes at most one file"));
     }
+    // The rendered reading loads an address and reads what its scripts made
+    // as the whole page.
+    if (render && (keywordGiven || wholePage || !base.isEmpty() || !encoding.isEmpty())) {
+        return UsageError(
+            QStringLiteral("scan: --render takes an address and is not used with "
+                           "--keyword, --page, --base or --encoding"));
+    }
+    if (render && parsed.positional.size() != 1) {
+        return UsageError(QStringLiteral("scan: --render needs the page's address"));
+    }
+    wholePage = wholePage || render;
     const ReadingMode mode = wholePage ? ReadingMode::WholePage : ReadingMode::Keyword;
     if (wholePage && keywordGiven) {
         return UsageError(QStringLiteral("scan: --keyword is not used with --page"));
@@ -76,11 +139,16 @@ int RunScan(const QStringList& args) {
     QString unused;
     const std::optional<FileFilter> filter = FileFilter::Make(filters, unused);
     // What the name and address filters take; the harvest leaves out the rest.
-    const auto taken = [&filter](const QString& name, const QString& address) {
-        return !filter || filter->Refusal(name, address).isEmpty();
-    };
+    const std::function<bool(const QString&, const QString&)> taken =
+        [&filter](const QString& name, const QString& address) {
+            return !filter || filter->Refusal(name, address).isEmpty();
+        };
     const FileTypeSet typeSet =
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
+
+    if (render) {
+        return ScanRendered(parsed.positional.value(0), typeSet, taken);
+    }
 
     const QString path = parsed.positional.value(0);
     QFile file;

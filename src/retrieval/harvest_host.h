@@ -63,6 +63,17 @@ public:
         Q_UNUSED(address);
         Q_UNUSED(error);
     }
+    // A page read one link deeper, or a next page, could not be read; the
+    // run goes on without it.
+    virtual void LinkedPageFailed(const QString& address, const RetrievalError& error) {
+        Q_UNUSED(address);
+        Q_UNUSED(error);
+    }
+    // A linked or next page was not read, with why (its site's robots.txt).
+    virtual void PageLeftOut(const QString& address, const QString& reason) {
+        Q_UNUSED(address);
+        Q_UNUSED(reason);
+    }
     // Planned file `index` (0-based) of `total` is about to be fetched.
     virtual void FileStarted(qsizetype index, qsizetype total, const PlannedFile& file) {
         Q_UNUSED(index);

@@ -1,17 +1,22 @@
 #include "harvest_job.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "address_resolution.h"
 #include "file_queue.h"
 #include "folder_template.h"
+#include "followed_pages.h"
 #include "harvest_limits.h"
+#include "page_links.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
 #include "transfer_engine.h"
+#include "zamuro_version.h"
 
 namespace zamuro {
 
@@ -20,6 +25,24 @@ using Kind = RetrievalError::Kind;
 QString StatusSomeFailed(qsizetype failedCount) {
     return QStringLiteral("終了．%1件のファイルを保存できませんでした．").arg(failedCount);
 }
+
+QString StatusPagesRead(qsizetype pages) {
+    return QStringLiteral("%1ページを読みました．").arg(pages);
+}
+
+QString StatusPagesRefused(qsizetype pages) {
+    return QStringLiteral("robots.txt により%1ページを読みませんでした．").arg(pages);
+}
+
+// What reading one page gave.
+struct HarvestJob::PageReading {
+    HarvestPlan plan;
+    PageLinks links;
+    QString address;  // as asked for
+    QString finalAddress;
+    QString title;
+    bool holdsScripts = false;
+};
 
 HarvestJob::HarvestJob(TransferClient& inet, HarvestHost& host, HarvestObserver& observer,
                        HarvestSettings settings)
@@ -40,7 +63,19 @@ HarvestOutcome HarvestJob::Run() {
     } scope{*this, cancel};
     inet_.setStateHandler([this](qint16 state) { observer_.PageStateChanged(state); });
     const auto cancelled = [&cancel] { return cancel.IsCancelled(); };
-    const auto end = [this](HarvestOutcome outcome, const QString& status) {
+    pagesRead_ = 0;
+    pagesRefused_ = 0;
+    // A run of one page ends with its own words; one that read more (or was
+    // kept from some) says so after them.
+    const auto end = [this](HarvestOutcome outcome, QString status) {
+        if (outcome != HarvestOutcome::Cancelled && outcome != HarvestOutcome::PageFailed) {
+            if (pagesRead_ > 1) {
+                status += StatusPagesRead(pagesRead_);
+            }
+            if (pagesRefused_ > 0) {
+                status += StatusPagesRefused(pagesRefused_);
+            }
+        }
         host_.SetStatusText(status);
         return outcome;
     };
@@ -58,48 +93,42 @@ HarvestOutcome HarvestJob::Run() {
 
     const QString address = host_.AddressText();
     suggestedRendering_ = false;
-    HarvestPlan harvestPlan;
-    // The template's folder, named from the page (its title when read as text).
+    RunPlanning planning;
+    PageReading first;
+    try {
+        first = ReadPage(address, planning);
+    } catch (const RetrievalError& e) {
+        if (e.kind() == Kind::Cancelled || cancelled()) {
+            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        }
+        observer_.PageFailed(address, e);
+        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+    }
+    pagesRead_ = 1;
+    // The template's folder, named from the typed page (its title when read
+    // as text).
     QString subfolder;
-    if (settings_.render) {
-        if (!ReadRenderedPage(address, harvestPlan)) {
-            return cancelled() ? end(HarvestOutcome::Cancelled, kStatusCancelled)
-                               : end(HarvestOutcome::PageFailed, kStatusPageFailed);
-        }
-    } else {
-        QString page;
-        try {
-            page = inet_.OpenURL(address, icString);
-        } catch (const RetrievalError& e) {
-            if (e.kind() == Kind::Cancelled || cancelled()) {
-                return end(HarvestOutcome::Cancelled, kStatusCancelled);
-            }
-            observer_.PageFailed(address, e);
-            return end(HarvestOutcome::PageFailed, kStatusPageFailed);
-        }
-
-        // References are relative to where the page came from after redirects.
-        QString pageAddress = inet_.EffectiveAddress();
-        if (pageAddress.isEmpty()) {
-            pageAddress = address;
-        }
-        // The whole-page reading has no use for the keyword: it is not asked for.
-        const QString keyword =
-            settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
-        harvestPlan = PlanHarvest(page, pageAddress, keyword, settings_);
-        suggestedRendering_ = harvestPlan.files.empty() && PageHoldsScripts(page);
-        if (!settings_.folderTemplate.isEmpty()) {
-            subfolder = ExpandFolderTemplate(settings_.folderTemplate, pageAddress, PageTitle(page),
-                                             QDate::currentDate());
-        }
+    if (!settings_.folderTemplate.isEmpty()) {
+        subfolder = ExpandFolderTemplate(settings_.folderTemplate,
+                                         settings_.render ? address : first.finalAddress,
+                                         first.title, QDate::currentDate());
     }
-    if (settings_.render && !settings_.folderTemplate.isEmpty()) {
-        subfolder = ExpandFolderTemplate(settings_.folderTemplate, address, QString(),
-                                         QDate::currentDate());
-    }
-    for (const HarvestPlan::FilteredOut& left : harvestPlan.filteredOut) {
+    for (const HarvestPlan::FilteredOut& left : first.plan.filteredOut) {
         observer_.FileLeftOut(left.file, left.reason);
     }
+    HarvestPlan harvestPlan = std::move(first.plan);
+    harvestPlan.filteredOut.clear();
+    if (settings_.follow || settings_.nextPages > 0) {
+        try {
+            FollowLinks(first, planning, harvestPlan);
+        } catch (const RetrievalError&) {
+            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        }
+        if (cancelled()) {
+            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        }
+    }
+    suggestedRendering_ = harvestPlan.files.empty() && first.holdsScripts;
     // A run narrowed to chosen files (the picker) takes only those.
     if (!only_.isEmpty()) {
         std::erase_if(harvestPlan.files, [this](const PlannedFile& file) {
@@ -130,29 +159,152 @@ HarvestOutcome HarvestJob::Run() {
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
 }
 
-bool HarvestJob::ReadRenderedPage(const QString& address, HarvestPlan& plan) {
+void HarvestJob::PageFetchStarts(const QUrl& address) {
+    // Pages are fetched one at a time, before the files, over the client's
+    // one connection, so the per-host connection limits hold for them as
+    // they are. A per-host pause between requests belongs here.
+    Q_UNUSED(address);
+}
+
+HarvestJob::PageReading HarvestJob::ReadPage(const QString& address, RunPlanning& planning) {
+    if (settings_.render) {
+        return ReadRenderedPage(address, planning);
+    }
+    PageFetchStarts(QUrl(address));
+    const QString page = inet_.OpenURL(address, icString);
+    PageReading reading;
+    reading.address = address;
+    // References are relative to where the page came from after redirects.
+    reading.finalAddress = inet_.EffectiveAddress();
+    if (reading.finalAddress.isEmpty()) {
+        reading.finalAddress = address;
+    }
+    // The whole-page reading has no use for the keyword: it is not asked for.
+    const QString keyword =
+        settings_.mode == ReadingMode::Keyword ? host_.KeywordText() : QString();
+    reading.plan = PlanHarvest(page, reading.finalAddress, keyword, settings_, &planning);
+    reading.holdsScripts = reading.plan.files.empty() && PageHoldsScripts(page);
+    if (!settings_.folderTemplate.isEmpty()) {
+        reading.title = PageTitle(page);
+    }
+    if (settings_.follow || settings_.nextPages > 0) {
+        reading.links = CollectPageLinks(
+            page, QUrl(reading.finalAddress),
+            FileTypeSet::ForChoice(settings_.types, settings_.mode, settings_.customTypes));
+    }
+    return reading;
+}
+
+HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
+                                                     RunPlanning& planning) {
     RenderOptions options;
     options.program =
         settings_.renderProgram.isEmpty() ? FindRenderProgram() : settings_.renderProgram;
     options.renderTime = std::chrono::seconds(std::max(1, settings_.renderTimeSeconds));
-    try {
-        if (options.program.isEmpty()) {
-            throw RetrievalError(Kind::Network, address,
-                                 QStringLiteral("the rendered reading is not installed "
-                                                "(zamuro-render was not found)"));
+    if (options.program.isEmpty()) {
+        throw RetrievalError(Kind::Network, address,
+                             QStringLiteral("the rendered reading is not installed "
+                                            "(zamuro-render was not found)"));
+    }
+    PageFetchStarts(QUrl(address));
+    const RenderedPage page = RenderPage(QUrl(address), options, inet_.cancelToken());
+    const FileTypeSet types =
+        FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
+    PageReading reading;
+    reading.address = address;
+    reading.finalAddress = page.finalAddress.toString();
+    reading.plan =
+        PlanPageFiles(RenderedPageFiles(page, types), reading.finalAddress, settings_, &planning);
+    if (settings_.follow || settings_.nextPages > 0) {
+        reading.links = CollectPageLinks(page.dom, page.finalAddress, types);
+    }
+    return reading;
+}
+
+void HarvestJob::FollowLinks(PageReading& first, RunPlanning& planning, HarvestPlan& plan) {
+    // An expression that cannot be read chooses nothing (the command line
+    // refuses it before the run).
+    std::optional<QRegularExpression> pattern;
+    if (!settings_.followPattern.isEmpty()) {
+        pattern.emplace(settings_.followPattern);
+    }
+    const qsizetype maxPages = std::max(1, settings_.maxPages);
+    const QUrl site(first.finalAddress);
+    // The typed page is not read again, under either of its addresses.
+    QSet<QString> visited{FetchAddressText(QUrl(first.address)),
+                          FetchAddressText(site.adjusted(QUrl::RemoveFragment))};
+    RobotsRules robots(
+        [this](const QString& address, const TransferClient::ByteSink& sink) {
+            PageFetchStarts(QUrl(address));
+            inet_.OpenURL(address, icByteArray, sink);
+        },
+        ProductToken(QString::fromLatin1(kUserAgent)));
+
+    PageLinks current = std::move(first.links);
+    int nextLeft = settings_.nextPages;
+    while (true) {
+        if (settings_.follow) {
+            for (const QString& link : std::as_const(current.pages)) {
+                if (pagesRead_ >= maxPages) {
+                    break;
+                }
+                const QUrl url(link);
+                // The next page is read as such below, its own links followed.
+                if (visited.contains(link) || (nextLeft > 0 && link == current.next) ||
+                    (!settings_.followOtherSites && !SameSite(url, site)) ||
+                    (pattern && !pattern->match(link).hasMatch())) {
+                    continue;
+                }
+                visited.insert(link);
+                ReadFollowedPage(link, planning, plan, robots, nullptr);
+            }
         }
-        const RenderedPage page = RenderPage(QUrl(address), options, inet_.cancelToken());
-        const FileTypeSet types =
-            FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
-        plan =
-            PlanPageFiles(RenderedPageFiles(page, types), page.finalAddress.toString(), settings_);
-        return true;
-    } catch (const RetrievalError& e) {
-        if (e.kind() != Kind::Cancelled && !inet_.cancelToken().IsCancelled()) {
-            observer_.PageFailed(address, e);
+        // The page's own continuation: read wherever it is, as far as asked.
+        const QString next = current.next;
+        if (nextLeft <= 0 || next.isEmpty() || visited.contains(next) || pagesRead_ >= maxPages) {
+            return;
         }
+        --nextLeft;
+        visited.insert(next);
+        PageReading reading;
+        if (!ReadFollowedPage(next, planning, plan, robots, &reading)) {
+            return;
+        }
+        visited.insert(reading.finalAddress);
+        current = std::move(reading.links);
+    }
+}
+
+bool HarvestJob::ReadFollowedPage(const QString& address, RunPlanning& planning, HarvestPlan& plan,
+                                  RobotsRules& robots, PageReading* reading) {
+    if (!settings_.ignoreRobots && !robots.Allows(QUrl(address))) {
+        ++pagesRefused_;
+        observer_.PageLeftOut(address, QStringLiteral("robots.txt"));
         return false;
     }
+    PageReading read;
+    try {
+        read = ReadPage(address, planning);
+    } catch (const RetrievalError& e) {
+        if (e.kind() == Kind::Cancelled || inet_.cancelToken().IsCancelled()) {
+            throw;
+        }
+        observer_.LinkedPageFailed(address, e);
+        return false;
+    }
+    ++pagesRead_;
+    for (HarvestPlan::FilteredOut& left : read.plan.filteredOut) {
+        observer_.FileLeftOut(left.file, left.reason);
+    }
+    plan.found += read.plan.found;
+    plan.leftOut += read.plan.leftOut;
+    for (PlannedFile& file : read.plan.files) {
+        plan.files.push_back(std::move(file));
+    }
+    if (reading != nullptr) {
+        *reading = std::move(read);
+    }
+    return true;
 }
 
 }  // namespace zamuro

@@ -12,6 +12,8 @@
 
 namespace zamuro {
 
+class RobotsRules;
+
 // Closing status texts of a run.
 inline const QString kStatusFinished = QStringLiteral("終了．");
 inline const QString kStatusNoFiles = QStringLiteral("ファイルが存在しない．");
@@ -22,6 +24,11 @@ inline const QString kHintTryRendered = QStringLiteral(
     "スクリプトで作るページのようです．「スクリプトを実行してから読む」をお試しください．");
 // "終了．N件のファイルを保存できませんでした．"
 QString StatusSomeFailed(qsizetype failedCount);
+// Added to the closing status of a run that read more than one page:
+// "Nページを読みました．"; and when robots.txt kept it from some:
+// "robots.txt によりNページを読みませんでした．".
+QString StatusPagesRead(qsizetype pages);
+QString StatusPagesRefused(qsizetype pages);
 
 enum class HarvestOutcome { Finished, NoFiles, SomeFailed, PageFailed, Cancelled };
 
@@ -62,10 +69,29 @@ public:
     // them: its closing status says a rendered reading may find more.
     bool suggestedRendering() const { return suggestedRendering_; }
 
+    // Pages the last run read (1 for a run of one page, 0 when the page
+    // failed), and those robots.txt kept it from.
+    qsizetype pagesRead() const { return pagesRead_; }
+    qsizetype pagesRefused() const { return pagesRefused_; }
+
 private:
-    // Loads the page in zamuro-render and reads what it shows; false when
-    // the page failed (reported) or the run was cancelled.
-    bool ReadRenderedPage(const QString& address, HarvestPlan& plan);
+    struct PageReading;
+
+    // Fetches (or renders) one page and plans its files; throws
+    // RetrievalError when the page cannot be read.
+    PageReading ReadPage(const QString& address, RunPlanning& planning);
+    // Loads the page in zamuro-render and reads what it shows.
+    PageReading ReadRenderedPage(const QString& address, RunPlanning& planning);
+    // After the typed page: the pages it links to and the next pages, as
+    // the settings say, their files added to `plan`. Throws a cancellation.
+    void FollowLinks(PageReading& first, RunPlanning& planning, HarvestPlan& plan);
+    // Reads a linked or next page into `plan`; false when it could not be
+    // read (reported) or robots.txt keeps us from it.
+    bool ReadFollowedPage(const QString& address, RunPlanning& planning, HarvestPlan& plan,
+                          RobotsRules& robots, PageReading* reading);
+    // Every page request of a run (the typed page, followed and next pages,
+    // robots.txt) starts here, just before it goes out.
+    void PageFetchStarts(const QUrl& address);
 
     TransferClient& inet_;
     HarvestHost& host_;
@@ -74,6 +100,8 @@ private:
     QSet<QString> only_;
     std::shared_ptr<const PrefetchedFiles> prefetched_;
     bool suggestedRendering_ = false;
+    qsizetype pagesRead_ = 0;
+    qsizetype pagesRefused_ = 0;
 };
 
 }  // namespace zamuro

@@ -40,7 +40,7 @@ HarvestPlan Filtered(HarvestPlan plan, const FileFilters& filters) {
 }  // namespace
 
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
-                        const HarvestSettings& settings) {
+                        const HarvestSettings& settings, RunPlanning* run) {
     HarvestPlan plan;
     const QUrl pageUrl(pageAddress);
     const FileTypeSet types =
@@ -50,11 +50,14 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         return settings.sendReferer ? pageReferer.For(file) : QString();
     };
     if (settings.mode == ReadingMode::WholePage) {
-        return PlanPageFiles(CollectPageFiles(page, pageUrl, types), pageAddress, settings);
+        return PlanPageFiles(CollectPageFiles(page, pageUrl, types), pageAddress, settings, run);
     }
     const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
     plan.found = links.size();
     plan.files.reserve(size_t(links.size()));
+    // Within the page the scan's rules hold (a name given twice is fetched
+    // twice, the later one left); across pages each address once.
+    QSet<QString> planned;
     for (const ScannedLink& link : links) {
         // Resolved from the reference as written: the scan's value lacks the
         // "/" or "//" that begins it.
@@ -62,30 +65,41 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         if (!resolved.fetchable) {
             continue;
         }
-        plan.files.push_back(PlannedFile{link.value, FetchAddressText(resolved.address),
+        const QString fetchAddress = FetchAddressText(resolved.address);
+        if (run != nullptr) {
+            if (run->addresses.contains(fetchAddress)) {
+                continue;
+            }
+            planned.insert(fetchAddress);
+        }
+        plan.files.push_back(PlannedFile{link.value, fetchAddress,
                                          SanitizeLocalName(LocalName(link.value)),
                                          referer(resolved.address)});
+    }
+    if (run != nullptr) {
+        run->addresses.unite(planned);
     }
     return Filtered(std::move(plan), settings.filters);
 }
 
 HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
-                          const HarvestSettings& settings) {
+                          const HarvestSettings& settings, RunPlanning* run) {
     HarvestPlan plan;
     const PageReferer pageReferer{QUrl(pageAddress)};
     plan.found = found.files.size();
     plan.leftOut = found.leftOut;
     plan.files.reserve(size_t(found.files.size()));
-#ifdef Q_OS_WIN
-    RunLocalNames names(Qt::CaseInsensitive);
-#else
-    RunLocalNames names(Qt::CaseSensitive);
-#endif
+    RunPlanning ownPlanning;
+    RunPlanning& shared = run != nullptr ? *run : ownPlanning;
+    RunLocalNames& names = shared.names;
     for (const PageFile& file : found.files) {
         const QUrl address(file.address);
         // Without a page address a relative reference stays relative.
-        if (!IsFetchable(address)) {
+        if (!IsFetchable(address) || shared.addresses.contains(file.address)) {
             continue;
+        }
+        if (run != nullptr) {
+            run->addresses.insert(file.address);
         }
         // An empty name is refused when the file starts; it takes no name.
         const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringView>
 #include <vector>
 
 #include "harvest_settings.h"
+#include "local_names.h"
 #include "page_files.h"
 
 namespace zamuro {
@@ -34,6 +36,18 @@ struct HarvestPlan {
     std::vector<FilteredOut> filteredOut;
 };
 
+// What the pages of one run share when it reads more than one: the fetch
+// addresses planned so far (a file is fetched once, for the first page that
+// names it) and, in the whole-page reading, the local names taken.
+struct RunPlanning {
+    QSet<QString> addresses;
+#ifdef Q_OS_WIN
+    RunLocalNames names{Qt::CaseInsensitive};
+#else
+    RunLocalNames names{Qt::CaseSensitive};
+#endif
+};
+
 // Plans a run from the page's text and its final address (after redirects),
 // as the settings' mode, types and Referer choice say. The keyword scan
 // resolves each reference as a browser would and takes the text after its
@@ -42,11 +56,12 @@ struct HarvestPlan {
 // earlier file of the run took ("name (2).ext"). `keyword` is not read in
 // the whole-page mode. References that are not http or https are left out:
 // there is nothing a harvest could fetch there, so they are neither files
-// nor failures.
+// nor failures. With `run`, files an earlier page of the run planned are
+// left out, and names are numbered across the run's pages.
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
-                        const HarvestSettings& settings);
+                        const HarvestSettings& settings, RunPlanning* run = nullptr);
 // The whole-page plan of files already found (on a rendered page, say).
 HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
-                          const HarvestSettings& settings);
+                          const HarvestSettings& settings, RunPlanning* run = nullptr);
 
 }  // namespace zamuro

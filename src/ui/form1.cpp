@@ -31,6 +31,7 @@
 #include "harvest_worker.h"
 #include "picker_window.h"
 #include "preview_worker.h"
+#include "rendered_reading.h"
 #include "settings_dialog.h"
 #include "size_text.h"
 #include "source_worker.h"
@@ -57,6 +58,11 @@ const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得で
 const QString kWholePageTip = QStringLiteral(
     "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
     "キーワードの欄はその間使われません．");
+const QString kRenderTip = QStringLiteral(
+    "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
+    "ページ全体を読みます．スクリプトで作るページ向けです．");
+const QString kRenderMissing = QStringLiteral(
+    "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
 const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
 const QString kPickTip =
     QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
@@ -316,6 +322,18 @@ void Form1::CreateControls() {
     }
     Place(WholePage, 240, 990, 4335, 300);
 
+    // The frame has no row left for it: it stands in the free row left of
+    // the top buttons, coloured as the whole-page switch it goes with.
+    Render = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), client);
+    Render->setObjectName(QStringLiteral("Render"));
+    Render->setToolTip(kRenderTip);
+    {
+        QPalette palette = Render->palette();
+        palette.setColor(QPalette::WindowText, kOrange);
+        Render->setPalette(palette);
+    }
+    Place(Render, 240, 150, 4800, 300);
+
     Image1 = new QLabel(Frame1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/zamuro.ico")));
@@ -344,6 +362,7 @@ void Form1::CreateControls() {
     connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
     connect(CPick, &QPushButton::clicked, this, &Form1::CPick_Click);
     connect(WholePage, &QCheckBox::toggled, this, &Form1::WholePage_Click);
+    connect(Render, &QCheckBox::toggled, this, &Form1::Render_Click);
     connect(File, &QListWidget::itemDoubleClicked, this, &Form1::File_DblClick);
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setObjectName(QStringLiteral("settingsShortcut"));
@@ -385,6 +404,7 @@ void Form1::NameControls() {
         {Frame1, Frame1->title(), QString()},
         {Text1, QStringLiteral("キーワード"), kKeywordTip},
         {WholePage, WholePage->text(), kWholePageTip},
+        {Render, Render->text(), kRenderTip},
         {Text2, QStringLiteral("ページのソース"), QString()},
         {Command1, Command1->text(), QStringLiteral("ページのソースを下の欄に表示します")},
         {Command2, Command2->text(), QString()},
@@ -407,8 +427,9 @@ void Form1::NameControls() {
 }
 
 void Form1::SetTabOrder() {
-    const QList<QWidget*> order = {TURL,  Drive,     File,  Dir,      CGet,  CAbort,    CClose,
-                                   Text1, WholePage, Text2, Command1, CPick, CSettings, Command2};
+    const QList<QWidget*> order = {TURL,   Drive,    File,  Dir,       CGet,
+                                   CAbort, CClose,   Text1, WholePage, Render,
+                                   Text2,  Command1, CPick, CSettings, Command2};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -576,6 +597,15 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     if (harvestRunning_ || closeRequested_) {
         return;
     }
+    if (renderMode()) {
+        const QString program = harvestSettings_.renderProgram.isEmpty()
+                                    ? FindRenderProgram()
+                                    : harvestSettings_.renderProgram;
+        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+            ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
+            return;
+        }
+    }
     harvestRunning_ = true;
     focusBefore_ = focusWidget();
     counts_ = {};
@@ -595,6 +625,11 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     // The switch in the ザムロリスト frame chooses how this run reads the page.
     HarvestSettings settings = harvestSettings_;
     settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
+    // What the scripts made is read as a whole page.
+    settings.render = renderMode();
+    if (settings.render) {
+        settings.mode = ReadingMode::WholePage;
+    }
     harvestWorker_->setSettings(settings);
     harvestWorker_->setPick(std::move(only), std::move(prefetched));
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
@@ -753,6 +788,14 @@ void Form1::CSettings_Click() {
 void Form1::WholePage_Click() {
     // The keyword means nothing to a whole-page reading.
     Text1->setEnabled(!WholePage->isChecked());
+}
+
+void Form1::Render_Click() {
+    // A rendered page is read whole: the whole-page switch stays on meanwhile.
+    if (Render->isChecked()) {
+        WholePage->setChecked(true);
+    }
+    WholePage->setEnabled(!Render->isChecked());
 }
 
 void Form1::File_DblClick() {

@@ -81,6 +81,9 @@ public:
     // Inside Frame1 between the preset labels and Command1: read the whole page
     // instead of the value after the keyword.
     QCheckBox* WholePage;
+    // At the top left, in the one free row beside the top buttons: load the
+    // page with its scripts in zamuro-render before the whole-page reading.
+    QCheckBox* Render;
     // Left of CSettings: read the page, show its files, and harvest those chosen.
     PictureButton* CPick;
     // Offers the last addresses in TURL, newest first.
@@ -96,6 +99,8 @@ public:
     void setHarvestSettings(const HarvestSettings& settings);
     // Whether the next harvest reads the whole page instead of the keyword.
     bool wholePageMode() const { return WholePage->isChecked(); }
+    // Whether the next harvest runs the page's scripts first (rendered reading).
+    bool renderMode() const { return Render->isChecked(); }
     // The addresses of the last harvests started, newest first.
     QStringList recentAddresses() const { return addresses_; }
     // What the last harvest did with its files.
@@ -147,6 +152,7 @@ public slots:
     void CSettings_Click();
     void CPick_Click();
     void WholePage_Click();
+    void Render_Click();
     void File_DblClick();
     void Form_DropLink(const QString& address);
     void Form_DropFolder(const QString& path);

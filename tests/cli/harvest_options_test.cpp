@@ -166,6 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_TRUE(o.settings.render);
                          EXPECT_EQ(o.settings.renderTimeSeconds, 30);
                      }},
+        AcceptedCase{"follow_links_and_next_pages",
+                     {"--follow", "--follow-other-sites", "--follow-pattern", "/photo/[0-9]+$",
+                      "--max-pages", "7", "--next-pages=3", "--ignore-robots", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.follow);
+                         EXPECT_TRUE(o.settings.followOtherSites);
+                         EXPECT_EQ(o.settings.followPattern, QStringLiteral("/photo/[0-9]+$"));
+                         EXPECT_EQ(o.settings.maxPages, 7);
+                         EXPECT_EQ(o.settings.nextPages, 3);
+                         EXPECT_TRUE(o.settings.ignoreRobots);
+                     }},
+        AcceptedCase{"one_page_unasked",
+                     {"http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_FALSE(o.settings.follow);
+                         EXPECT_EQ(o.settings.nextPages, 0);
+                         EXPECT_EQ(o.settings.maxPages, 50);
+                         EXPECT_FALSE(o.settings.ignoreRobots);
+                     }},
         AcceptedCase{"relative_folder_made_absolute",
                      {"--dir", "out/sub", "--failures", "f.tsv", "http://a/"},
                      [](const HarvestOptions& o) {
@@ -198,6 +217,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HarvestOptionsRefused,
     ::testing::Values(
         RefusedCase{"no_address", {}, "no address"},
+        RefusedCase{"follow_pattern_invalid",
+                    {"--follow", "--follow-pattern", "pic([", "http://a/"},
+                    "regular expression"},
+        RefusedCase{
+            "follow_pattern_without_follow", {"--follow-pattern", "pic", "http://a/"}, "--follow"},
+        RefusedCase{
+            "other_sites_without_follow", {"--follow-other-sites", "http://a/"}, "--follow"},
+        RefusedCase{"max_pages_zero", {"--max-pages", "0", "http://a/"}, "1 to 10000"},
+        RefusedCase{"next_pages_negative", {"--next-pages=-1", "http://a/"}, "0 to 1000"},
+        RefusedCase{"follow_dry_run", {"--follow", "--dry-run", "http://a/"}, "--dry-run"},
         RefusedCase{"two_addresses", {"http://a/", "http://b/"}, "one address"},
         RefusedCase{"unknown_option", {"--fast", "http://a/"}, "--fast"},
         RefusedCase{"page_with_keyword", {"--page", "--keyword=SRC", "http://a/"}, "--keyword"},

@@ -1,5 +1,6 @@
 // The main window's controls and its small handlers, on the offscreen platform.
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -233,7 +234,8 @@ private slots:
             } else if (name == u"SB") {
                 // The whole status text, which the line itself may cut.
                 expected = form_->SB->currentMessage();
-            } else if (name == u"WholePage" || name == u"CSettings" || name == u"CPick") {
+            } else if (name == u"WholePage" || name == u"Render" || name == u"CSettings" ||
+                       name == u"CPick") {
                 // Controls added to the design say what they do (checked
                 // word for word in the settings tests).
                 QVERIFY(!widget->toolTip().isEmpty());
@@ -253,11 +255,12 @@ private slots:
     }
 
     void tabOrder() {
-        // The design's order, with the whole-page switch after the keyword
-        // it replaces and the settings button before its neighbour Command2.
-        const QStringList expected = {"TURL",     "Drive",  "File",      "Dir",       "CGet",
-                                      "CAbort",   "CClose", "Text1",     "WholePage", "Text2",
-                                      "Command1", "CPick",  "CSettings", "Command2"};
+        // The design's order, with the whole-page switch and the rendered
+        // reading after the keyword they replace and the settings button
+        // before its neighbour Command2.
+        const QStringList expected = {"TURL",   "Drive",    "File",  "Dir",       "CGet",
+                                      "CAbort", "CClose",   "Text1", "WholePage", "Render",
+                                      "Text2",  "Command1", "CPick", "CSettings", "Command2"};
         QStringList order;
         QWidget* widget = form_->TURL;
         do {
@@ -298,6 +301,9 @@ private slots:
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width(),
                      qPrintable(button->objectName()));
         }
+        for (auto* box : form_->findChildren<QCheckBox*>()) {
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
+        }
         QCOMPARE(form_->CPick->text(), QStringLiteral("選んで取得…"));
         QCOMPARE(form_->CPick->y(), form_->CSettings->y());
     }
@@ -325,6 +331,7 @@ private slots:
             {"CSettings", "設定"},
             {"CPick", "選んで取得…"},
             {"WholePage", "ページ全体から取得（キーワードを使わない）"},
+            {"Render", "スクリプトを実行してから読む"},
         };
         for (const auto& row : rows) {
             QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]);

@@ -1,6 +1,9 @@
 // Harvests and page sources through the main window, against a local server.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +30,9 @@ constexpr int kWaitMs = 20000;
 
 const QString kFinished = QStringLiteral("終了．");
 const QString kCancelled = QStringLiteral("中止しました．");
+// A picture of 1x1 pixel.
+const QByteArray kGif =
+    QByteArray::fromHex("47494638396101000100800000ffffff0000002c00000000010001000002024401003b");
 
 QByteArray Bytes(char first, int size) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -489,6 +495,99 @@ private slots:
         QVERIFY(form_->CGet->isEnabled());
     }
 
+    // The rendered reading: the checkbox makes the run whole-page and loads
+    // the page in zamuro-render, whose pictures only the script names.
+    void renderedReadingFromTheCheckbox() {
+        const QString program = RenderProgram();
+        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+            QSKIP("zamuro-render is not built (no Qt WebEngine)");
+        }
+        // Chromium's sandbox will not start as root (it needs an unprivileged
+        // user namespace) and the tests run as root in the build container;
+        // only the tests turn it off.
+        if (::geteuid() == 0) {
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+        }
+        ServeScriptPage();
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.renderProgram = program;
+        form_->setHarvestSettings(settings);
+        form_->WholePage->setChecked(false);
+        form_->Render->setChecked(true);
+        QVERIFY(form_->wholePageMode());
+        QVERIFY(!form_->WholePage->isEnabled());
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QCOMPARE(Entries(base_), (QStringList{"s1.gif", "s2.gif", "s3.gif"}));
+        QCOMPARE(form_->SB->currentMessage(), kFinished);
+        form_->Render->setChecked(false);
+        QVERIFY(form_->WholePage->isEnabled());
+    }
+
+    // Without zamuro-render the window says so and starts nothing.
+    void renderNotInstalledIsSaid() {
+        ServeScriptPage();
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.renderProgram = folder_->filePath(QStringLiteral("missing/zamuro-render"));
+        form_->setHarvestSettings(settings);
+        form_->Render->setChecked(true);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->CGet_Click();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = form_->findChild<QMessageBox*>(QStringLiteral("renderMissingBox"))));
+        QCOMPARE(box->text(), QStringLiteral("スクリプトを実行して読む機能が入っていません"
+                                             "（zamuro-render が見つかりません）．"));
+        QVERIFY(!form_->IsHarvestRunning());
+        QVERIFY(form_->CGet->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(server_->Hits("/built/page.html"), 0);
+        box->close();
+    }
+
+    // Read without its script, the page names nothing: the closing status
+    // suggests the rendered reading.
+    void scriptPageSuggestsRendering() {
+        ServeScriptPage();
+        form_->WholePage->setChecked(true);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::NoFiles));
+        QCOMPARE(form_->SB->currentMessage(),
+                 QStringLiteral("ファイルが存在しない．スクリプトで作るページのようです．"
+                                "「スクリプトを実行してから読む」をお試しください．"));
+    }
+
+    // A run that follows links says in its closing status how many pages
+    // it read.
+    void followedPagesAreCounted() {
+        server_->Serve("/gallery/index.html",
+                       "<a href=\"p1.html\"><img src=\"t1.gif\"></a><a href=\"p2.html\">2</a>",
+                       "text/html");
+        server_->Serve("/gallery/p1.html", "<img src=\"f1.gif\">", "text/html");
+        server_->Serve("/gallery/p2.html", "<img src=\"f2.gif\">", "text/html");
+        for (const char* name : {"t1.gif", "f1.gif", "f2.gif"}) {
+            server_->Serve(std::string("/gallery/") + name, name, "image/gif");
+        }
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.follow = true;
+        form_->setHarvestSettings(settings);
+        form_->WholePage->setChecked(true);
+        QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        form_->TURL->setText(server_->Url(QStringLiteral("/gallery/index.html")));
+        form_->CGet_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
+        QCOMPARE(Entries(base_), (QStringList{"f1.gif", "f2.gif", "t1.gif"}));
+        QCOMPARE(form_->SB->currentMessage(), QStringLiteral("終了．3ページを読みました．"));
+    }
+
     void failedFilesListedAtTheEnd() {
         server_->Serve(
             "/part/page.html",
@@ -621,6 +720,28 @@ private slots:
     }
 
 private:
+    void ServeScriptPage() {
+        server_->Serve("/built/page.html",
+                       "<!doctype html><body><div id=g></div><script>"
+                       "for (let i = 1; i <= 3; ++i) {"
+                       "  const img = document.createElement('img');"
+                       "  img.src = 's' + i + '.gif';"
+                       "  document.getElementById('g').appendChild(img);"
+                       "}</script>",
+                       "text/html");
+        for (const char* name : {"s1.gif", "s2.gif", "s3.gif"}) {
+            server_->Serve(std::string("/built/") + name, kGif, "image/gif");
+        }
+    }
+
+    static QString RenderProgram() {
+#ifdef ZAMURO_RENDER_PROGRAM
+        return QStringLiteral(ZAMURO_RENDER_PROGRAM);
+#else
+        return {};
+#endif
+    }
+
     // A new main window on the test's folder, in place of any earlier one.
     void ShowForm(const zamuro::TransferSettings& settings) {
         form_.reset();
