@@ -72,6 +72,7 @@ int main(int argc, char* argv[]) {
     }
 
     zamuro::ui::Form1 form({}, nullptr, &settings);
+    form.setDataFolder(zamuro::UserDataFolder());
     QApplication::setWindowIcon(form.windowIcon());
     // Shown after the title window, in place of an empty box.
     form.TURL->setText(start.address);

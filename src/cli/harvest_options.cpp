@@ -108,7 +108,14 @@ QString ReadFilterOptions(const FilterTexts& texts, const QString& command, File
 
 HarvestSettings LoadUserHarvestSettings() {
     const std::unique_ptr<QSettings> stored = OpenUserSettings();
-    return SettingsStore(*stored).LoadHarvestSettings();
+    HarvestSettings settings = SettingsStore(*stored).LoadHarvestSettings();
+    // The window's archive, shared with the window's runs (--archive still
+    // wins). Should the folder not be made, opening the archive says why.
+    if (settings.useArchive) {
+        QDir().mkpath(UserDataFolder());
+        settings.archiveFile = ArchiveFileIn(UserDataFolder());
+    }
+    return settings;
 }
 
 ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,

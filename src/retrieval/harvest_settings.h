@@ -63,6 +63,9 @@ struct HarvestSettings {
     FileChecks checks;
     // The archive of addresses stored by earlier runs; empty: none.
     QString archiveFile;
+    // The window's choice to keep an archive in the user's data folder: the
+    // window program turns it into archiveFile. A run reads archiveFile only.
+    bool useArchive = setting::kUseArchive.defaultValue;
     // The subfolder of the download folder files go into, as
     // ExpandFolderTemplate reads it; empty: the download folder itself.
     QString folderTemplate = setting::kFolderTemplate.defaultValue.toString();

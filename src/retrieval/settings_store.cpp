@@ -1,6 +1,9 @@
 #include "settings_store.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include "file_types.h"
@@ -32,6 +35,68 @@ std::unique_ptr<QSettings> OpenUserSettings() {
                                        kSettingsOrganization, kSettingsApplication);
 }
 
+QString UserDataFolder() {
+    // Spelled out rather than AppDataLocation, which follows the running
+    // program's names: zamuro-cli must find the window's folder.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(kSettingsOrganization + u'/' + kSettingsApplication);
+}
+
+QString ArchiveFileIn(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("archive.txt"));
+}
+
+bool IsOneLine(const QString& text) {
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
+}
+
+bool IsHeaderLine(const QString& text) {
+    // RFC 9110's token for the name; the value runs to the end of the line.
+    static const QRegularExpression kHeader(
+        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[ \t]*[^\r\n\x00]*$"));
+    return IsOneLine(text) && kHeader.match(text).hasMatch();
+}
+
+bool IsFolderTemplate(const QString& text) {
+    if (text.isEmpty()) {
+        return true;
+    }
+    if (text.size() > setting::kFolderTemplate.maxLength) {
+        return false;
+    }
+    // A brace left after the known fields is a misspelt one ("{title}",
+    // "{host"), which would otherwise name a folder literally.
+    static const QRegularExpression kField(QStringLiteral("\\{(?:host|page|date)\\}"));
+    QString rest = text;
+    rest.remove(kField);
+    if (rest.contains(u'{') || rest.contains(u'}')) {
+        return false;
+    }
+    for (const QString& part : text.split(u'/')) {
+        if (!part.trimmed().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPattern(const QString& text) {
+    return text.isEmpty() || QRegularExpression(text).isValid();
+}
+
+QString ByteSizeToText(qint64 bytes) {
+    if (bytes <= 0) {
+        return {};
+    }
+    for (const auto& [shift, unit] :
+         {std::pair{30, u'G'}, std::pair{20, u'M'}, std::pair{10, u'K'}}) {
+        if (bytes % (qint64(1) << shift) == 0) {
+            return QString::number(bytes >> shift) + QChar(unit);
+        }
+    }
+    return QString::number(bytes);
+}
+
 SettingsStore::SettingsStore(QSettings& settings) : settings_(settings) {}
 
 int SettingsStore::Read(const IntSetting& setting) const {
@@ -56,12 +121,43 @@ QString SettingsStore::Read(const TextSetting& setting) const {
     return text.size() <= setting.maxLength ? text : setting.defaultValue.toString();
 }
 
+qint64 SettingsStore::Read(const SizeSetting& setting) const {
+    const QVariant value = settings_.value(Key(setting.key));
+    if (value.typeId() == QMetaType::QStringList) {
+        return setting.defaultValue;
+    }
+    return ParseByteSize(value.toString()).value_or(setting.defaultValue);
+}
+
+QStringList SettingsStore::Read(const ListSetting& setting) const {
+    QStringList list;
+    for (const QString& entry : ReadTextList(settings_, setting.key)) {
+        if (!entry.isEmpty() && entry.size() <= setting::kMaxStoredText &&
+            list.size() < setting.maxCount) {
+            list.append(entry);
+        }
+    }
+    return list;
+}
+
 void SettingsStore::Write(const IntSetting& setting, int value) {
     settings_.setValue(Key(setting.key), setting.Clamp(value));
 }
 
 void SettingsStore::Write(const BoolSetting& setting, bool value) {
     settings_.setValue(Key(setting.key), value);
+}
+
+void SettingsStore::Write(const TextSetting& setting, const QString& value) {
+    WriteText(setting.key, value);
+}
+
+void SettingsStore::Write(const SizeSetting& setting, qint64 value) {
+    WriteText(setting.key, ByteSizeToText(value));
+}
+
+void SettingsStore::Write(const ListSetting& setting, const QStringList& value) {
+    settings_.setValue(Key(setting.key), value.mid(0, setting.maxCount));
 }
 
 QString SettingsStore::StoredText(const char* key) const {
@@ -95,6 +191,33 @@ HarvestSettings SettingsStore::LoadHarvestSettings() const {
     value.transfer.connectTimeout = std::chrono::seconds(Read(setting::kConnectTimeoutSeconds));
     value.transfer.stallTimeout = std::chrono::seconds(Read(setting::kStallTimeoutSeconds));
     value.transfer.maxPageBytes = qint64(Read(setting::kMaxPageMiB)) << 20;
+    value.contentDisposition = Read(setting::kContentDisposition);
+    value.largestOnly = Read(setting::kLargestOnly);
+    value.useArchive = Read(setting::kUseArchive);
+    if (const QString text = Read(setting::kFolderTemplate); IsFolderTemplate(text)) {
+        value.folderTemplate = text;
+    }
+    // Whatever could end a header line and start another never reaches a request.
+    if (const QString text = Read(setting::kUserAgent); IsOneLine(text)) {
+        value.transfer.userAgent = text;
+    }
+    for (const QString& header : Read(setting::kHeaders)) {
+        if (IsHeaderLine(header)) {
+            value.transfer.headers.append(header);
+        }
+    }
+    value.transfer.cookiesFile = Read(setting::kCookiesFile);
+    value.transfer.wait = std::chrono::milliseconds(Read(setting::kWaitMilliseconds));
+    value.transfer.randomWait = Read(setting::kRandomWait);
+    value.transfer.limitRate = Read(setting::kLimitRate);
+    value.follow = Read(setting::kFollow);
+    value.followOtherSites = Read(setting::kFollowOtherSites);
+    if (const QString text = Read(setting::kFollowPattern); IsPattern(text)) {
+        value.followPattern = text;
+    }
+    value.maxPages = Read(setting::kMaxPages);
+    value.nextPages = Read(setting::kNextPages);
+    value.ignoreRobots = Read(setting::kIgnoreRobots);
     return value;
 }
 
@@ -114,6 +237,23 @@ void SettingsStore::SaveHarvestSettings(const HarvestSettings& value) {
     Write(setting::kStallTimeoutSeconds,
           ToSeconds(value.transfer.stallTimeout, setting::kStallTimeoutSeconds));
     Write(setting::kMaxPageMiB, ToMiB(value.transfer.maxPageBytes, setting::kMaxPageMiB));
+    Write(setting::kContentDisposition, value.contentDisposition);
+    Write(setting::kLargestOnly, value.largestOnly);
+    Write(setting::kUseArchive, value.useArchive);
+    Write(setting::kFolderTemplate, value.folderTemplate);
+    Write(setting::kUserAgent, value.transfer.userAgent);
+    Write(setting::kHeaders, value.transfer.headers);
+    Write(setting::kCookiesFile, value.transfer.cookiesFile);
+    Write(setting::kWaitMilliseconds,
+          setting::kWaitMilliseconds.Clamp(value.transfer.wait.count()));
+    Write(setting::kRandomWait, value.transfer.randomWait);
+    Write(setting::kLimitRate, value.transfer.limitRate);
+    Write(setting::kFollow, value.follow);
+    Write(setting::kFollowOtherSites, value.followOtherSites);
+    Write(setting::kFollowPattern, value.followPattern);
+    Write(setting::kMaxPages, value.maxPages);
+    Write(setting::kNextPages, value.nextPages);
+    Write(setting::kIgnoreRobots, value.ignoreRobots);
 }
 
 WindowChoices SettingsStore::LoadWindowChoices() const {
@@ -128,6 +268,7 @@ WindowChoices SettingsStore::LoadWindowChoices() const {
     value.addresses = addresses;
     value.keyword = Read(setting::kKeyword);
     value.wholePage = ReadIfStored(setting::kWholePage);
+    value.render = Read(setting::kRender);
     value.downloadFolder = Read(setting::kDownloadFolder);
     return value;
 }
@@ -140,6 +281,7 @@ void SettingsStore::SaveWindowChoices(const WindowChoices& value) {
     } else {
         settings_.remove(Key(setting::kWholePage.key));
     }
+    Write(setting::kRender, value.render);
     if (value.downloadFolder.isEmpty()) {
         settings_.remove(Key(setting::kDownloadFolder.key));
     } else {

@@ -21,13 +21,36 @@ inline const QString kSettingsApplication = QStringLiteral("zamuro");
 // zamuro-cli when it is asked to use the same settings.
 std::unique_ptr<QSettings> OpenUserSettings();
 
+// The window program's data folder (on Linux $XDG_DATA_HOME/zamuro/zamuro,
+// Qt's AppDataLocation of the window program), the same for zamuro-cli.
+QString UserDataFolder();
+// The archive the window keeps in `dataFolder` when HarvestSettings::useArchive is on.
+QString ArchiveFileIn(const QString& dataFolder);
+
+// What a stored or typed value must be to reach a request or a run; the
+// settings file and the settings window check alike.
+// A header line "Name: value": a token name, no line break or NUL.
+bool IsHeaderLine(const QString& text);
+// A text sent as one header value (the User-Agent): no line break or NUL.
+bool IsOneLine(const QString& text);
+// A folder template: empty (none), or folders separated by "/" using only
+// the fields {host}, {page} and {date}, naming at least one folder.
+bool IsFolderTemplate(const QString& text);
+// A regular expression that compiles (empty: none).
+bool IsPattern(const QString& text);
+// A size as ParseByteSize reads it, in the largest unit that is exact
+// ("500K", "2M", "1000"); empty for 0 (no limit) or less.
+QString ByteSizeToText(qint64 bytes);
+
 // The window's remembered choices, besides the harvest settings. Where the
 // window stands is the window's own matter (src/ui/window_geometry.h).
 struct WindowChoices {
     QStringList addresses;  // newest first, at most SettingsStore::kMaxAddresses
     QString keyword = setting::kKeyword.defaultValue.toString();
     std::optional<bool> wholePage;  // nothing stored: follow HarvestSettings::mode
-    QString downloadFolder;         // empty: nothing stored
+    // The rendered reading, chosen beside the whole page.
+    bool render = setting::kRender.defaultValue;
+    QString downloadFolder;  // empty: nothing stored
 };
 
 // Loads and saves the harvest settings and the window's choices in a
@@ -63,6 +86,9 @@ public:
     bool Read(const BoolSetting& setting) const;
     std::optional<bool> ReadIfStored(const BoolSetting& setting) const;
     QString Read(const TextSetting& setting) const;
+    qint64 Read(const SizeSetting& setting) const;
+    // Empty and over-long entries are dropped; at most maxCount.
+    QStringList Read(const ListSetting& setting) const;
     template <typename Enum>
     Enum Read(const EnumSetting<Enum>& setting) const {
         return setting.FromText(StoredText(setting.key)).value_or(setting.defaultValue);
@@ -70,6 +96,9 @@ public:
 
     void Write(const IntSetting& setting, int value);
     void Write(const BoolSetting& setting, bool value);
+    void Write(const TextSetting& setting, const QString& value);
+    void Write(const SizeSetting& setting, qint64 value);
+    void Write(const ListSetting& setting, const QStringList& value);
     template <typename Enum>
     void Write(const EnumSetting<Enum>& setting, Enum value) {
         WriteText(setting.key, setting.ToText(value));

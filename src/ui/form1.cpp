@@ -630,6 +630,11 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     if (settings.render) {
         settings.mode = ReadingMode::WholePage;
     }
+    // Should the folder not be made, opening the archive says why.
+    if (settings.useArchive && !dataFolder_.isEmpty()) {
+        QDir().mkpath(dataFolder_);
+        settings.archiveFile = ArchiveFileIn(dataFolder_);
+    }
     harvestWorker_->setSettings(settings);
     harvestWorker_->setPick(std::move(only), std::move(prefetched));
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);

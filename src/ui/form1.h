@@ -109,6 +109,9 @@ public:
     // Replace the desktop services (tests use fakes).
     void setNotifier(std::unique_ptr<Notifier> notifier) { notifier_ = std::move(notifier); }
     void setFileOpener(std::unique_ptr<FileOpener> opener) { fileOpener_ = std::move(opener); }
+    // The folder of the program's own files (the archive of addresses
+    // stored, when the settings keep one); empty: no archive is kept.
+    void setDataFolder(const QString& folder) { dataFolder_ = folder; }
     // How long a harvest must run for its end to be notified (tests shorten it).
     void setNoticeThreshold(std::chrono::milliseconds threshold) { noticeThreshold_ = threshold; }
 
@@ -231,6 +234,7 @@ private:
     QElapsedTimer runClock_;
 
     QSettings* store_ = nullptr;
+    QString dataFolder_;
     QStringList addresses_;
     QStringListModel* addressModel_ = nullptr;
     DropHandler* dropHandler_ = nullptr;

@@ -702,6 +702,43 @@ TEST_F(CliHarvest, PageLimitFromSettingsOnlyWithTheFlag) {
     EXPECT_EQ(server_.Hits("/dir/a.gif"), 2);
 }
 
+// The window's archive (kept in the user's data folder) is used with
+// --use-settings when the settings keep one; --archive FILE still wins.
+TEST_F(CliHarvest, WindowArchiveFromSettingsOnlyWithTheFlag) {
+    server_.Serve("/dir/a.gif", "a");
+    ServePage({"a.gif"});
+    QTemporaryDir config;
+    QProcessEnvironment env = ScratchSettings(config.path(), "[harvest]\nuseArchive=true\n");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), config.filePath(QStringLiteral("data")));
+    const QString windowArchive = config.filePath(QStringLiteral("data/zamuro/zamuro/archive.txt"));
+    const QString other = config.filePath(QStringLiteral("other.txt"));
+    QTemporaryDir second;
+    QTemporaryDir third;
+
+    const auto first = RunCli(
+        {"harvest", "-q", "--use-settings", "--dir", folder_.path(), PageUrl()}, {}, 60000, env);
+    const auto again =
+        RunCli({"harvest", "--use-settings", "--dir", second.path(), PageUrl()}, {}, 60000, env);
+    const auto optionWins = RunCli(
+        {"harvest", "-q", "--use-settings", "--archive", other, "--dir", third.path(), PageUrl()},
+        {}, 60000, env);
+    QTemporaryDir fourth;
+    const auto without =
+        RunCli({"harvest", "-q", "--dir", fourth.path(), PageUrl()}, {}, 60000, env);
+
+    for (const auto* r : {&first, &again, &optionWins, &without}) {
+        EXPECT_EQ(r->exitCode, 0) << r->err.constData();
+    }
+    EXPECT_EQ(ReadFile(windowArchive), Utf8Line(qPrintable(server_.Url("/dir/a.gif"))));
+    EXPECT_TRUE(again.err.contains("a.gif: skipped, 取得済み")) << again.err.constData();
+    EXPECT_TRUE(Entries(second.path()).isEmpty());
+    EXPECT_EQ(Entries(third.path()), QStringList{"a.gif"});
+    EXPECT_EQ(ReadFile(other), Utf8Line(qPrintable(server_.Url("/dir/a.gif"))));
+    EXPECT_EQ(Entries(fourth.path()), QStringList{"a.gif"});
+    EXPECT_EQ(server_.Hits("/dir/a.gif"), 3);
+    EXPECT_EQ(ReadFile(windowArchive), Utf8Line(qPrintable(server_.Url("/dir/a.gif"))));
+}
+
 // -i: one harvest per address of the list, in order, each into the folder;
 // blank lines and "#" lines are passed over.
 class CliHarvestInput : public CliHarvest, public ::testing::WithParamInterface<bool> {};

@@ -4,7 +4,9 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 #include "file_types.h"
 #include "settings_store.h"
@@ -262,6 +264,228 @@ TEST_F(SettingsStoreTest, ClearForgetsEverything) {
     EXPECT_TRUE(settings_->allKeys().isEmpty());
     EXPECT_EQ(SettingsStore(*settings_).LoadHarvestSettings().retries, 2);
 }
+
+// Every value the settings file keeps, comparable at once.
+auto Kept(const HarvestSettings& s) {
+    return std::make_tuple(
+        s.mode, s.types, s.customTypes, s.parallelTransfers, s.streamsPerConnection, s.retries,
+        s.existingFiles, s.sendReferer, s.continuePartials, s.serverTimes, s.contentDisposition,
+        s.largestOnly, s.useArchive, s.folderTemplate, s.transfer.connectTimeout,
+        s.transfer.stallTimeout, s.transfer.maxPageBytes, s.transfer.userAgent, s.transfer.headers,
+        s.transfer.cookiesFile, s.transfer.wait, s.transfer.randomWait, s.transfer.limitRate,
+        s.follow, s.followOtherSites, s.followPattern, s.maxPages, s.nextPages, s.ignoreRobots);
+}
+
+struct OneSetting {
+    const char* name;
+    std::function<void(HarvestSettings&)> change;
+};
+
+class SettingsStoreEachSettingTest : public SettingsStoreTest,
+                                     public ::testing::WithParamInterface<OneSetting> {};
+
+// Each setting changed alone reads back as written, and nothing else moves.
+TEST_P(SettingsStoreEachSettingTest, ReadsBackAfterARestart) {
+    HarvestSettings written;
+    GetParam().change(written);
+    ASSERT_NE(Kept(written), Kept(HarvestSettings())) << "the case changes nothing";
+    SettingsStore(*settings_).SaveHarvestSettings(written);
+    Reopen();
+    const HarvestSettings read = SettingsStore(*settings_).LoadHarvestSettings();
+    EXPECT_TRUE(Kept(read) == Kept(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsStoreEachSettingTest,
+    ::testing::Values(
+        OneSetting{"Streams", [](HarvestSettings& s) { s.streamsPerConnection = 256; }},
+        OneSetting{"NoContinue", [](HarvestSettings& s) { s.continuePartials = false; }},
+        OneSetting{"NoServerTimes", [](HarvestSettings& s) { s.serverTimes = false; }},
+        OneSetting{"NoContentDisposition",
+                   [](HarvestSettings& s) { s.contentDisposition = false; }},
+        OneSetting{"LargestOnly", [](HarvestSettings& s) { s.largestOnly = true; }},
+        OneSetting{"UseArchive", [](HarvestSettings& s) { s.useArchive = true; }},
+        OneSetting{
+            "FolderTemplate",
+            [](HarvestSettings& s) { s.folderTemplate = QStringLiteral("{host}/{date} 写真"); }},
+        OneSetting{"UserAgent",
+                   [](HarvestSettings& s) {
+                       s.transfer.userAgent = QStringLiteral("Mozilla/5.0 (X11; Linux) ザムロ");
+                   }},
+        OneSetting{"OneHeader",
+                   [](HarvestSettings& s) {
+                       s.transfer.headers = {QStringLiteral("Accept-Language: ja, en;q=0.5")};
+                   }},
+        OneSetting{"Headers",
+                   [](HarvestSettings& s) {
+                       s.transfer.headers = {QStringLiteral("X-A: 1"), QStringLiteral("X-Empty:"),
+                                             QStringLiteral("Cookie: a=b; c=d")};
+                   }},
+        OneSetting{"CookiesFile",
+                   [](HarvestSettings& s) {
+                       s.transfer.cookiesFile = QStringLiteral("/home/a b/クッキー,1.txt");
+                   }},
+        OneSetting{"WaitFraction",
+                   [](HarvestSettings& s) { s.transfer.wait = std::chrono::milliseconds(1250); }},
+        OneSetting{"WaitLongest",
+                   [](HarvestSettings& s) { s.transfer.wait = std::chrono::hours(1); }},
+        OneSetting{"RandomWait", [](HarvestSettings& s) { s.transfer.randomWait = true; }},
+        OneSetting{"RateKiB", [](HarvestSettings& s) { s.transfer.limitRate = 500 << 10; }},
+        OneSetting{"RateMiB", [](HarvestSettings& s) { s.transfer.limitRate = qint64(2) << 20; }},
+        OneSetting{"RateBytes", [](HarvestSettings& s) { s.transfer.limitRate = 1500; }},
+        OneSetting{"Follow", [](HarvestSettings& s) { s.follow = true; }},
+        OneSetting{"FollowOtherSites", [](HarvestSettings& s) { s.followOtherSites = true; }},
+        OneSetting{"FollowPattern",
+                   [](HarvestSettings& s) { s.followPattern = QStringLiteral("/photo/\\d+$"); }},
+        OneSetting{"MaxPages", [](HarvestSettings& s) { s.maxPages = 10000; }},
+        OneSetting{"NextPages", [](HarvestSettings& s) { s.nextPages = 1000; }},
+        OneSetting{"IgnoreRobots", [](HarvestSettings& s) { s.ignoreRobots = true; }}),
+    [](const ::testing::TestParamInfo<OneSetting>& info) { return info.param.name; });
+
+// Everything at once, as the settings window would leave it.
+TEST_F(SettingsStoreTest, EveryNewSettingTogetherReadsBack) {
+    HarvestSettings written;
+    written.streamsPerConnection = 1;
+    written.continuePartials = false;
+    written.serverTimes = false;
+    written.contentDisposition = false;
+    written.largestOnly = true;
+    written.useArchive = true;
+    written.folderTemplate = QStringLiteral("{page}");
+    written.transfer.userAgent = QStringLiteral("Agent/1");
+    written.transfer.headers = {QStringLiteral("X-A: 1"), QStringLiteral("X-B: 2")};
+    written.transfer.cookiesFile = QStringLiteral("/tmp/cookies.txt");
+    written.transfer.wait = std::chrono::milliseconds(1);
+    written.transfer.randomWait = true;
+    written.transfer.limitRate = qint64(3) << 30;
+    written.follow = true;
+    written.followOtherSites = true;
+    written.followPattern = QStringLiteral("gallery");
+    written.maxPages = 1;
+    written.nextPages = 3;
+    written.ignoreRobots = true;
+    SettingsStore(*settings_).SaveHarvestSettings(written);
+    Reopen();
+    EXPECT_TRUE(Kept(SettingsStore(*settings_).LoadHarvestSettings()) == Kept(written));
+    EXPECT_EQ(settings_->value(QStringLiteral("harvest/limitRate")).toString(),
+              QStringLiteral("3G"));
+}
+
+struct Damaged {
+    const char* name;
+    const char* key;
+    QVariant value;
+};
+
+class SettingsStoreDamagedTest : public SettingsStoreTest,
+                                 public ::testing::WithParamInterface<Damaged> {};
+
+// A damaged value of a newer setting reads as its default, the rest as stored.
+TEST_P(SettingsStoreDamagedTest, ReadsAsTheDefault) {
+    WriteRaw(QStringLiteral("harvest/retries"), 5);
+    WriteRaw(QString::fromLatin1(GetParam().key), GetParam().value);
+    HarvestSettings expected;
+    expected.retries = 5;
+    EXPECT_TRUE(Kept(SettingsStore(*settings_).LoadHarvestSettings()) == Kept(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsStoreDamagedTest,
+    ::testing::Values(Damaged{"StreamsZero", "harvest/streamsPerConnection", 0},
+                      Damaged{"StreamsTooMany", "harvest/streamsPerConnection", 257},
+                      Damaged{"ContinueNotABool", "harvest/continuePartials", "no"},
+                      Damaged{"ServerTimesNumber", "harvest/serverTimes", 0},
+                      Damaged{"ContentDispositionNotABool", "harvest/contentDisposition", "off"},
+                      Damaged{"LargestOnlyNumber", "harvest/largestOnly", 1},
+                      Damaged{"ArchiveNotABool", "harvest/useArchive", "yes"},
+                      Damaged{"TemplateUnknownField", "harvest/folderTemplate", "{host}/{title}"},
+                      Damaged{"TemplateOpenBrace", "harvest/folderTemplate", "{host"},
+                      Damaged{"TemplateOnlySlashes", "harvest/folderTemplate", "/ /"},
+                      Damaged{"TemplateTooLong", "harvest/folderTemplate", QString(1025, u'a')},
+                      Damaged{"UserAgentTwoLines", "harvest/userAgent", "Agent\r\nX-Injected: 1"},
+                      Damaged{"UserAgentNul", "harvest/userAgent",
+                              QString(QStringLiteral("Agent")) + QChar(0)},
+                      Damaged{"UserAgentTooLong", "harvest/userAgent", QString(1025, u'a')},
+                      Damaged{"UserAgentList", "harvest/userAgent", QStringList{"a", "b"}},
+                      Damaged{"HeaderNoColon", "harvest/headers", "X-A 1"},
+                      Damaged{"HeaderSpaceInName", "harvest/headers", "X A: 1"},
+                      Damaged{"HeaderNoName", "harvest/headers", ": 1"},
+                      Damaged{"HeaderSplit", "harvest/headers", "X-A: 1\r\nX-Injected: 2"},
+                      Damaged{"HeaderTrailingBreak", "harvest/headers", "X-A: 1\n"},
+                      Damaged{"CookiesTooLong", "harvest/cookiesFile", QString(8193, u'c')},
+                      Damaged{"WaitNegative", "harvest/waitMilliseconds", -1},
+                      Damaged{"WaitTooLong", "harvest/waitMilliseconds", 3600 * 1000 + 1},
+                      Damaged{"WaitFraction", "harvest/waitMilliseconds", "1.5"},
+                      Damaged{"RandomWaitText", "harvest/randomWait", "sometimes"},
+                      Damaged{"RateWord", "harvest/limitRate", "fast"},
+                      Damaged{"RateNegative", "harvest/limitRate", "-5K"},
+                      Damaged{"RateUnknownUnit", "harvest/limitRate", "5T"},
+                      Damaged{"RateFraction", "harvest/limitRate", "1.5M"},
+                      Damaged{"RateTooLarge", "harvest/limitRate", "99999999999999999G"},
+                      Damaged{"FollowText", "harvest/follow", "always"},
+                      Damaged{"OtherSitesNumber", "harvest/followOtherSites", 1},
+                      Damaged{"PatternInvalid", "harvest/followPattern", "(["},
+                      Damaged{"PatternTooLong", "harvest/followPattern", QString(8193, u'x')},
+                      Damaged{"MaxPagesZero", "harvest/maxPages", 0},
+                      Damaged{"MaxPagesTooMany", "harvest/maxPages", 10001},
+                      Damaged{"NextPagesNegative", "harvest/nextPages", -1},
+                      Damaged{"NextPagesTooMany", "harvest/nextPages", 1001},
+                      Damaged{"IgnoreRobotsText", "harvest/ignoreRobots", "please"}),
+    [](const ::testing::TestParamInfo<Damaged>& info) { return info.param.name; });
+
+// Of stored headers, the bad ones are dropped and the good ones kept in order.
+TEST_F(SettingsStoreTest, OnlyWellFormedHeadersAreKept) {
+    QStringList stored = {QStringLiteral("X-A: 1"), QStringLiteral("bad header"),
+                          QStringLiteral("X-B: 2\r\nX-C: 3"), QString(), QStringLiteral("X-D: 4")};
+    for (int i = 0; i < 60; ++i) {
+        stored << QStringLiteral("X-%1: v").arg(i);
+    }
+    WriteRaw(QStringLiteral("harvest/headers"), stored);
+    const QStringList headers = SettingsStore(*settings_).LoadHarvestSettings().transfer.headers;
+    ASSERT_FALSE(headers.isEmpty());
+    EXPECT_EQ(headers.mid(0, 3), (QStringList{QStringLiteral("X-A: 1"), QStringLiteral("X-D: 4"),
+                                              QStringLiteral("X-0: v")}));
+    EXPECT_LE(headers.size(), zamuro::setting::kHeaders.maxCount);
+}
+
+TEST_F(SettingsStoreTest, TheRenderedReadingIsAWindowChoice) {
+    EXPECT_FALSE(SettingsStore(*settings_).LoadWindowChoices().render);
+    WindowChoices choices;
+    choices.render = true;
+    SettingsStore(*settings_).SaveWindowChoices(choices);
+    Reopen();
+    EXPECT_TRUE(SettingsStore(*settings_).LoadWindowChoices().render);
+    EXPECT_EQ(settings_->value(QStringLiteral("window/render")).toString(), QStringLiteral("true"));
+    WriteRaw(QStringLiteral("window/render"), QStringLiteral("sometimes"));
+    EXPECT_FALSE(SettingsStore(*settings_).LoadWindowChoices().render);
+}
+
+struct SizeTextCase {
+    const char* name;
+    qint64 bytes;
+    const char* text;
+};
+
+class ByteSizeTextTest : public ::testing::TestWithParam<SizeTextCase> {};
+
+// Written in the largest exact unit, and read back to the same number.
+TEST_P(ByteSizeTextTest, WritesWhatIsReadBack) {
+    const QString text = zamuro::ByteSizeToText(GetParam().bytes);
+    EXPECT_EQ(text, QString::fromLatin1(GetParam().text));
+    if (GetParam().bytes > 0) {
+        EXPECT_EQ(zamuro::ParseByteSize(text), std::optional<qint64>(GetParam().bytes));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByteSizeTextTest,
+    ::testing::Values(SizeTextCase{"None", 0, ""}, SizeTextCase{"Negative", -1024, ""},
+                      SizeTextCase{"Bytes", 1000, "1000"}, SizeTextCase{"OneKiB", 1024, "1K"},
+                      SizeTextCase{"NotWholeMiB", 1536 << 10, "1536K"},
+                      SizeTextCase{"MiB", 2 << 20, "2M"},
+                      SizeTextCase{"GiB", qint64(5) << 30, "5G"},
+                      SizeTextCase{"OddBytes", (qint64(1) << 30) + 1, "1073741825"}),
+    [](const ::testing::TestParamInfo<SizeTextCase>& info) { return info.param.name; });
 
 struct TypeListCase {
     const char* name;

@@ -4,6 +4,8 @@
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -257,6 +259,64 @@ private slots:
         // In Command2's row, to its left.
         QCOMPARE(form_->CSettings->y(), form_->Command2->y());
         QVERIFY(form_->CSettings->geometry().right() < form_->Command2->x());
+    }
+
+    // ------------------------------------------------------ archive
+
+    // With the archive on, an address an earlier window harvest stored is
+    // not fetched again, even into another folder; without it, it is.
+    void theArchiveLeavesOutWhatAnEarlierHarvestStored_data() {
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<int>("hitsOfA");
+        QTest::newRow("archive on") << true << 1;
+        QTest::newRow("archive off") << false << 2;
+    }
+    void theArchiveLeavesOutWhatAnEarlierHarvestStored() {
+        QFETCH(bool, archive);
+        QFETCH(int, hitsOfA);
+        server_->Serve("/one.html", "<embed src=\"a.gif\">", "text/html");
+        server_->Serve("/two.html", "<embed src=\"a.gif\"> <embed src=\"b.gif\">", "text/html");
+        server_->Serve("/a.gif", "GIF89a first", "image/gif");
+        server_->Serve("/b.gif", "GIF89a second", "image/gif");
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QVERIFY(first.isValid() && second.isValid());
+        // Not there yet: the window makes it.
+        const QString data = scratch_->filePath(QStringLiteral("data/zamuro"));
+
+        StartForm();
+        form_->setDataFolder(data);
+        HarvestSettings settings = form_->harvestSettings();
+        settings.useArchive = archive;
+        form_->setHarvestSettings(settings);
+        QVERIFY(form_->Dir->setPath(first.path()));
+        form_->TURL->setText(server_->Url(QStringLiteral("/one.html")));
+        RunHarvest();
+        QCOMPARE(form_->lastHarvestCounts().stored, 1);
+
+        // A later start of the window, as the user would come back.
+        QVERIFY(form_->close());
+        form_.reset();
+        StartForm();
+        form_->setDataFolder(data);
+        QCOMPARE(form_->harvestSettings().useArchive, archive);
+        QVERIFY(form_->Dir->setPath(second.path()));
+        form_->TURL->setText(server_->Url(QStringLiteral("/two.html")));
+        RunHarvest();
+
+        QCOMPARE(server_->Hits("/a.gif"), hitsOfA);
+        QCOMPARE(server_->Hits("/b.gif"), 1);
+        QCOMPARE(QFileInfo::exists(second.filePath(QStringLiteral("a.gif"))), !archive);
+        QVERIFY(QFileInfo::exists(second.filePath(QStringLiteral("b.gif"))));
+        QFile file(zamuro::ArchiveFileIn(data));
+        if (archive) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
+                     (QStringList{server_->Url(QStringLiteral("/a.gif")),
+                                  server_->Url(QStringLiteral("/b.gif"))}));
+        } else {
+            QVERIFY(!file.exists());
+        }
     }
 
     // ------------------------------------------------------ remembered choices

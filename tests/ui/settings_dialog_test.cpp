@@ -1,15 +1,24 @@
 // The settings window's own checks, and where the window stands between starts.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 #include "settings_dialog.h"
+#include "settings_store.h"
 #include "window_geometry.h"
 
 using zamuro::HarvestSettings;
@@ -17,8 +26,41 @@ using zamuro::ui::SettingsDialog;
 
 namespace {
 
-QLineEdit* EditOf(QSpinBox* box) {
+QLineEdit* EditOf(QAbstractSpinBox* box) {
     return box->findChild<QLineEdit*>();
+}
+
+void TypeInto(QAbstractSpinBox* box, const QString& text) {
+    EditOf(box)->selectAll();
+    QTest::keyClicks(EditOf(box), text);
+}
+
+int TabOf(const SettingsDialog& dialog, const QWidget* widget) {
+    for (int i = 0; i < dialog.tabs->count(); ++i) {
+        if (dialog.tabs->widget(i)->isAncestorOf(widget)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void SetText(QWidget* edit, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+        line->setText(text);
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(edit)) {
+        lines->setPlainText(text);
+    }
+}
+
+// Every value the settings file keeps, comparable at once.
+auto Kept(const HarvestSettings& s) {
+    return std::make_tuple(
+        s.mode, s.types, s.customTypes, s.parallelTransfers, s.streamsPerConnection, s.retries,
+        s.existingFiles, s.sendReferer, s.continuePartials, s.serverTimes, s.contentDisposition,
+        s.largestOnly, s.useArchive, s.folderTemplate, s.transfer.connectTimeout,
+        s.transfer.stallTimeout, s.transfer.maxPageBytes, s.transfer.userAgent, s.transfer.headers,
+        s.transfer.cookiesFile, s.transfer.wait, s.transfer.randomWait, s.transfer.limitRate,
+        s.follow, s.followOtherSites, s.followPattern, s.maxPages, s.nextPages, s.ignoreRobots);
 }
 
 }  // namespace
@@ -41,17 +83,29 @@ private slots:
             << "stallTimeoutBox" << QStringLiteral("受信が止まってから待つ時間") << "enter";
         QTest::newRow("page size, OK clicked")
             << "pageSizeBox" << QStringLiteral("ページの大きさの上限") << "click";
+        QTest::newRow("streams, OK clicked")
+            << "streamsBox" << QStringLiteral("１つの接続で同時に取得する数") << "click";
+        QTest::newRow("wait, Enter")
+            << "waitBox" << QStringLiteral("同じサーバーへの要求の間隔") << "enter";
+        QTest::newRow("pages followed, Tab then OK")
+            << "maxPagesBox" << QStringLiteral("読むページの数の上限") << "tab";
+        QTest::newRow("next pages, OK clicked")
+            << "nextPagesBox" << QStringLiteral("次のページをたどる数") << "click";
     }
     void anEmptiedNumberIsNamedAndTheWindowStays() {
         QFETCH(QString, boxName);
         QFETCH(QString, label);
         QFETCH(QString, how);
-        SettingsDialog dialog{HarvestSettings()};
+        HarvestSettings following;
+        following.follow = true;  // the boxes of following links take input
+        SettingsDialog dialog{following};
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        auto* box = dialog.findChild<QSpinBox*>(boxName);
+        auto* box = dialog.findChild<QAbstractSpinBox*>(boxName);
         QVERIFY(box);
+        const int tab = TabOf(dialog, box);
+        dialog.tabs->setCurrentIndex(tab);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
         EditOf(box)->selectAll();
@@ -66,12 +120,15 @@ private slots:
             QVERIFY(!box->hasFocus());
             ok->click();
         } else {
+            // Looking at another tab meanwhile: the message brings the box's back.
+            dialog.tabs->setCurrentIndex((tab + 1) % dialog.tabs->count());
             QTest::mouseClick(ok, Qt::LeftButton);
         }
         QMessageBox* message = nullptr;
         QTRY_VERIFY((message = dialog.findChild<QMessageBox*>("settingsProblemBox")));
         QVERIFY2(message->text().contains(QStringLiteral("「%1」").arg(label)),
                  qPrintable(message->text()));
+        QCOMPARE(dialog.tabs->currentIndex(), tab);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         message->accept();
@@ -99,6 +156,209 @@ private slots:
         QTest::keyClick(EditOf(dialog.retriesBox), Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings().retries, 4);
+    }
+
+    // A wrong text names its field, brings its tab forward and keeps the
+    // window open; once put right, OK takes it.
+    void aWrongTextIsNamed_data() {
+        QTest::addColumn<QString>("editName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("alsoSaid");
+        const QString headers = QStringLiteral("追加のヘッダー");
+        QTest::newRow("pattern that does not compile")
+            << "followPatternEdit" << QStringLiteral("/photo/([0-9]+")
+            << QStringLiteral("読むページのアドレスの条件") << QStringLiteral("正規表現");
+        QTest::newRow("header without a colon")
+            << "headersEdit" << QStringLiteral("X-A: 1\nnot a header") << headers
+            << QStringLiteral("「not a header」");
+        QTest::newRow("header with a blank in its name")
+            << "headersEdit" << QStringLiteral("X A: 1") << headers << QStringLiteral("「X A: 1」");
+        QTest::newRow("header without a name")
+            << "headersEdit" << QStringLiteral(": value") << headers << QStringLiteral("名前: 値");
+        QTest::newRow("too many headers")
+            << "headersEdit" << QStringLiteral("X-A: 1\n").repeated(51) << headers
+            << QStringLiteral("50行");
+        QTest::newRow("user agent of two lines")
+            << "userAgentEdit" << QStringLiteral("Agent/1\r\nX-Injected: 1")
+            << QStringLiteral("User-Agent") << QStringLiteral("改行");
+        QTest::newRow("rate in words")
+            << "limitRateEdit" << QStringLiteral("fast") << QStringLiteral("転送速度の上限")
+            << QStringLiteral("500K");
+        QTest::newRow("rate of nothing")
+            << "limitRateEdit" << QStringLiteral("0") << QStringLiteral("転送速度の上限")
+            << QStringLiteral("空欄");
+        QTest::newRow("rate with a fraction")
+            << "limitRateEdit" << QStringLiteral("1.5M") << QStringLiteral("転送速度の上限")
+            << QStringLiteral("2M");
+        QTest::newRow("template with an unknown field")
+            << "folderTemplateEdit" << QStringLiteral("{host}/{title}")
+            << QStringLiteral("保存先のサブフォルダ") << QStringLiteral("{page}");
+        QTest::newRow("template of separators only")
+            << "folderTemplateEdit" << QStringLiteral("/ /")
+            << QStringLiteral("保存先のサブフォルダ") << QStringLiteral("{host}");
+        QTest::newRow("cookies file that is not there")
+            << "cookiesFileEdit" << QStringLiteral("/nonexistent/cookies.txt")
+            << QStringLiteral("クッキーのファイル") << QStringLiteral("/nonexistent/cookies.txt");
+        QTest::newRow("cookies file that is a folder")
+            << "cookiesFileEdit" << QDir::tempPath() << QStringLiteral("クッキーのファイル")
+            << QDir::tempPath();
+    }
+    void aWrongTextIsNamed() {
+        QFETCH(QString, editName);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QFETCH(QString, alsoSaid);
+        HarvestSettings following;
+        following.follow = true;
+        SettingsDialog dialog{following};
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* edit = dialog.findChild<QWidget*>(editName);
+        QVERIFY(edit);
+        QVERIFY(!edit->accessibleName().isEmpty());
+        SetText(edit, text);
+        const int tab = TabOf(dialog, edit);
+        dialog.tabs->setCurrentIndex((tab + 1) % dialog.tabs->count());
+
+        dialog.buttons->button(QDialogButtonBox::Ok)->click();
+        QMessageBox* message = nullptr;
+        QTRY_VERIFY((message = dialog.findChild<QMessageBox*>("settingsProblemBox")));
+        QVERIFY2(message->text().contains(QStringLiteral("「%1」").arg(label)),
+                 qPrintable(message->text()));
+        QVERIFY2(message->text().contains(alsoSaid), qPrintable(message->text()));
+        QVERIFY2(message->text().endsWith(QStringLiteral("．")), qPrintable(message->text()));
+        QCOMPARE(dialog.tabs->currentIndex(), tab);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        message->accept();
+        QTRY_VERIFY(!dialog.findChild<QMessageBox*>("settingsProblemBox"));
+
+        SetText(edit, QString());
+        dialog.buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // What the window takes is kept in the settings file and shown again
+    // by the next window, control by control.
+    void everyControlGoesToTheFileAndComesBack() {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString cookies = scratch.filePath(QStringLiteral("cookies.txt"));
+        {
+            QFile file(cookies);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("# Netscape HTTP Cookie File\n");
+        }
+        HarvestSettings chosen;
+        {
+            SettingsDialog dialog{HarvestSettings()};
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.streamsBox->setValue(7);
+            dialog.continueBox->setChecked(false);
+            dialog.serverTimesBox->setChecked(false);
+            dialog.contentDispositionBox->setChecked(false);
+            dialog.largestOnlyBox->setChecked(true);
+            dialog.tabs->setCurrentIndex(1);
+            dialog.userAgentEdit->setText(QStringLiteral("Agent/2 (ザムロ)"));
+            dialog.headersEdit->setPlainText(QStringLiteral("X-A: 1\n\n  X-B: two  \n"));
+            dialog.cookiesFileEdit->setText(cookies);
+            TypeInto(dialog.waitBox, QStringLiteral("1.25"));
+            dialog.randomWaitBox->setChecked(true);
+            dialog.limitRateEdit->setText(QStringLiteral("500k"));
+            dialog.tabs->setCurrentIndex(2);
+            QVERIFY(!dialog.maxPagesBox->isEnabled());
+            dialog.followBox->setChecked(true);
+            QVERIFY(dialog.maxPagesBox->isEnabled());
+            dialog.followOtherSitesBox->setChecked(true);
+            dialog.followPatternEdit->setText(QStringLiteral("/photo/\\d+"));
+            dialog.maxPagesBox->setValue(9);
+            dialog.nextPagesBox->setValue(4);
+            dialog.ignoreRobotsBox->setChecked(true);
+            dialog.tabs->setCurrentIndex(3);
+            dialog.archiveBox->setChecked(true);
+            dialog.folderTemplateEdit->setText(QStringLiteral(" {host}/{page} "));
+            dialog.buttons->button(QDialogButtonBox::Ok)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            chosen = dialog.settings();
+        }
+        QCOMPARE(chosen.streamsPerConnection, 7);
+        QVERIFY(!chosen.continuePartials);
+        QVERIFY(!chosen.serverTimes);
+        QVERIFY(!chosen.contentDisposition);
+        QVERIFY(chosen.largestOnly);
+        QCOMPARE(chosen.transfer.userAgent, QStringLiteral("Agent/2 (ザムロ)"));
+        QCOMPARE(chosen.transfer.headers,
+                 (QStringList{QStringLiteral("X-A: 1"), QStringLiteral("X-B: two")}));
+        QCOMPARE(chosen.transfer.cookiesFile, cookies);
+        QCOMPARE(chosen.transfer.wait, std::chrono::milliseconds(1250));
+        QVERIFY(chosen.transfer.randomWait);
+        QCOMPARE(chosen.transfer.limitRate, qint64(500) << 10);
+        QVERIFY(chosen.follow);
+        QVERIFY(chosen.followOtherSites);
+        QCOMPARE(chosen.followPattern, QStringLiteral("/photo/\\d+"));
+        QCOMPARE(chosen.maxPages, 9);
+        QCOMPARE(chosen.nextPages, 4);
+        QVERIFY(chosen.ignoreRobots);
+        QVERIFY(chosen.useArchive);
+        QCOMPARE(chosen.folderTemplate, QStringLiteral("{host}/{page}"));
+
+        const QString path = scratch.filePath(QStringLiteral("zamuro.conf"));
+        {
+            QSettings file(path, QSettings::IniFormat);
+            zamuro::SettingsStore(file).SaveHarvestSettings(chosen);
+        }
+        QSettings file(path, QSettings::IniFormat);
+        SettingsDialog again{zamuro::SettingsStore(file).LoadHarvestSettings()};
+        QCOMPARE(again.streamsBox->value(), 7);
+        QVERIFY(!again.continueBox->isChecked());
+        QVERIFY(!again.serverTimesBox->isChecked());
+        QVERIFY(!again.contentDispositionBox->isChecked());
+        QVERIFY(again.largestOnlyBox->isChecked());
+        QCOMPARE(again.userAgentEdit->text(), QStringLiteral("Agent/2 (ザムロ)"));
+        QCOMPARE(again.headersEdit->toPlainText(), QStringLiteral("X-A: 1\nX-B: two"));
+        QCOMPARE(again.cookiesFileEdit->text(), cookies);
+        QCOMPARE(again.waitBox->cleanText(), QStringLiteral("1.25"));
+        QVERIFY(again.randomWaitBox->isChecked());
+        QCOMPARE(again.limitRateEdit->text(), QStringLiteral("500K"));
+        QVERIFY(again.followBox->isChecked());
+        QVERIFY(again.maxPagesBox->isEnabled());
+        QVERIFY(again.followOtherSitesBox->isChecked());
+        QCOMPARE(again.followPatternEdit->text(), QStringLiteral("/photo/\\d+"));
+        QCOMPARE(again.maxPagesBox->value(), 9);
+        QCOMPARE(again.nextPagesBox->value(), 4);
+        QVERIFY(again.ignoreRobotsBox->isChecked());
+        QVERIFY(again.archiveBox->isChecked());
+        QCOMPARE(again.folderTemplateEdit->text(), QStringLiteral("{host}/{page}"));
+        again.show();
+        again.buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QVERIFY(Kept(again.settings()) == Kept(chosen));
+    }
+
+    // Every control can be told apart by a screen reader.
+    void everyControlHasANameAndAnAccessibleName() {
+        SettingsDialog dialog{HarvestSettings()};
+        const QList<QWidget*> controls = dialog.findChildren<QWidget*>();
+        int seen = 0;
+        for (QWidget* each : controls) {
+            const bool control =
+                qobject_cast<QAbstractButton*>(each) || qobject_cast<QAbstractSpinBox*>(each) ||
+                qobject_cast<QComboBox*>(each) || qobject_cast<QPlainTextEdit*>(each) ||
+                (qobject_cast<QLineEdit*>(each) &&
+                 !qobject_cast<QAbstractSpinBox*>(each->parentWidget()) &&
+                 !qobject_cast<QComboBox*>(each->parentWidget()));
+            if (!control || each->parentWidget() == dialog.buttons ||
+                qobject_cast<QTabBar*>(each->parentWidget()) ||
+                each->objectName().startsWith(u"qt_")) {
+                continue;
+            }
+            ++seen;
+            QVERIFY2(!each->objectName().isEmpty(), qPrintable(each->metaObject()->className()));
+            QVERIFY2(!each->accessibleName().isEmpty(), qPrintable(each->objectName()));
+        }
+        QVERIFY(seen >= 30);
     }
 
     void theWindowStandsWhereItWasLeft() {
