@@ -867,6 +867,7 @@ void Form1::RestoreChoices() {
     WholePage->setChecked(
         choices.wholePage.value_or(harvestSettings_.mode == ReadingMode::WholePage));
     WholePage_Click();
+    Render->setChecked(choices.render);
 
     // The folder of the last session; should it be gone, the folder the
     // program was started in, then the home folder. Opening it moves Drive
@@ -889,6 +890,7 @@ void Form1::SaveChoices() {
     choices.addresses = addresses_;
     choices.keyword = Text1->text();
     choices.wholePage = WholePage->isChecked();
+    choices.render = Render->isChecked();
     choices.downloadFolder = Dir->path();
     SaveWindowGeometry(*store_, *this);
     SettingsStore store(*store_);
