@@ -156,6 +156,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool noServerTimes = false;
     bool useSettings = false;
     bool noDuplicates = false;
+    bool largestOnly = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -195,7 +196,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--no-continue")}, &noContinue},
                         {{QStringLiteral("--no-server-times")}, &noServerTimes},
                         {{QStringLiteral("--use-settings")}, &useSettings},
-                        {{QStringLiteral("--no-duplicates")}, &noDuplicates}});
+                        {{QStringLiteral("--no-duplicates")}, &noDuplicates},
+                        {{QStringLiteral("--largest-only")}, &largestOnly}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
     }
@@ -273,6 +275,9 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
     }
     settings.checks.noDuplicates = noDuplicates;
+    if (largestOnly) {
+        settings.largestOnly = true;
+    }
     if (noContinue) {
         settings.continuePartials = false;
     }

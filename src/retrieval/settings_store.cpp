@@ -64,6 +64,32 @@ void SettingsStore::Write(const BoolSetting& setting, bool value) {
     settings_.setValue(Key(setting.key), value);
 }
 
+qint64 SettingsStore::Read(const SizeSetting& setting) const {
+    return ParseByteSize(StoredText(setting.key)).value_or(setting.defaultValue);
+}
+
+void SettingsStore::Write(const SizeSetting& setting, qint64 value) {
+    WriteText(setting.key, QString::number(qMax<qint64>(0, value)));
+}
+
+QStringList SettingsStore::Read(const ListSetting& setting) const {
+    QStringList list;
+    for (const QString& entry : ReadTextList(settings_, setting.key)) {
+        if (entry.size() <= setting::kMaxStoredText && list.size() < setting.maxCount) {
+            list.append(entry);
+        }
+    }
+    return list;
+}
+
+void SettingsStore::Write(const ListSetting& setting, const QStringList& value) {
+    settings_.setValue(Key(setting.key), value.mid(0, setting.maxCount));
+}
+
+void SettingsStore::Write(const TextSetting& setting, const QString& value) {
+    WriteText(setting.key, value.left(setting.maxLength));
+}
+
 QString SettingsStore::StoredText(const char* key) const {
     return settings_.value(Key(key)).toString();
 }

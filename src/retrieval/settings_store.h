@@ -74,6 +74,13 @@ public:
     void Write(const EnumSetting<Enum>& setting, Enum value) {
         WriteText(setting.key, setting.ToText(value));
     }
+    // Sizes, lists and texts: what is too long or not a size reads as the
+    // default (an empty list).
+    qint64 Read(const SizeSetting& setting) const;
+    void Write(const SizeSetting& setting, qint64 value);
+    QStringList Read(const ListSetting& setting) const;
+    void Write(const ListSetting& setting, const QStringList& value);
+    void Write(const TextSetting& setting, const QString& value);
 
 private:
     QString StoredText(const char* key) const;
