@@ -47,7 +47,14 @@ int main(int argc, char* argv[]) {
         const QString name = QStringLiteral("picture-%1%2.jpg")
                                  .arg(i)
                                  .arg(i % 3 == 0 ? QStringLiteral("-150x150") : QString());
-        files.append({name, QStringLiteral("http://127.0.0.1/gallery/") + name, name, QString()});
+        zamuro::PlannedFile file{name, QStringLiteral("http://127.0.0.1/gallery/") + name, name,
+                                 QString()};
+        // Each thumbnail is linked to the picture after it: one group.
+        if (i % 3 != 2) {
+            file.versionGroup = i / 3;
+            file.versionRank = i % 3;
+        }
+        files.append(file);
     }
 
     zamuro::ui::PickerWindow picker(QStringLiteral("http://127.0.0.1/gallery/"), nullptr);

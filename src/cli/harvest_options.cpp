@@ -170,6 +170,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool followPatternGiven = false;
     QString maxPages;
     QString nextPages;
+    bool largestOnly = false;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -215,7 +216,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--no-duplicates")}, &noDuplicates},
                         {{QStringLiteral("--follow")}, &follow},
                         {{QStringLiteral("--follow-other-sites")}, &followOtherSites},
-                        {{QStringLiteral("--ignore-robots")}, &ignoreRobots}});
+                        {{QStringLiteral("--ignore-robots")}, &ignoreRobots},
+                        {{QStringLiteral("--largest-only")}, &largestOnly}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
     }
@@ -293,6 +295,9 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
     }
     settings.checks.noDuplicates = noDuplicates;
+    if (largestOnly) {
+        settings.largestOnly = true;
+    }
     if (noContinue) {
         settings.continuePartials = false;
     }

@@ -30,6 +30,8 @@ Commands:
         scroll it to the end and print the files it then names or loaded.
         TYPES is classic (the default of the keyword scan), media (the
         default of --page) or a list of extensions such as jpg,png,pdf.
+        With --page --largest-only, print of each picture's versions only
+        the one harvest --largest-only takes.
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
   harvest --page [--types TYPES] [OPTIONS] URL
@@ -83,6 +85,10 @@ Commands:
                           server sends it (the transfer then stops at once)
         --no-duplicates   leave out a file whose bytes equal those of one
                           stored before in this run
+        --largest-only    of the versions of one picture the page ties
+                          together (a thumbnail and the picture its link
+                          names, an img's src and srcset, data-full beside
+                          src), take only the largest, before any is fetched
         --accept-regex RE, --reject-regex RE
                           the same with a regular expression found anywhere
                           in the address fetched. Also for scan.

@@ -7,6 +7,7 @@
 #include "file_filters.h"
 #include "file_types.h"
 #include "harvest_options.h"
+#include "harvest_plan.h"
 #include "interrupts.h"
 #include "link_scanner.h"
 #include "local_names.h"
@@ -74,20 +75,23 @@ int RunScan(const QStringList& args) {
     bool typesGiven = false;
     bool wholePage = false;
     bool render = false;
+    bool largestOnly = false;
     FilterTexts filterTexts;
-    const ParsedArguments parsed = ParseArguments(
-        args, QStringLiteral("scan"),
-        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
-         {QStringLiteral("--encoding"), &encoding},
-         {QStringLiteral("--base"), &base},
-         {QStringLiteral("--types"), &types, &typesGiven},
-         {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
-         {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
-         {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
-          &filterTexts.acceptRegexGiven},
-         {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
-          &filterTexts.rejectRegexGiven}},
-        {{{QStringLiteral("--page")}, &wholePage}, {{QStringLiteral("--render")}, &render}});
+    const ParsedArguments parsed =
+        ParseArguments(args, QStringLiteral("scan"),
+                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
+                        {QStringLiteral("--encoding"), &encoding},
+                        {QStringLiteral("--base"), &base},
+                        {QStringLiteral("--types"), &types, &typesGiven},
+                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
+                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
+                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
+                         &filterTexts.acceptRegexGiven},
+                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
+                         &filterTexts.rejectRegexGiven}},
+                       {{{QStringLiteral("--page")}, &wholePage},
+                        {{QStringLiteral("--render")}, &render},
+                        {{QStringLiteral("--largest-only")}, &largestOnly}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }
@@ -111,6 +115,9 @@ int RunScan(const QStringList& args) {
     }
     if (!wholePage && !base.isEmpty()) {
         return UsageError(QStringLiteral("scan: --base is used only with --page"));
+    }
+    if (!wholePage && largestOnly) {
+        return UsageError(QStringLiteral("scan: --largest-only is used only with --page"));
     }
     // Only an absent keyword is the default: the empty one takes the value
     // after every "=".
@@ -183,8 +190,13 @@ int RunScan(const QStringList& args) {
         // Addresses are fully encoded; a reference printed as written may
         // still hold characters a terminal would act on.
         const PageFiles found = CollectPageFiles(page, baseAddress, typeSet);
-        for (const PageFile& file : found.files) {
-            if (!taken(file.localName, file.address)) {
+        // Of each picture's versions, the one a harvest would take.
+        const std::vector<qsizetype> larger =
+            largestOnly ? LargerVersions(found.files, filters) : std::vector<qsizetype>();
+        for (qsizetype i = 0; i < found.files.size(); ++i) {
+            const PageFile& file = found.files[i];
+            if (!taken(file.localName, file.address) ||
+                (!larger.empty() && larger[size_t(i)] >= 0)) {
                 continue;
             }
             out += EscapeForTerminal(file.address).toUtf8();

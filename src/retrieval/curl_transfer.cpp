@@ -561,6 +561,20 @@ qint64 CurlTransfer::RangeStart() const {
     return ok ? first : -1;
 }
 
+qint64 CurlTransfer::wholeSize() const {
+    if (status() == 206) {
+        // "bytes FIRST-LAST/LENGTH"; "*" when the server does not know it.
+        const QByteArray range = HeaderValue(easy_, "Content-Range");
+        const qsizetype slash = range.lastIndexOf('/');
+        bool ok = false;
+        const qint64 total = slash >= 0 ? range.mid(slash + 1).trimmed().toLongLong(&ok) : -1;
+        return ok && total >= 0 ? total : -1;
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length >= 0 ? qint64(length) : -1;
+}
+
 QString CurlTransfer::effectiveAddress() const {
     const char* url = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);

@@ -138,6 +138,10 @@ public:
     QByteArray validator() const;
     // The answer's Last-Modified in seconds since 1970, or -1.
     qint64 serverTime() const;
+    // The whole file's size as the answer tells it: the total of its
+    // Content-Range for a part (206), else its Content-Length; -1 when it
+    // tells neither.
+    qint64 wholeSize() const;
     // Why the fetch ended, to tell a transient failure from a lasting one.
     CURLcode lastCode() const { return lastCode_; }
     bool stalled() const { return abort_ == Abort::Stalled; }

@@ -1,6 +1,8 @@
 #include "harvest_plan.h"
 
+#include <QHash>
 #include <QUrl>
+#include <algorithm>
 
 #include "address_resolution.h"
 #include "file_types.h"
@@ -39,6 +41,36 @@ HarvestPlan Filtered(HarvestPlan plan, const FileFilters& filters) {
 
 }  // namespace
 
+std::vector<qsizetype> LargerVersions(const QList<PageFile>& files, const FileFilters& filters) {
+    QString error;
+    const std::optional<FileFilter> filter =
+        filters.isEmpty() ? std::nullopt : FileFilter::Make(filters, error);
+    const auto kept = [&](const PageFile& file) {
+        return !filter || filter->Refusal(file.localName, file.address).isEmpty();
+    };
+    QHash<qsizetype, qsizetype> best;  // group: index
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const PageFile& file = files[i];
+        if (file.versionGroup < 0 || !kept(file)) {
+            continue;
+        }
+        const auto it = best.find(file.versionGroup);
+        if (it == best.end()) {
+            best.insert(file.versionGroup, i);
+        } else if (file.versionRank > files[*it].versionRank) {
+            *it = i;
+        }
+    }
+    std::vector<qsizetype> larger(size_t(files.size()), -1);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const PageFile& file = files[i];
+        if (file.versionGroup >= 0 && kept(file) && best.value(file.versionGroup) != i) {
+            larger[size_t(i)] = best.value(file.versionGroup);
+        }
+    }
+    return larger;
+}
+
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings, RunPlanning* run) {
     HarvestPlan plan;
@@ -74,7 +106,7 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         }
         plan.files.push_back(PlannedFile{link.value, fetchAddress,
                                          SanitizeLocalName(LocalName(link.value)),
-                                         referer(resolved.address)});
+                                         referer(resolved.address), FileOrigin::Keyword});
     }
     if (run != nullptr) {
         run->addresses.unite(planned);
@@ -92,7 +124,12 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
     RunPlanning ownPlanning;
     RunPlanning& shared = run != nullptr ? *run : ownPlanning;
     RunLocalNames& names = shared.names;
-    for (const PageFile& file : found.files) {
+    const std::vector<qsizetype> larger = settings.largestOnly
+                                              ? LargerVersions(found.files, settings.filters)
+                                              : std::vector<qsizetype>();
+    std::vector<HarvestPlan::FilteredOut> smaller;
+    for (qsizetype i = 0; i < found.files.size(); ++i) {
+        const PageFile& file = found.files[i];
         const QUrl address(file.address);
         // Without a page address a relative reference stays relative.
         if (!IsFetchable(address) || shared.addresses.contains(file.address)) {
@@ -101,13 +138,37 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
         if (run != nullptr) {
             run->addresses.insert(file.address);
         }
+        const QString referer = settings.sendReferer ? pageReferer.For(address) : QString();
+        if (!larger.empty() && larger[size_t(i)] >= 0) {
+            // Left out before it takes a name, so the larger one keeps its own.
+            smaller.push_back({PlannedFile{file.reference, file.address, file.localName, referer,
+                                           file.origin, file.versionGroup, file.versionRank},
+                               QStringLiteral("a smaller version of %1")
+                                   .arg(found.files[larger[size_t(i)]].localName)});
+            continue;
+        }
         // An empty name is refused when the file starts; it takes no name.
         const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
-        plan.files.push_back(
-            PlannedFile{file.reference, file.address, name,
-                        settings.sendReferer ? pageReferer.For(address) : QString()});
+        plan.files.push_back(PlannedFile{file.reference, file.address, name, referer, file.origin,
+                                         file.versionGroup, file.versionRank});
     }
-    return Filtered(std::move(plan), settings.filters);
+    plan = Filtered(std::move(plan), settings.filters);
+    if (!smaller.empty()) {
+        // Both kinds of left-out files, in page order (each address is once).
+        QHash<QString, qsizetype> place;
+        for (qsizetype i = 0; i < found.files.size(); ++i) {
+            place.insert(found.files[i].address, i);
+        }
+        for (HarvestPlan::FilteredOut& left : smaller) {
+            plan.filteredOut.push_back(std::move(left));
+        }
+        std::stable_sort(
+            plan.filteredOut.begin(), plan.filteredOut.end(),
+            [&place](const HarvestPlan::FilteredOut& a, const HarvestPlan::FilteredOut& b) {
+                return place.value(a.file.fetchAddress) < place.value(b.file.fetchAddress);
+            });
+    }
+    return plan;
 }
 
 }  // namespace zamuro

@@ -17,6 +17,10 @@ struct PlannedFile {
     QString fetchAddress;  // what is fetched: resolved, fully encoded
     QString localName;     // the name in the download folder
     QString referer;       // sent as the Referer header unless empty
+    // Where the page named it, and its versions (PageFile says how).
+    FileOrigin origin = FileOrigin::Unknown;
+    qsizetype versionGroup = -1;
+    double versionRank = 0;
 };
 
 // The files a run fetches from one page.
@@ -58,10 +62,19 @@ struct RunPlanning {
 // there is nothing a harvest could fetch there, so they are neither files
 // nor failures. With `run`, files an earlier page of the run planned are
 // left out, and names are numbered across the run's pages.
+// With `settings.largestOnly`, of each group of versions of
+// one picture that the name filters leave, only the largest (by the page's
+// structure) is planned; the others are left out, said smaller versions.
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings, RunPlanning* run = nullptr);
 // The whole-page plan of files already found (on a rendered page, say).
 HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
                           const HarvestSettings& settings, RunPlanning* run = nullptr);
+
+// For each file of `files` that is a smaller version of another that the
+// name filters leave, the index of the one kept of its group; -1 for every
+// other file. Of a group the highest rank wins, the first in page order on
+// a tie.
+std::vector<qsizetype> LargerVersions(const QList<PageFile>& files, const FileFilters& filters);
 
 }  // namespace zamuro

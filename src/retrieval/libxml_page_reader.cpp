@@ -150,6 +150,7 @@ private:
             state->rawElement = {};
             state->listener->RawTextEnded(ended);
         }
+        state->listener->ElementEnded(View(name));
     }
 
     static void Characters(void* data, const xmlChar* text, int length) {

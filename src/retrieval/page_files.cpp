@@ -1,5 +1,6 @@
 #include "page_files.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,21 +91,46 @@ bool RelNamesPicture(std::string_view rel) {
 
 // The attributes lazy-loading scripts keep the real address in, on any
 // element, until the element comes into view.
-enum class Lazy { No, Value, Srcset };
+// Backgrounds are not versions of the element's picture; data-full and the
+// like name its larger version.
+enum class Lazy { No, Value, Background, Full, Srcset };
 Lazy LazyAttribute(std::string_view name) {
     if (!name.starts_with("data-")) {
         return Lazy::No;
     }
-    static constexpr std::string_view kValues[] = {
-        "data-src",        "data-original", "data-lazy-src", "data-bg",
-        "data-background", "data-full",     "data-large",    "data-hi-res",
-    };
-    for (std::string_view value : kValues) {
-        if (name == value) {
-            return Lazy::Value;
-        }
+    if (name == "data-src" || name == "data-original" || name == "data-lazy-src") {
+        return Lazy::Value;
+    }
+    if (name == "data-bg" || name == "data-background") {
+        return Lazy::Background;
+    }
+    if (name == "data-full" || name == "data-large" || name == "data-hi-res") {
+        return Lazy::Full;
     }
     return name == "data-srcset" ? Lazy::Srcset : Lazy::No;
+}
+
+// The picture types a version group is made of, judged on the name.
+bool IsPictureName(const QString& name) {
+    static const QStringList kPictures = {
+        QStringLiteral(".jpg"),  QStringLiteral(".jpeg"), QStringLiteral(".png"),
+        QStringLiteral(".gif"),  QStringLiteral(".webp"), QStringLiteral(".bmp"),
+        QStringLiteral(".avif"), QStringLiteral(".ico"),  QStringLiteral(".svg")};
+    return std::any_of(kPictures.begin(), kPictures.end(), [&name](const QString& extension) {
+        return name.endsWith(extension, Qt::CaseInsensitive);
+    });
+}
+
+// How large a version the page presents a file as, within its group: the
+// tier first, then (for srcset candidates) the width or density.
+enum class VersionTier { Src = 0, LazySrc, SrcsetDensity, SrcsetWidth, Full, Linked };
+double VersionRank(VersionTier tier, double measure = 0) {
+    constexpr double kStep = 1e9;
+    return double(int(tier)) * kStep + std::clamp(measure, 0.0, kStep - 1);
+}
+double SrcsetRank(const SrcsetCandidate& candidate) {
+    return candidate.width > 0 ? VersionRank(VersionTier::SrcsetWidth, candidate.width)
+                               : VersionRank(VersionTier::SrcsetDensity, candidate.density);
 }
 
 // The microdata properties whose value names a picture or a media file.
@@ -231,7 +257,36 @@ public:
         : pageAddress_(pageAddress), base_(pageAddress), types_(types), maxFiles_(maxFiles) {}
 
     void ElementStarted(std::string_view name, std::span<const PageAttribute> attributes) override {
+        if (name == "noscript") {
+            ++noscriptDepth_;
+        } else if (name == "a") {
+            anchor_ = {};  // links do not nest: a new one ends the last
+        } else if (name == "picture") {
+            // Its sources and img are one picture, with the link around it.
+            pictureGroup_ = LinkedGroup();
+            if (pictureGroup_ < 0) {
+                pictureGroup_ = nextGroup_++;
+            }
+        }
         const Kind kind = KindOf(name, attributes);
+        // The versions this element names of one picture join one group.
+        const bool imageElement = kind == Kind::Img || (kind == Kind::Source && pictureGroup_ >= 0);
+        qsizetype elementGroup = -1;
+        const auto join = [&](qsizetype index, double rank) {
+            if (index < 0 || !IsPictureName(result_.files[index].localName)) {
+                return;
+            }
+            if (elementGroup < 0) {
+                if (imageElement) {
+                    elementGroup = pictureGroup_ >= 0 ? pictureGroup_ : LinkedGroup();
+                }
+                if (elementGroup < 0) {
+                    elementGroup = nextGroup_++;
+                }
+            }
+            result_.files[index].versionGroup = elementGroup;
+            result_.files[index].versionRank = rank;
+        };
         std::optional<std::string_view> codebase;
         if (kind == Kind::Applet) {
             codebase = Attribute(attributes, "codebase");
@@ -243,45 +298,77 @@ public:
         }
         for (const PageAttribute& a : attributes) {
             if (a.name == "style") {
-                AddCssUrls(a.value);
+                AddCssUrls(a.value, FileOrigin::CssUrl);
                 continue;
             }
             Take take = TakeAttribute(kind, a.name);
+            FileOrigin origin = OriginOf(kind, name, a.name);
+            // What the attribute is of the element's picture, if a version.
+            std::optional<VersionTier> tier;
+            if ((imageElement && a.name == "src") || (kind == Kind::Anchor && a.name == "href")) {
+                tier = kind == Kind::Anchor ? VersionTier::Linked : VersionTier::Src;
+            }
             if (take == Take::No) {
                 switch (LazyAttribute(a.name)) {
                     case Lazy::No:
                         break;
                     case Lazy::Value:
+                    case Lazy::Background:
+                    case Lazy::Full:
                         // A background kept for later is often written as CSS.
                         take = ContainsUrlCall(a.value) ? Take::Css : Take::Value;
+                        if (LazyAttribute(a.name) == Lazy::Full) {
+                            origin = FileOrigin::FullVersion;
+                            tier = VersionTier::Full;
+                        } else {
+                            origin = FileOrigin::LazySrc;
+                            if (LazyAttribute(a.name) == Lazy::Value) {
+                                tier = VersionTier::LazySrc;
+                            }
+                        }
                         break;
                     case Lazy::Srcset:
                         take = Take::Srcset;
+                        origin = FileOrigin::LazySrcset;
                         break;
                 }
             }
             if (take == Take::No && !itemAttribute.empty() && a.name == itemAttribute) {
                 take = Take::Value;
+                origin = FileOrigin::Microdata;
             }
             switch (take) {
                 case Take::No:
                     break;
                 case Take::Value:
                     if (!PlainlyOtherType(a.value, types_.extensions())) {
-                        Add(QString::fromUtf8(a.value), codebase);
+                        const qsizetype added = Add(QString::fromUtf8(a.value), origin, codebase);
+                        if (kind == Kind::Anchor && tier) {
+                            // A group only once a picture shows inside the link.
+                            if (added >= 0 && IsPictureName(result_.files[added].localName)) {
+                                anchor_.file = added;
+                            }
+                        } else if (tier) {
+                            join(added, VersionRank(*tier));
+                        }
                     }
                     break;
-                case Take::Srcset:
-                    Add(LargestSrcsetCandidate(QString::fromUtf8(a.value)));
+                case Take::Srcset: {
+                    const SrcsetCandidate largest = LargestSrcset(QString::fromUtf8(a.value));
+                    const qsizetype added = Add(largest.url, origin);
+                    if (imageElement || origin == FileOrigin::LazySrcset) {
+                        join(added, SrcsetRank(largest));
+                    }
                     break;
+                }
                 case Take::List:
                     for (QStringView item :
                          QString::fromUtf8(a.value).tokenize(u',', Qt::SkipEmptyParts)) {
-                        Add(item.toString(), codebase);
+                        Add(item.toString(), origin, codebase);
                     }
                     break;
                 case Take::Css:
-                    AddCssUrls(a.value);
+                    AddCssUrls(a.value, origin);
                     break;
             }
         }
@@ -301,6 +388,16 @@ public:
         }
     }
 
+    void ElementEnded(std::string_view name) override {
+        if (name == "noscript") {
+            noscriptDepth_ = std::max(0, noscriptDepth_ - 1);
+        } else if (name == "a") {
+            anchor_ = {};
+        } else if (name == "picture") {
+            pictureGroup_ = -1;
+        }
+    }
+
     void RawText(std::string_view, std::string_view text) override {
         if (raw_ != Raw::Ignored) {
             rawText_.append(text);
@@ -309,7 +406,7 @@ public:
 
     void RawTextEnded(std::string_view) override {
         if (raw_ == Raw::Style) {
-            AddCssUrls(rawText_);
+            AddCssUrls(rawText_, FileOrigin::CssUrl);
         } else if (raw_ == Raw::JsonLd) {
             const QJsonDocument json = QJsonDocument::fromJson(
                 QByteArray::fromRawData(rawText_.data(), qsizetype(rawText_.size())));
@@ -320,7 +417,32 @@ public:
         raw_ = Raw::Ignored;
     }
 
-    PageFiles TakeFiles() { return std::move(result_); }
+    PageFiles TakeFiles() {
+        // A group of one is no choice: the file stands alone. The others are
+        // numbered from 0 in page order.
+        QHash<qsizetype, qsizetype> members;
+        for (const PageFile& file : result_.files) {
+            if (file.versionGroup >= 0) {
+                ++members[file.versionGroup];
+            }
+        }
+        QHash<qsizetype, qsizetype> numbers;
+        for (PageFile& file : result_.files) {
+            if (file.versionGroup < 0) {
+                continue;
+            }
+            if (members.value(file.versionGroup) < 2) {
+                file.versionGroup = -1;
+                file.versionRank = 0;
+                continue;
+            }
+            const auto it = numbers.constFind(file.versionGroup);
+            file.versionGroup = it != numbers.constEnd()
+                                    ? *it
+                                    : *numbers.insert(file.versionGroup, qsizetype(numbers.size()));
+        }
+        return std::move(result_);
+    }
 
 private:
     enum class Kind {
@@ -434,14 +556,68 @@ private:
         return Take::No;
     }
 
-    void Add(const QString& value, std::optional<std::string_view> codebase = std::nullopt);
+    static FileOrigin OriginOf(Kind kind, std::string_view element, std::string_view attribute) {
+        switch (kind) {
+            case Kind::Img:
+                return attribute == "srcset" ? FileOrigin::ImgSrcset : FileOrigin::ImgSrc;
+            case Kind::Source:
+                return attribute == "srcset" ? FileOrigin::SourceSrcset : FileOrigin::SourceSrc;
+            case Kind::Video:
+                return attribute == "poster" ? FileOrigin::Poster : FileOrigin::Video;
+            case Kind::Audio:
+                return FileOrigin::Audio;
+            case Kind::SrcOnly:
+                if (element == "track") {
+                    return FileOrigin::Track;
+                }
+                return element == "iframe" || element == "frame" ? FileOrigin::Frame
+                                                                 : FileOrigin::Embed;
+            case Kind::ImageInput:
+                return FileOrigin::ImageInput;
+            case Kind::Object:
+            case Kind::Param:
+            case Kind::Applet:
+                return FileOrigin::Embed;
+            case Kind::Background:
+                return FileOrigin::Background;
+            case Kind::Link:
+                return FileOrigin::IconLink;
+            case Kind::Meta:
+                return FileOrigin::Meta;
+            case Kind::Anchor:
+                return FileOrigin::Link;
+            case Kind::Base:
+            case Kind::Other:
+                break;
+        }
+        return FileOrigin::Unknown;
+    }
 
-    void AddCssUrls(std::string_view css) {
+    // The index of the file added, or -1 when none was (skipped, or named
+    // before).
+    qsizetype Add(const QString& value, FileOrigin origin,
+                  std::optional<std::string_view> codebase = std::nullopt);
+
+    void AddCssUrls(std::string_view css, FileOrigin origin) {
         if (ContainsUrlCall(css)) {
             for (const QString& url : CssUrls(QString::fromUtf8(css))) {
-                Add(url);
+                Add(url, origin);
             }
         }
+    }
+
+    // The group of the link to a picture being read, for a picture inside
+    // it; -1 outside such a link.
+    qsizetype LinkedGroup() {
+        if (anchor_.file < 0) {
+            return -1;
+        }
+        if (anchor_.group < 0) {
+            anchor_.group = nextGroup_++;
+            result_.files[anchor_.file].versionGroup = anchor_.group;
+            result_.files[anchor_.file].versionRank = VersionRank(VersionTier::Linked);
+        }
+        return anchor_.group;
     }
 
     void AddJsonLdFiles(const QJsonValue& value, int depth);
@@ -456,6 +632,15 @@ private:
     QSet<QString> seen_;
     Raw raw_ = Raw::Ignored;
     std::string rawText_;  // the <style> or JSON-LD text being read
+    int noscriptDepth_ = 0;
+    // The link being read, when it names a picture first: its file and,
+    // once a picture shows inside, its group.
+    struct Anchor {
+        qsizetype file = -1;
+        qsizetype group = -1;
+    } anchor_;
+    qsizetype pictureGroup_ = -1;  // of the <picture> being read
+    qsizetype nextGroup_ = 0;
 };
 
 // Where relative references are resolved once a <base href> is read: the
@@ -482,15 +667,16 @@ QUrl CodebaseFolder(const QUrl& base, const QString& codebase) {
     return folder.address;
 }
 
-void Collector::Add(const QString& value, std::optional<std::string_view> codebase) {
+qsizetype Collector::Add(const QString& value, FileOrigin origin,
+                         std::optional<std::string_view> codebase) {
     if (value.isEmpty() || PlainlyOtherType(QStringView(value), types_.extensions())) {
-        return;
+        return -1;
     }
     if (result_.files.size() >= maxFiles_) {
         // Past the limit nothing is resolved any more: a hostile page must
         // not cost time for files that are not taken either.
         ++result_.leftOut;
-        return;
+        return -1;
     }
     const QUrl from = codebase ? CodebaseFolder(base_, QString::fromUtf8(*codebase)) : base_;
     const ResolvedReference resolved = ResolveDecodedReference(from, value);
@@ -498,7 +684,7 @@ void Collector::Add(const QString& value, std::optional<std::string_view> codeba
     QString addressText;
     if (resolved.address.isValid()) {
         if (!resolved.fetchable) {
-            return;  // data:, javascript:, mailto: and the like
+            return -1;  // data:, javascript:, mailto: and the like
         }
         address = resolved.address.hasFragment() ? resolved.address.adjusted(QUrl::RemoveFragment)
                                                  : resolved.address;
@@ -507,7 +693,7 @@ void Collector::Add(const QString& value, std::optional<std::string_view> codeba
         // A saved page without an address: the reference as written.
         address = QUrl(resolved.reference, QUrl::TolerantMode);
         if (!address.isValid() || !address.isRelative()) {
-            return;
+            return -1;
         }
         addressText = resolved.reference;
         const qsizetype hash = addressText.indexOf(u'#');
@@ -515,14 +701,16 @@ void Collector::Add(const QString& value, std::optional<std::string_view> codeba
             addressText.truncate(hash);
         }
     } else {
-        return;
+        return -1;
     }
     const QString localName = LocalNameFromAddress(address);
     if (!types_.Matches(localName) || seen_.contains(addressText)) {
-        return;
+        return -1;
     }
     seen_.insert(addressText);
-    result_.files.append(PageFile{resolved.reference, addressText, localName});
+    result_.files.append(PageFile{resolved.reference, addressText, localName,
+                                  noscriptDepth_ > 0 ? FileOrigin::Noscript : origin});
+    return result_.files.size() - 1;
 }
 
 // Linked data names a thing's pictures and media under "image", "contentUrl"
@@ -576,7 +764,7 @@ void Collector::AddJsonLdReference(const QJsonValue& value, int depth) {
         return;
     }
     if (value.isString()) {
-        Add(value.toString());
+        Add(value.toString(), FileOrigin::JsonLd);
     } else if (value.isArray()) {
         for (const QJsonValue& item : value.toArray()) {
             AddJsonLdReference(item, depth + 1);
@@ -584,7 +772,7 @@ void Collector::AddJsonLdReference(const QJsonValue& value, int depth) {
     } else if (value.isObject()) {
         const QJsonValue url = value.toObject().value(QStringLiteral("url"));
         if (url.isString()) {
-            Add(url.toString());
+            Add(url.toString(), FileOrigin::JsonLd);
         }
         AddJsonLdFiles(value, depth + 1);
     }

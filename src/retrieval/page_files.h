@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QUrl>
 
+#include "file_origin.h"
 #include "file_types.h"
 #include "page_reader.h"
 
@@ -23,6 +24,20 @@ struct PageFile {
     // (LocalNameFromAddress). Two files of one page may share it; the harvest
     // numbers the later ones.
     QString localName;
+    // The kind of place the page named it in (its first mention).
+    FileOrigin origin = FileOrigin::Unknown;
+    // Pictures the page's structure presents as versions of one picture
+    // share a group: a thumbnail inside a link to a picture and that
+    // picture; an img's src, its srcset's candidate and its lazy-loading
+    // and data-full / data-large / data-hi-res attributes; the sources and
+    // the img of one <picture>. Numbered from 0 in page order; -1 when the
+    // file has no other version on the page.
+    qsizetype versionGroup = -1;
+    // Within its group, higher for the version the page presents as larger:
+    // the linked picture, then data-full and the like, then a srcset
+    // candidate (by width, else by density), then a lazy-loading address,
+    // then src.
+    double versionRank = 0;
 };
 
 // The files of one page, and how many more it named past the limit.

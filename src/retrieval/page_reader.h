@@ -15,7 +15,8 @@ struct PageAttribute {
 };
 
 // Reads a whole page as a browser's HTML parser does and reports what the
-// whole-page reading needs: every start tag with its attributes and the text
+// whole-page reading needs: every start and end tag, start tags with their
+// attributes, and the text
 // of <style> and <script> elements, in document order. Kept small so that
 // another parser can take the place of the one we use.
 class PageReader {
@@ -26,6 +27,8 @@ public:
         // A start tag (implied ones included); the name in lower case.
         virtual void ElementStarted(std::string_view name,
                                     std::span<const PageAttribute> attributes) = 0;
+        // An end tag (implied ones included), in the same name form.
+        virtual void ElementEnded(std::string_view name) { static_cast<void>(name); }
         // A piece of the text of a <style> or <script> element (`element`
         // says which); one element's text may come in several pieces, and
         // RawTextEnded follows the last.

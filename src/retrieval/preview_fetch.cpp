@@ -36,6 +36,7 @@ public:
         State& state = state_[size_t(id)];
         state.body.clear();
         state.total = -1;
+        state.wholeSize = -1;
         state.enough = false;
         const qint64 limit =
             state.whole ? PreviewFetch::kWholePictureLimit : PreviewFetch::kHeadBytes;
@@ -65,6 +66,10 @@ public:
 
     void Progress(qsizetype id, qint64, qint64 total) override { state_[size_t(id)].total = total; }
 
+    void WholeFileSize(qsizetype id, qint64 bytes) override {
+        state_[size_t(id)].wholeSize = bytes;
+    }
+
     void Finished(qsizetype id, const std::optional<RetrievalError>& failure) override {
         State& state = state_[size_t(id)];
         PreviewedFile result;
@@ -77,12 +82,14 @@ public:
             return;
         }
         // A body that ended before the limit is the whole file, whatever was
-        // asked; a cut one tells the size only when the server sent it all
-        // (a Range answer gives the length of the part).
+        // asked; of a cut one, or a part, the answer tells the whole size
+        // (Content-Range's total, or Content-Length when the server sent all).
         const bool complete =
             !state.enough && (state.whole || state.body.size() < PreviewFetch::kHeadBytes);
         if (complete) {
             result.bytes = state.body.size();
+        } else if (state.wholeSize >= state.body.size()) {
+            result.bytes = state.wholeSize;
         } else if (state.total > PreviewFetch::kHeadBytes) {
             result.bytes = state.total;
         }
@@ -100,6 +107,7 @@ private:
         bool whole = false;
         bool enough = false;
         qint64 total = -1;
+        qint64 wholeSize = -1;  // as the answer tells it
         QByteArray body;
     };
 

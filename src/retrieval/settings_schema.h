@@ -44,6 +44,9 @@ enum class ExistingFiles {
     KeepBoth,  // store the new file as "name (2).ext", "name (3).ext", ...
 };
 
+// The order the picker shows files in.
+enum class PickerSort { PageOrder, Pixels, Bytes, Name };
+
 // A whole number within limits. Written as decimal digits.
 struct IntSetting {
     const char* key;  // in the settings file; empty: not kept there
@@ -253,6 +256,35 @@ inline constexpr TextSetting kFollowPattern{"harvest/followPattern", u"", kMaxSt
 inline constexpr IntSetting kMaxPages{"harvest/maxPages", 50, 1, 10000};
 inline constexpr IntSetting kNextPages{"harvest/nextPages", 0, 0, 1000};
 inline constexpr BoolSetting kIgnoreRobots{"harvest/ignoreRobots", false};
+
+// The picker's filters, applied at once and kept between sessions: the
+// kinds of files shown, the extensions hidden (also those of other pages),
+// the limits of width, height (pixels) and bytes (0: none), the text in the
+// address ("/…/": a regular expression), this site only, files of the same
+// bytes once, the largest version only, and the order.
+inline constexpr BoolSetting kPickerPictures{"picker/pictures", true};
+inline constexpr BoolSetting kPickerVideos{"picker/videos", true};
+inline constexpr BoolSetting kPickerSounds{"picker/sounds", true};
+inline constexpr BoolSetting kPickerOthers{"picker/others", true};
+inline constexpr ListSetting kPickerHiddenExtensions{"picker/hiddenExtensions", 200};
+inline constexpr IntSetting kPickerMinWidth{"picker/minWidth", 0, 0, 100000};
+inline constexpr IntSetting kPickerMaxWidth{"picker/maxWidth", 0, 0, 100000};
+inline constexpr IntSetting kPickerMinHeight{"picker/minHeight", 0, 0, 100000};
+inline constexpr IntSetting kPickerMaxHeight{"picker/maxHeight", 0, 0, 100000};
+inline constexpr SizeSetting kPickerMinBytes{"picker/minBytes", 0};
+inline constexpr SizeSetting kPickerMaxBytes{"picker/maxBytes", 0};
+inline constexpr TextSetting kPickerText{"picker/text", u"", 1024};
+inline constexpr BoolSetting kPickerThisSiteOnly{"picker/thisSiteOnly", false};
+inline constexpr BoolSetting kPickerHideDuplicates{"picker/hideDuplicates", false};
+inline constexpr BoolSetting kPickerLargestOnly{"picker/largestOnly", false};
+inline constexpr EnumName<PickerSort> kPickerSortNames[] = {
+    {PickerSort::PageOrder, "page-order"},
+    {PickerSort::Pixels, "pixels"},
+    {PickerSort::Bytes, "bytes"},
+    {PickerSort::Name, "name"},
+};
+inline constexpr EnumSetting<PickerSort> kPickerSort{"picker/sort", PickerSort::PageOrder,
+                                                     kPickerSortNames};
 
 // The window's remembered choices.
 inline constexpr ListSetting kAddresses{"window/addresses", 20};

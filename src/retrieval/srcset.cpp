@@ -19,6 +19,10 @@ struct Candidate {
 }  // namespace
 
 QString LargestSrcsetCandidate(QStringView srcset) {
+    return LargestSrcset(srcset).url;
+}
+
+SrcsetCandidate LargestSrcset(QStringView srcset) {
     std::optional<Candidate> best;
     bool bestByWidth = false;
     qsizetype i = 0;
@@ -93,7 +97,10 @@ QString LargestSrcsetCandidate(QStringView srcset) {
             bestByWidth = byWidth;
         }
     }
-    return best ? best->url.toString() : QString();
+    if (!best) {
+        return {};
+    }
+    return SrcsetCandidate{best->url.toString(), best->width, best->density};
 }
 
 }  // namespace zamuro

@@ -162,6 +162,7 @@ struct TransferEngine::Impl {
                 queue->BodyBegins(s->id, from > 0 && status == 206 && rangeStart == from,
                                   qint64(length), s->transfer->validator(),
                                   s->transfer->serverTime());
+                queue->WholeFileSize(s->id, s->transfer->wholeSize());
             });
         }
         TransferClient::ByteSink sink;

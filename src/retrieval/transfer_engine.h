@@ -57,6 +57,13 @@ public:
         Q_UNUSED(validator);
         Q_UNUSED(serverTime);
     }
+    // The body of a try begins, and the answer tells the whole file's size
+    // (`bytes`, -1 when not told): the total of Content-Range for a part,
+    // else Content-Length.
+    virtual void WholeFileSize(qsizetype id, qint64 bytes) {
+        Q_UNUSED(id);
+        Q_UNUSED(bytes);
+    }
     // Request `id` is over: fetched whole (no failure) or failed with the
     // cause of its last try (a cancelled error when the run was cancelled).
     virtual void Finished(qsizetype id, const std::optional<RetrievalError>& failure) = 0;

@@ -635,6 +635,10 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
         QDir().mkpath(dataFolder_);
         settings.archiveFile = ArchiveFileIn(dataFolder_);
     }
+    if (!only.isEmpty()) {
+        // The files chosen in the picker are taken as chosen, thumbnails too.
+        settings.largestOnly = false;
+    }
     harvestWorker_->setSettings(settings);
     harvestWorker_->setPick(std::move(only), std::move(prefetched));
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
@@ -673,6 +677,8 @@ void Form1::CPick_Click() {
     });
     HarvestSettings settings = harvestSettings_;
     settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
+    // The picker shows every version; its own filter chooses among them.
+    settings.largestOnly = false;
     const QString keyword = Text1->text();
     QMetaObject::invokeMethod(
         previewWorker_,

@@ -1,16 +1,14 @@
 #include "picker_filter.h"
 
 #include <QHash>
-#include <QSettings>
 #include <QUrl>
+#include <algorithm>
 
 #include "picker_model.h"
 
 namespace zamuro::ui {
 
 namespace {
-
-const QString kGroup = QStringLiteral("picker/");
 
 qint64 Pixels(const PickerItem& item) {
     return item.size.isValid() ? qint64(item.size.width()) * item.size.height() : -1;
@@ -25,75 +23,11 @@ bool Outside(qint64 value, qint64 min, qint64 max) {
 
 }  // namespace
 
-PickerFilter PickerFilter::Load(const QSettings& store) {
-    PickerFilter f;
-    auto get = [&store](const char* key, const QVariant& fallback) {
-        return store.value(kGroup + QLatin1StringView(key), fallback);
-    };
-    f.pictures = get("pictures", f.pictures).toBool();
-    f.videos = get("videos", f.videos).toBool();
-    f.sounds = get("sounds", f.sounds).toBool();
-    f.others = get("others", f.others).toBool();
-    f.hiddenExtensions = get("hiddenExtensions", f.hiddenExtensions).toStringList();
-    f.minWidth = qMax(0, get("minWidth", 0).toInt());
-    f.maxWidth = qMax(0, get("maxWidth", 0).toInt());
-    f.minHeight = qMax(0, get("minHeight", 0).toInt());
-    f.maxHeight = qMax(0, get("maxHeight", 0).toInt());
-    f.minBytes = qMax<qint64>(0, get("minBytes", 0).toLongLong());
-    f.maxBytes = qMax<qint64>(0, get("maxBytes", 0).toLongLong());
-    f.text = get("text", QString()).toString();
-    f.thisSiteOnly = get("thisSiteOnly", false).toBool();
-    f.hideDuplicates = get("hideDuplicates", false).toBool();
-    f.largestOnly = get("largestOnly", false).toBool();
-    const int sort = get("sort", 0).toInt();
-    f.sort = sort >= 0 && sort <= int(Sort::Name) ? Sort(sort) : Sort::PageOrder;
-    return f;
-}
-
-void PickerFilter::Save(QSettings& store) const {
-    auto set = [&store](const char* key, const QVariant& value) {
-        store.setValue(kGroup + QLatin1StringView(key), value);
-    };
-    set("pictures", pictures);
-    set("videos", videos);
-    set("sounds", sounds);
-    set("others", others);
-    set("hiddenExtensions", hiddenExtensions);
-    set("minWidth", minWidth);
-    set("maxWidth", maxWidth);
-    set("minHeight", minHeight);
-    set("maxHeight", maxHeight);
-    set("minBytes", minBytes);
-    set("maxBytes", maxBytes);
-    set("text", text);
-    set("thisSiteOnly", thisSiteOnly);
-    set("hideDuplicates", hideDuplicates);
-    set("largestOnly", largestOnly);
-    set("sort", int(sort));
-}
-
 PickerFilterModel::PickerFilterModel(PickerModel* model, QString pageHost, QObject* parent)
     : QSortFilterProxyModel(parent), model_(model), pageHost_(std::move(pageHost)) {
     setSourceModel(model);
     setDynamicSortFilter(true);
     sort(0);
-}
-
-QString PickerFilterModel::VersionKey(const QString& name) {
-    static const QRegularExpression kSizing(
-        QStringLiteral(
-            R"((?:[-_.](?:\d{2,5}x\d{2,5}|thumb(?:nail)?s?|small|medium|large|sm|md|lg|[sml])|@\dx|-scaled)(?=\.[^.]+$|$))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString key = name.toLower();
-    // Repeated: "a-150x150@2x.jpg".
-    for (int i = 0; i < 3; ++i) {
-        const QString shorter = QString(key).remove(kSizing);
-        if (shorter == key) {
-            break;
-        }
-        key = shorter;
-    }
-    return key;
 }
 
 void PickerFilterModel::setFilter(const PickerFilter& filter) {
@@ -133,26 +67,35 @@ void PickerFilterModel::Derive() {
         }
     }
     if (filter_.largestOnly) {
-        QHash<QString, int> largest;
-        auto measure = [this](int row) {
-            const PickerItem& item = model_->item(row);
-            const qint64 pixels = Pixels(item);
-            return pixels >= 0 ? pixels : item.bytes;
-        };
+        // The members of each group, in page order.
+        QHash<qsizetype, QList<int>> groups;
         for (int row = 0; row < rows; ++row) {
             const PickerItem& item = model_->item(row);
-            if (item.group != PickerItem::Group::Picture) {
-                continue;
+            if (item.versionGroup >= 0) {
+                groups[item.versionGroup].append(row);
             }
-            const QString key = VersionKey(item.name);
-            const auto it = largest.find(key);
-            if (it == largest.end()) {
-                largest.insert(key, row);
-            } else if (measure(row) > measure(*it)) {
-                smallerVersions_.insert(*it);
-                *it = row;
-            } else {
-                smallerVersions_.insert(row);
+        }
+        for (const QList<int>& members : std::as_const(groups)) {
+            // Pixels decide once every member's are known; until then the
+            // page's own say.
+            const bool measured = std::all_of(members.begin(), members.end(), [this](int row) {
+                return model_->item(row).size.isValid();
+            });
+            int best = members.front();
+            for (int row : members) {
+                const PickerItem& item = model_->item(row);
+                const PickerItem& leader = model_->item(best);
+                const bool larger = measured && Pixels(item) != Pixels(leader)
+                                        ? Pixels(item) > Pixels(leader)
+                                        : item.versionRank > leader.versionRank;
+                if (larger) {
+                    best = row;
+                }
+            }
+            for (int row : members) {
+                if (row != best) {
+                    smallerVersions_.insert(row);
+                }
             }
         }
     }

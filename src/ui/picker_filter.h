@@ -5,38 +5,39 @@
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
-class QSettings;
+#include "settings_schema.h"
 
 namespace zamuro::ui {
 
 class PickerModel;
 
 // What the picker shows, and in which order. A limit of 0 is no limit; a
-// file whose size is not known yet passes the size limits.
+// file whose size is not known yet passes the size limits. Kept between
+// sessions (picker_settings.h); the defaults are the declarations'.
 struct PickerFilter {
-    enum class Sort { PageOrder, Pixels, Bytes, Name };
+    using Sort = PickerSort;
 
-    bool pictures = true;
-    bool videos = true;
-    bool sounds = true;
-    bool others = true;
+    bool pictures = setting::kPickerPictures.defaultValue;
+    bool videos = setting::kPickerVideos.defaultValue;
+    bool sounds = setting::kPickerSounds.defaultValue;
+    bool others = setting::kPickerOthers.defaultValue;
     QStringList hiddenExtensions;  // lower case, without the dot
-    int minWidth = 0;
-    int maxWidth = 0;
-    int minHeight = 0;
-    int maxHeight = 0;
-    qint64 minBytes = 0;
-    qint64 maxBytes = 0;
+    int minWidth = setting::kPickerMinWidth.defaultValue;
+    int maxWidth = setting::kPickerMaxWidth.defaultValue;
+    int minHeight = setting::kPickerMinHeight.defaultValue;
+    int maxHeight = setting::kPickerMaxHeight.defaultValue;
+    qint64 minBytes = setting::kPickerMinBytes.defaultValue;
+    qint64 maxBytes = setting::kPickerMaxBytes.defaultValue;
     // Text in the address; "/…/" is a regular expression.
     QString text;
-    bool thisSiteOnly = false;
-    bool hideDuplicates = false;  // the same bytes as a file earlier on the page
-    bool largestOnly = false;     // of the versions of one picture, the largest
-    Sort sort = Sort::PageOrder;
-
-    // Kept between sessions under "picker/" in `store`.
-    static PickerFilter Load(const QSettings& store);
-    void Save(QSettings& store) const;
+    bool thisSiteOnly = setting::kPickerThisSiteOnly.defaultValue;
+    // The same bytes as a file earlier on the page.
+    bool hideDuplicates = setting::kPickerHideDuplicates.defaultValue;
+    // Of the versions of one picture the page ties together, the one with
+    // the most pixels; the one the page presents as the largest while a
+    // size is not known.
+    bool largestOnly = setting::kPickerLargestOnly.defaultValue;
+    Sort sort = setting::kPickerSort.defaultValue;
 };
 
 // The files of a PickerModel that pass the filter, sorted.
@@ -52,10 +53,6 @@ public:
     // Works out again which files are duplicates or smaller versions; after
     // new sizes or contents arrived.
     void Refresh();
-
-    // The name under which versions of one picture meet: the file name
-    // without what sizes it ("-150x150", "_thumb", "@2x", "?w=…").
-    static QString VersionKey(const QString& name);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -88,7 +88,11 @@ QVariant PickerModel::data(const QModelIndex& index, int role) const {
             }
             return TypeIcon(it.group);
         case Qt::ToolTipRole: {
-            QString tip = it.address + QStringLiteral("\nページでの記述：") + it.reference;
+            QString tip = it.address;
+            if (const QString origin = FileOriginText(it.origin); !origin.isEmpty()) {
+                tip += QStringLiteral("\nページでの出現：") + origin;
+            }
+            tip += QStringLiteral("\nページでの記述：") + it.reference;
             if (!it.failure.isEmpty()) {
                 tip += QStringLiteral("\n取得できませんでした：") + it.failure;
             }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+#include "file_origin.h"
+
 namespace zamuro::ui {
 
 // One file a page names, as the picker shows it.
@@ -26,6 +28,11 @@ struct PickerItem {
     QByteArray digest;  // of the whole file, once fetched whole
     QString failure;    // why the preview could not fetch it
     bool fetched = false;
+    // Where the page named it, and the versions of one picture it belongs
+    // to (PlannedFile says how).
+    FileOrigin origin = FileOrigin::Unknown;
+    qsizetype versionGroup = -1;
+    double versionRank = 0;
 
     static Group GroupOf(const QString& extension);
 };

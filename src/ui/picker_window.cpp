@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "picker_model.h"
+#include "picker_settings.h"
 #include "size_text.h"
 #include "thumbnail_loader.h"
 
@@ -94,7 +95,7 @@ PickerWindow::PickerWindow(const QString& address, QSettings* store, QWidget* pa
             });
 
     BuildControls();
-    ShowFilter(store_ ? PickerFilter::Load(*store_) : PickerFilter());
+    ShowFilter(store_ ? LoadPickerFilter(*store_) : PickerFilter());
     ReadControls();
     resize(900, 640);
 }
@@ -297,7 +298,7 @@ void PickerWindow::ReadControls() {
     hiddenBeyondPage_ = hidden;
     shown_->setFilter(f);
     if (store_) {
-        f.Save(*store_);
+        SavePickerFilter(*store_, f);
     }
     UpdateSelectionLine();
 }
@@ -335,6 +336,9 @@ void PickerWindow::setFiles(const QString& pageAddress, const QList<PlannedFile>
         item.extension = QFileInfo(file.localName).suffix().toLower();
         item.group = PickerItem::GroupOf(item.extension);
         item.format = item.extension;
+        item.origin = file.origin;
+        item.versionGroup = file.versionGroup;
+        item.versionRank = file.versionRank;
         items.push_back(std::move(item));
     }
     model_->setItems(std::move(items));

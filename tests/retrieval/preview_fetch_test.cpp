@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         // beginning is kept, the size is that announced.
         PreviewCase{"picture_over_the_limit", "c.png", kLarge, 0, "<none>", false, kHead, kLarge,
                     ""},
-        // A Range answer gives the part's length, not the file's.
-        PreviewCase{"sound", "s.wav", 3 * kHead, 0, "bytes=0-65535", false, kHead, -1, ""},
+        // A Range answer's Content-Range gives the file's length beside the part's.
+        PreviewCase{"sound", "s.wav", 3 * kHead, 0, "bytes=0-65535", false, kHead, 3 * kHead, ""},
         PreviewCase{"short_video", "v.mp4", 1000, 0, "bytes=0-65535", true, 1000, 1000, ""},
         PreviewCase{"missing_picture", "m.png", 10, 404, "<none>", false, -1, -1,
                     "サーバーにファイルがありません（HTTP 404）"}),

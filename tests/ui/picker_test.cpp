@@ -12,7 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "form1.h"
 #include "local_server.h"
@@ -77,6 +79,9 @@ std::vector<PickerItem> Sample() {
     for (size_t i = 0; i < items.size(); ++i) {
         items[i].order = qsizetype(i);
     }
+    // The page links the thumbnail to the picture.
+    items[0].versionGroup = items[1].versionGroup = 0;
+    items[0].versionRank = 5;
     return items;
 }
 
@@ -174,26 +179,121 @@ private slots:
         QCOMPARE(Shown(view), shown);
     }
 
-    void versionsOfOnePicture_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "photo.jpg"
-                               << "photo.jpg";
-        QTest::newRow("sized") << "photo-150x150.jpg"
-                               << "photo.jpg";
-        QTest::newRow("thumb") << "photo_thumb.jpg"
-                               << "photo.jpg";
-        QTest::newRow("retina") << "photo@2x.jpg"
-                                << "photo.jpg";
-        QTest::newRow("both") << "Photo-300x200@2x.JPG"
-                              << "photo.jpg";
-        QTest::newRow("another picture") << "photos.jpg"
-                                         << "photos.jpg";
+    // Of the versions the page ties together, the most pixels once every
+    // size is known; until then what the page presents as the largest.
+    // Files of no group, or of another, are left alone.
+    void largestVersionByPixelsOnceKnown() {
+        std::vector<PickerItem> items = {
+            Item("thumb.jpg", "127.0.0.1", {150, 150}, 9000, "t"),
+            Item("full.jpg", "127.0.0.1", {}, -1, ""),
+            Item("other.jpg", "127.0.0.1", {10, 10}, 100, "o"),
+            Item("s.png", "127.0.0.1", {300, 300}, 100, "s"),
+            Item("m.png", "127.0.0.1", {600, 600}, 100, "m"),
+        };
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].order = qsizetype(i);
+        }
+        items[0].versionGroup = items[1].versionGroup = 0;
+        items[1].versionRank = 5;  // the linked picture
+        items[3].versionGroup = items[4].versionGroup = 1;
+        items[3].versionRank = 3;  // a srcset candidate the page says is larger
+        PickerModel model;
+        model.setItems(std::move(items));
+        PickerFilterModel view(&model, QStringLiteral("127.0.0.1"));
+        PickerFilter filter;
+        filter.largestOnly = true;
+        view.setFilter(filter);
+        QCOMPARE(Shown(view), (QStringList{"full.jpg", "other.jpg", "m.png"}));
+
+        // The linked file turns out smaller than its thumbnail.
+        model.update(1, [](PickerItem& item) { item.size = QSize(100, 100); });
+        view.Refresh();
+        QCOMPARE(Shown(view), (QStringList{"thumb.jpg", "other.jpg", "m.png"}));
+        filter.largestOnly = false;
+        view.setFilter(filter);
+        QCOMPARE(Shown(view).size(), 5);
     }
-    void versionsOfOnePicture() {
-        QFETCH(QString, name);
-        QFETCH(QString, key);
-        QCOMPARE(PickerFilterModel::VersionKey(name), key);
+
+    // The tool tip gives the address, where the page named the file and how.
+    void toolTipSaysWhereThePageNamedIt() {
+        PickerWindow picker(QStringLiteral("http://127.0.0.1/page.html"), nullptr);
+        zamuro::PlannedFile file{QStringLiteral("a-2x.jpg"),
+                                 QStringLiteral("http://127.0.0.1/a-2x.jpg"),
+                                 QStringLiteral("a-2x.jpg"), QString()};
+        file.origin = zamuro::FileOrigin::ImgSrcset;
+        zamuro::PlannedFile keyword{QStringLiteral("b.gif"),
+                                    QStringLiteral("http://127.0.0.1/b.gif"),
+                                    QStringLiteral("b.gif"), QString()};
+        keyword.origin = zamuro::FileOrigin::Keyword;
+        picker.setFiles(QStringLiteral("http://127.0.0.1/page.html"), {file, keyword});
+        const auto tip = [&picker](int row) {
+            return picker.model()->data(picker.model()->index(row), Qt::ToolTipRole).toString();
+        };
+        QCOMPARE(tip(0), QStringLiteral("http://127.0.0.1/a-2x.jpg\nページでの出現：img の "
+                                        "srcset\nページでの記述：a-2x.jpg"));
+        QVERIFY(tip(1).contains(QStringLiteral("\nページでの出現：キーワードの後\n")));
+    }
+
+    // Every filter is kept in the settings file as declared, and the picker
+    // opens with it; damaged values read as the defaults.
+    void everyFilterIsRemembered() {
+        QTemporaryDir scratch;
+        QSettings store(scratch.filePath(QStringLiteral("zamuro.conf")), QSettings::IniFormat);
+        PickerFilter filter;
+        filter.pictures = false;
+        filter.sounds = false;
+        filter.others = false;
+        filter.hiddenExtensions = {QStringLiteral("gif"), QStringLiteral("webp")};
+        filter.minWidth = 100;
+        filter.maxWidth = 4000;
+        filter.minHeight = 50;
+        filter.maxHeight = 3000;
+        filter.minBytes = 10 * 1024;
+        filter.maxBytes = qint64(3) << 30;
+        filter.text = QStringLiteral("/[a-z]+\\.jpg/");
+        filter.thisSiteOnly = true;
+        filter.hideDuplicates = true;
+        filter.largestOnly = true;
+        filter.sort = PickerFilter::Sort::Name;
+        {
+            PickerWindow first(QStringLiteral("http://127.0.0.1/page.html"), &store);
+            first.setFilter(filter);
+        }
+        store.sync();
+        QCOMPARE(store.value(QStringLiteral("picker/sort")).toString(), QStringLiteral("name"));
+        QCOMPARE(store.value(QStringLiteral("picker/maxBytes")).toString(),
+                 QString::number(qint64(3) << 30));
+        PickerWindow second(QStringLiteral("http://127.0.0.1/other.html"), &store);
+        const PickerFilter& again = second.filter();
+        QCOMPARE(again.pictures, false);
+        QCOMPARE(again.videos, true);
+        QCOMPARE(again.sounds, false);
+        QCOMPARE(again.others, false);
+        QCOMPARE(again.hiddenExtensions, filter.hiddenExtensions);
+        QCOMPARE(again.minWidth, 100);
+        QCOMPARE(again.maxWidth, 4000);
+        QCOMPARE(again.minHeight, 50);
+        QCOMPARE(again.maxHeight, 3000);
+        QCOMPARE(again.minBytes, qint64(10) * 1024);
+        QCOMPARE(again.maxBytes, qint64(3) << 30);
+        QCOMPARE(again.text, filter.text);
+        QCOMPARE(again.thisSiteOnly, true);
+        QCOMPARE(again.hideDuplicates, true);
+        QCOMPARE(again.largestOnly, true);
+        QCOMPARE(again.sort, PickerFilter::Sort::Name);
+
+        store.setValue(QStringLiteral("picker/minWidth"), QStringLiteral("-5"));
+        store.setValue(QStringLiteral("picker/maxHeight"), QStringLiteral("many"));
+        store.setValue(QStringLiteral("picker/minBytes"), QStringLiteral("12Q"));
+        store.setValue(QStringLiteral("picker/sort"), QStringLiteral("sideways"));
+        store.setValue(QStringLiteral("picker/largestOnly"), QStringLiteral("maybe"));
+        PickerWindow third(QStringLiteral("http://127.0.0.1/page.html"), &store);
+        QCOMPARE(third.filter().minWidth, 0);
+        QCOMPARE(third.filter().maxHeight, 0);
+        QCOMPARE(third.filter().minBytes, qint64(0));
+        QCOMPARE(third.filter().sort, PickerFilter::Sort::PageOrder);
+        QCOMPARE(third.filter().largestOnly, false);
+        QCOMPARE(third.filter().maxWidth, 4000);
     }
 
     // The filter applies at once and is there again in the next session.
@@ -349,6 +449,40 @@ private slots:
         QTest::keyClick(picker->view(), Qt::Key_Escape);
         QTRY_VERIFY(!form.findChild<PickerWindow*>());
         QTRY_COMPARE(PreviewFolders(), QStringList{});
+    }
+
+    // A video is previewed by its first 64 KiB; the picker shows the whole
+    // file's size, from the answer's Content-Range.
+    void rangePreviewShowsTheWholeSize() {
+        constexpr size_t kVideo = size_t(5) << 20;
+        LocalServer server;
+        server.Serve("/page.html", "<video src=\"clip.mp4\"></video>", "text/html");
+        auto sent = std::make_shared<std::atomic<size_t>>(0);
+        server.Route("/clip.mp4", [sent](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                kVideo, "video/mp4", [sent](size_t, size_t length, httplib::DataSink& sink) {
+                    const std::string bytes(std::min<size_t>(length, 16 * 1024), 'v');
+                    *sent += bytes.size();
+                    return sink.write(bytes.data(), bytes.size());
+                });
+        });
+        Form1 form;
+        form.setTitleHold(std::chrono::milliseconds(0));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.WholePage->setChecked(true);
+        form.TURL->setText(server.Url(QStringLiteral("/page.html")));
+        QSignalSpy opened(&form, &Form1::PickerOpened);
+        form.CPick_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
+        auto* picker = form.findChild<PickerWindow*>();
+        QVERIFY(picker);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(0).fetched, kWaitMs);
+        QCOMPARE(picker->model()->item(0).failure, QString());
+        QCOMPARE(picker->model()->item(0).bytes, qint64(kVideo));
+        QCOMPARE(server.Hits("/clip.mp4"), 1);
+        QVERIFY2(sent->load() <= size_t(64) << 10, std::to_string(sent->load()).c_str());
+        picker->close();
     }
 
     // The main window may go with the picker still open, its preview under

@@ -1,0 +1,59 @@
+#include "file_origin.h"
+
+namespace zamuro {
+
+QString FileOriginText(FileOrigin origin) {
+    switch (origin) {
+        case FileOrigin::Unknown:
+            break;
+        case FileOrigin::Keyword:
+            return QStringLiteral("キーワードの後");
+        case FileOrigin::ImgSrc:
+            return QStringLiteral("img の src");
+        case FileOrigin::ImgSrcset:
+            return QStringLiteral("img の srcset");
+        case FileOrigin::SourceSrc:
+            return QStringLiteral("source の src");
+        case FileOrigin::SourceSrcset:
+            return QStringLiteral("source の srcset");
+        case FileOrigin::LazySrc:
+            return QStringLiteral("遅延読み込みの data-src など");
+        case FileOrigin::LazySrcset:
+            return QStringLiteral("遅延読み込みの data-srcset");
+        case FileOrigin::FullVersion:
+            return QStringLiteral("大きい版の data-full など");
+        case FileOrigin::Link:
+            return QStringLiteral("リンク（a の href）");
+        case FileOrigin::IconLink:
+            return QStringLiteral("link の href（アイコンなど）");
+        case FileOrigin::CssUrl:
+            return QStringLiteral("CSS の url()");
+        case FileOrigin::Video:
+            return QStringLiteral("video の src");
+        case FileOrigin::Poster:
+            return QStringLiteral("video の poster");
+        case FileOrigin::Audio:
+            return QStringLiteral("audio の src");
+        case FileOrigin::Track:
+            return QStringLiteral("track の src");
+        case FileOrigin::Embed:
+            return QStringLiteral("embed・object・applet");
+        case FileOrigin::Frame:
+            return QStringLiteral("iframe の src");
+        case FileOrigin::Background:
+            return QStringLiteral("background 属性");
+        case FileOrigin::ImageInput:
+            return QStringLiteral("input の src");
+        case FileOrigin::Meta:
+            return QStringLiteral("meta（og:image など）");
+        case FileOrigin::JsonLd:
+            return QStringLiteral("JSON-LD");
+        case FileOrigin::Microdata:
+            return QStringLiteral("マイクロデータ（itemprop）");
+        case FileOrigin::Noscript:
+            return QStringLiteral("noscript の中");
+    }
+    return {};
+}
+
+}  // namespace zamuro
