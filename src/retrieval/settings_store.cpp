@@ -1,6 +1,8 @@
 #include "settings_store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -299,6 +301,15 @@ void SettingsStore::Clear() {
 
 void SettingsStore::Sync() {
     settings_.sync();
+    // The headers may carry credentials (Authorization, Cookie): the file is
+    // its owner's alone. Rewrites keep the permissions of the file they replace.
+    const QString path = settings_.fileName();
+    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner |
+                                                    QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadUser | QFileDevice::WriteUser;
+    if (QFileInfo(path).isFile() && QFile::permissions(path) != kOwnerOnly) {
+        QFile::setPermissions(path, kOwnerOnly);
+    }
 }
 
 QStringList SettingsStore::WithAddress(QStringList addresses, const QString& address) {

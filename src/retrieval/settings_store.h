@@ -74,7 +74,7 @@ public:
 
     // Forgets everything stored.
     void Clear();
-    // Writes pending changes to the file.
+    // Writes pending changes to the file, readable by its owner only.
     void Sync();
 
     // `address` first, an earlier copy of it dropped, at most kMaxAddresses.

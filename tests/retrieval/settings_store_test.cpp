@@ -2,6 +2,8 @@
 // a damaged or foreign file holds reads as a valid value.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -446,6 +448,32 @@ TEST_F(SettingsStoreTest, OnlyWellFormedHeadersAreKept) {
     EXPECT_EQ(headers.mid(0, 3), (QStringList{QStringLiteral("X-A: 1"), QStringLiteral("X-D: 4"),
                                               QStringLiteral("X-0: v")}));
     EXPECT_LE(headers.size(), zamuro::setting::kHeaders.maxCount);
+}
+
+// Headers may hold credentials: once written, the file is its owner's alone,
+// also after a later rewrite.
+TEST_F(SettingsStoreTest, TheFileIsReadableByItsOwnerOnly) {
+    const QString path = settings_->fileName();
+    HarvestSettings written;
+    written.transfer.headers = {QStringLiteral("Authorization: Bearer secret")};
+    {
+        SettingsStore store(*settings_);
+        store.SaveHarvestSettings(written);
+        store.Sync();
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOwner);
+
+    written.retries = 4;
+    SettingsStore store(*settings_);
+    store.SaveHarvestSettings(written);
+    settings_->sync();
+    Reopen();
+    EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+    EXPECT_EQ(SettingsStore(*settings_).LoadHarvestSettings().retries, 4);
 }
 
 TEST_F(SettingsStoreTest, TheRenderedReadingIsAWindowChoice) {
