@@ -411,7 +411,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
         settings.transfer.maxTransferTime = std::chrono::seconds(*n);
     }
     // Linked and next pages.
-    if ((followOtherSites || followPatternGiven) && !follow) {
+    // Following may come from the user's settings (--use-settings) too.
+    if ((followOtherSites || followPatternGiven) && !follow && !settings.follow) {
         return fail(
             QStringLiteral("harvest: --follow-other-sites and --follow-pattern are used "
                            "with --follow"));
