@@ -261,8 +261,8 @@ private slots:
         }
         store.sync();
         QCOMPARE(store.value(QStringLiteral("picker/sort")).toString(), QStringLiteral("name"));
-        QCOMPARE(store.value(QStringLiteral("picker/maxBytes")).toString(),
-                 QString::number(qint64(3) << 30));
+        // Sizes are written as they are typed.
+        QCOMPARE(store.value(QStringLiteral("picker/maxBytes")).toString(), QStringLiteral("3G"));
         PickerWindow second(QStringLiteral("http://127.0.0.1/other.html"), &store);
         const PickerFilter& again = second.filter();
         QCOMPARE(again.pictures, false);
