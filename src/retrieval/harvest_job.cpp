@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "curl_transfer.h"
 #include "file_queue.h"
 #include "folder_template.h"
 #include "harvest_limits.h"
@@ -41,6 +42,7 @@ HarvestOutcome HarvestJob::Run() {
     inet_.setStateHandler([this](qint16 state) { observer_.PageStateChanged(state); });
     const auto cancelled = [&cancel] { return cancel.IsCancelled(); };
     const auto end = [this](HarvestOutcome outcome, const QString& status) {
+        SaveCookies();
         host_.SetStatusText(status);
         return outcome;
     };
@@ -120,14 +122,39 @@ HarvestOutcome HarvestJob::Run() {
     queue.setChecks(settings_.checks);
     queue.setArchive(archive.get());
     queue.setSubfolder(subfolder);
+    // The keyword scan keeps the names the page wrote.
+    queue.setServerNames(settings_.mode == ReadingMode::WholePage && settings_.contentDisposition);
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
                           EngineSettingsFor(settings_, inet_.pool()));
-    if (!engine.Run(queue) || cancelled()) {
+    bool ran = false;
+    try {
+        ran = engine.Run(queue);
+    } catch (const RetrievalError& e) {
+        // The cookies file went unreadable after the page was fetched.
+        if (e.kind() != Kind::Storage) {
+            throw;
+        }
+        observer_.PageFailed(e.address(), e);
+        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+    }
+    if (!ran || cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     const qsizetype failed = queue.failed();
     return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
+}
+
+void HarvestJob::SaveCookies() {
+    const QString& file = settings_.transfer.saveCookiesFile;
+    if (file.isEmpty()) {
+        return;
+    }
+    try {
+        inet_.pool().curl().SaveCookies(file);
+    } catch (const RetrievalError& e) {
+        observer_.PageFailed(file, e);
+    }
 }
 
 bool HarvestJob::ReadRenderedPage(const QString& address, HarvestPlan& plan) {

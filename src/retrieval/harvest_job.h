@@ -66,6 +66,9 @@ private:
     // Loads the page in zamuro-render and reads what it shows; false when
     // the page failed (reported) or the run was cancelled.
     bool ReadRenderedPage(const QString& address, HarvestPlan& plan);
+    // Writes the run's cookies where the settings say, if anywhere; a
+    // failure goes to the observer.
+    void SaveCookies();
 
     TransferClient& inet_;
     HarvestHost& host_;
