@@ -4,18 +4,22 @@
 Serves generated files on a free 127.0.0.1 port and fetches them with
 `zamuro-cli harvest --page --limit-rate`, `curl --limit-rate` (several files
 with -Z, all at once) and `wget --limit-rate`, each at the same rate: one
-large file, then several files. While a tool runs, the bytes it has read
-(rchar in /proc/PID/io, what its reads took in, sockets included) are
-sampled every 10 ms. Printed for each: the wall time, the average rate and
-the most any 2 s window took from one second after the first bytes on, as a
-ratio to the rate (1.10 is the goal: no window more than 10% over).
+large file, then several files. Each tool runs under strace, which times
+every read it makes (its sockets; what starting the program reads comes
+before the first 64 KiB and is left out). Printed for each: the wall time,
+the average rate and the most any 2 s window took from one second after the
+first bytes on, both as ratios to the rate (1.10 is the goal: no window
+more than 10% over; "-" when the run is too short for a window). A run that
+did not store every byte says so.
 
 Usage: bench/rate_bench.py [path/to/zamuro-cli]  (RATE_KIB, default 1024;
 FILES, default 6; REPEAT, default 1)
 """
 
+import bisect
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,23 +28,42 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CLI = sys.argv[1] if len(sys.argv) > 1 else os.environ.get(
-    "ZAMURO_CLI", os.path.join(HERE, "..", "build", "src", "cli", "zamuro-cli"))
+CLI = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get(
+    "ZAMURO_CLI", os.path.join(HERE, "..", "build", "src", "cli", "zamuro-cli")))
 RATE = int(os.environ.get("RATE_KIB", "1024")) * 1024
 FILES = int(os.environ.get("FILES", "6"))
 REPEAT = int(os.environ.get("REPEAT", "1"))
 SECONDS = 6  # each case takes about this long at the rate
 
 
+PIECE = 16 * 1024
+
+
 def serve(root):
-    class Handler(http.server.SimpleHTTPRequestHandler):
-        def __init__(self, *args, **kwargs):
-            super().__init__(*args, directory=root, **kwargs)
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_GET(self):
+            path = os.path.join(root, self.path.lstrip("/"))
+            if not os.path.isfile(path):
+                self.send_error(404)
+                return
+            with open(path, "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Content-Type",
+                             "text/html" if path.endswith(".html") else "image/jpeg")
+            self.end_headers()
+            for i in range(0, len(body), PIECE):
+                piece = body[i:i + PIECE]
+                self.wfile.write(piece)
 
         def log_message(self, *args):
             pass
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -60,44 +83,41 @@ def make_site(root, name, count, size):
     return links
 
 
-def read_bytes(pid):
-    try:
-        with open("/proc/%d/io" % pid) as f:
-            for line in f:
-                if line.startswith("rchar:"):
-                    return int(line.split()[1])
-    except OSError:
-        return None
-    return None
+SYSCALL = re.compile(r"^\d+\s+(\d+\.\d+)\s+(?:(?:read|recvfrom|recvmsg)\(|<\.\.\. "
+                     r"(?:read|recvfrom|recvmsg) resumed>).*\) = (\d+)$")
 
 
-def measure(command, cwd):
+def measure(command, cwd, expected):
+    log = os.path.join(cwd, "..", os.path.basename(cwd) + ".strace")
     start = time.monotonic()
-    process = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    samples = []
-    while process.poll() is None:
-        value = read_bytes(process.pid)
-        if value is not None:
-            samples.append((time.monotonic(), value))
-        time.sleep(0.01)
+    result = subprocess.run(["strace", "-f", "-qq", "-ttt", "-e",
+                             "trace=read,recvfrom,recvmsg", "-o", log] + command,
+                            cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, check=False)
     wall = time.monotonic() - start
-    if process.returncode != 0:
+    stored = sum(os.path.getsize(os.path.join(cwd, f)) for f in os.listdir(cwd))
+    if result.returncode != 0 or stored != expected:
         return wall, None, None
-    base = samples[0][1] if samples else 0
+    reads = []
+    with open(log, errors="replace") as f:
+        for line in f:
+            match = SYSCALL.match(line.rstrip("\n"))
+            if match and int(match.group(2)) > 0:
+                reads.append((float(match.group(1)), int(match.group(2))))
+    reads.sort()
+    times = [t for t, _ in reads]
+    before = [0]
+    for _, n in reads:
+        before.append(before[-1] + n)
     # The first bytes: past what starting the program reads.
-    first = next((t for t, v in samples if v - base > 64 * 1024), None)
-    worst = 0.0
-    if first is not None:
-        for i, (t, v) in enumerate(samples):
-            if t < first + 1.0:
-                continue
-            end = next(((u, w) for u, w in samples[i:] if u >= t + 2.0), None)
-            if end is None:
-                break
-            worst = max(worst, (end[1] - v) / (end[0] - t) / RATE)
-    total = samples[-1][1] - base if samples else 0
-    return wall, total / wall, worst if first is not None else None
+    first = times[bisect.bisect_right(before, 64 * 1024) - 1]
+    worst = None
+    t = first + 1.0
+    while t + 2.0 <= times[-1]:
+        took = before[bisect.bisect_left(times, t + 2.0)] - before[bisect.bisect_left(times, t)]
+        worst = max(worst or 0.0, took / 2.0 / RATE)
+        t += 0.01
+    return wall, (before[-1] - before[bisect.bisect_left(times, first)]) / (times[-1] - first) / RATE, worst
 
 
 def main():
@@ -111,6 +131,7 @@ def main():
             "one": make_site(root, "one", 1, SECONDS * RATE),
             "several": make_site(root, "several", FILES, SECONDS * RATE // FILES),
         }
+        sizes = {"one": SECONDS * RATE, "several": FILES * (SECONDS * RATE // FILES)}
         server = serve(root)
         base = "http://127.0.0.1:%d" % server.server_address[1]
         rate = "%dk" % (RATE // 1024)
@@ -121,7 +142,7 @@ def main():
             tools = {
                 "zamuro": [CLI, "harvest", "--page", "--quiet", "--limit-rate", rate,
                            "--dir", ".", "%s/%s/page.html" % (base, case)],
-                "curl": ["curl", "-s", "-Z", "--limit-rate", rate] +
+                "curl": ["curl", "-sf", "-Z", "--limit-rate", rate] +
                         [a for u in urls for a in ("-o", os.path.basename(u), u)],
                 "wget": ["wget", "-q", "--limit-rate", rate] + urls,
             }
@@ -130,12 +151,12 @@ def main():
                     out = os.path.join(work, "out-%s-%s" % (case, tool))
                     shutil.rmtree(out, ignore_errors=True)
                     os.makedirs(out)
-                    wall, average, worst = measure(command, out)
+                    wall, average, worst = measure(command, out, sizes[case])
                     if average is None:
                         print("%-8s %-7s %8.2f   failed" % (case, tool, wall))
                         continue
                     print("%-8s %-7s %8.2f %10.2f %7s" % (
-                        case, tool, wall, average / RATE,
+                        case, tool, wall, average,
                         "-" if worst is None else "%.2f" % worst))
         server.shutdown()
     finally:

@@ -228,6 +228,7 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
                 beside = existing_ == ExistingFiles::KeepBoth;
                 if (existing_ == ExistingFiles::Skip && !takenByRun_.contains(NameKey(target)) &&
                     IsFileThere(target)) {
+                    file.part->Discard();
                     file.part.reset();
                     progress_.inFlight -= 1;
                     progress_.bytesInFlight -= file.received;

@@ -324,6 +324,11 @@ public:
         RemoveRecord();
     }
 
+    void Discard() {
+        keep_ = false;
+        RemoveRecord();
+    }
+
     void Retarget(const QString& targetPath) {
         targetPath_ = targetPath;
         target_ = FsPath(targetPath);
@@ -604,6 +609,10 @@ void PartFile::Truncate() {
 
 void PartFile::Commit() {
     file_->Commit();
+}
+
+void PartFile::Discard() {
+    file_->Discard();
 }
 
 void PartFile::Retarget(const QString& targetPath) {

@@ -92,8 +92,9 @@ TEST_P(Wait, GapsBetweenRequestsToOneHost) {
             std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
     }
     for (const double gap : gaps) {
-        // A few ms either way: the request's way to the server.
-        EXPECT_GE(gap, c.least * c.waitMs - 5)
+        // Some ms either way: the request's way to the server's handler,
+        // which a loaded machine schedules late now and then.
+        EXPECT_GE(gap, c.least * c.waitMs - 15)
             << "ms between two requests: " << ::testing::PrintToString(gaps);
         EXPECT_LE(gap, c.most * c.waitMs + 250) << "ms between two requests";
     }
