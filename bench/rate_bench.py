@@ -142,7 +142,8 @@ def main():
             tools = {
                 "zamuro": [CLI, "harvest", "--page", "--quiet", "--limit-rate", rate,
                            "--dir", ".", "%s/%s/page.html" % (base, case)],
-                "curl": ["curl", "-sf", "-Z", "--limit-rate", rate] +
+                "curl": ["curl", "-sf"] + (["-Z"] if len(urls) > 1 else []) +
+                        ["--limit-rate", rate] +
                         [a for u in urls for a in ("-o", os.path.basename(u), u)],
                 "wget": ["wget", "-q", "--limit-rate", rate] + urls,
             }

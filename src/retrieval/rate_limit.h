@@ -7,7 +7,7 @@ namespace zamuro {
 
 // The whole run's download rate (--limit-rate): a token bucket every
 // transfer of a run draws from as its bytes arrive. Its burst is kept small
-// (a twentieth of a second's bytes), so that no window of a second or two
+// (a fiftieth of a second's bytes), so that no window of a second or two
 // takes much more than the rate, however many transfers share it.
 class RateLimit {
 public:
@@ -15,9 +15,12 @@ public:
 
     // Bytes a second; zero: no limit.
     void setRate(qint64 bytesPerSecond);
-    // What the bucket holds when full: a twentieth of a second's bytes.
+    // What the bucket holds when full: a fiftieth of a second's bytes. Each
+    // transfer may also hold one receive buffer of that size read ahead of
+    // what it delivered, so the burst stays a few percent of the rate
+    // however many transfers run.
     static qint64 BurstFor(qint64 bytesPerSecond) {
-        return bytesPerSecond / 20 > 1 ? bytesPerSecond / 20 : 1;
+        return bytesPerSecond / 50 > 1 ? bytesPerSecond / 50 : 1;
     }
     qint64 rate() const { return rate_; }
     bool limited() const { return rate_ > 0; }
