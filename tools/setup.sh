@@ -20,6 +20,8 @@ packages=(
   dbus-daemon desktop-file-utils appstream
   # resources and benchmarks
   imagemagick libbenchmark-dev nginx-light wget aria2 curl time
+  # the rate benchmark reads what each tool receives through strace
+  strace
 )
 
 missing=()

@@ -137,6 +137,15 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool userAgentGiven = false;
     QString header;
     QStringList headers;
+    // Cookies and politeness.
+    QString cookiesFile;
+    bool cookiesGiven = false;
+    QString saveCookiesFile;
+    bool saveCookiesGiven = false;
+    QString wait;
+    bool randomWait = false;
+    QString limitRate;
+    bool noContentDisposition = false;
     QString retries;
     QString maxTime;
     QString renderTime;
@@ -182,6 +191,10 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--streams"), &streams},
                         {QStringLiteral("--user-agent"), &userAgent, &userAgentGiven},
                         {QStringLiteral("--header"), &header, nullptr, &headers},
+                        {QStringLiteral("--cookies"), &cookiesFile, &cookiesGiven},
+                        {QStringLiteral("--save-cookies"), &saveCookiesFile, &saveCookiesGiven},
+                        {QStringLiteral("--wait"), &wait},
+                        {QStringLiteral("--limit-rate"), &limitRate},
                         {QStringLiteral("--retries"), &retries},
                         {QStringLiteral("--max-time"), &maxTime},
                         {QStringLiteral("--render-time"), &renderTime},
@@ -212,6 +225,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--no-referer")}, &noReferer},
                         {{QStringLiteral("--no-continue")}, &noContinue},
                         {{QStringLiteral("--no-server-times")}, &noServerTimes},
+                        {{QStringLiteral("--random-wait")}, &randomWait},
+                        {{QStringLiteral("--no-content-disposition")}, &noContentDisposition},
                         {{QStringLiteral("--use-settings")}, &useSettings},
                         {{QStringLiteral("--no-duplicates")}, &noDuplicates},
                         {{QStringLiteral("--follow")}, &follow},
@@ -322,6 +337,54 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                             .arg(EscapeForTerminal(h)));
         }
         settings.transfer.headers.append(h);
+    }
+    // Checked now: a cookies file that cannot be read would fail every page.
+    if (cookiesGiven) {
+        QFile file(cookiesFile);
+        if (cookiesFile.isEmpty() || QFileInfo(cookiesFile).isDir() ||
+            !file.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("harvest: cannot read the cookies file '%1': %2")
+                            .arg(EscapeForTerminal(cookiesFile),
+                                 cookiesFile.isEmpty() ? QStringLiteral("no file given")
+                                                       : file.errorString()));
+        }
+        settings.transfer.cookiesFile = QFileInfo(cookiesFile).absoluteFilePath();
+    }
+    if (saveCookiesGiven) {
+        if (saveCookiesFile.isEmpty() || QFileInfo(saveCookiesFile).isDir()) {
+            return fail(QStringLiteral("harvest: --save-cookies needs a file"));
+        }
+        settings.transfer.saveCookiesFile = QFileInfo(saveCookiesFile).absoluteFilePath();
+    }
+    if (!wait.isNull()) {
+        bool ok = false;
+        const double seconds = wait.toDouble(&ok);
+        const int most = setting::kWaitMilliseconds.maximum / 1000;
+        if (!ok || !(seconds >= 0) || seconds > most) {
+            return fail(QStringLiteral("harvest: --wait takes seconds from 0 to %1 (such as 0.5), "
+                                       "not '%2'")
+                            .arg(most)
+                            .arg(EscapeForTerminal(wait)));
+        }
+        settings.transfer.wait = std::chrono::milliseconds(qRound64(seconds * 1000));
+    }
+    if (randomWait) {
+        if (settings.transfer.wait.count() <= 0) {
+            return fail(QStringLiteral("harvest: --random-wait varies --wait, which is not given"));
+        }
+        settings.transfer.randomWait = true;
+    }
+    if (!limitRate.isNull()) {
+        const std::optional<qint64> rate = ParseByteSize(limitRate);
+        if (!rate || *rate <= 0) {
+            return fail(QStringLiteral("harvest: --limit-rate takes bytes a second such as 200K "
+                                       "or 2M, not '%1'")
+                            .arg(EscapeForTerminal(limitRate)));
+        }
+        settings.transfer.limitRate = *rate;
+    }
+    if (noContentDisposition) {
+        settings.contentDisposition = false;
     }
     QString error;
     for (const auto& [option, text, limit, declared] :

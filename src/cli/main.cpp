@@ -99,6 +99,20 @@ Commands:
                           file; may be given more than once
         --no-server-times  give a stored file the time it was stored, not
                           the server's Last-Modified
+        --cookies FILE    send the cookies of the Netscape cookies file FILE
+                          (cookies.txt) to their hosts and paths, with the
+                          page and the files; FILE is only read
+        --save-cookies FILE  write the run's cookies (FILE's, and those the
+                          servers set) to FILE at the end, readable by its
+                          owner only
+        --wait SECONDS    pause SECONDS (such as 0.5) between two requests to
+                          the same host, the page's included
+        --random-wait     vary each pause between 0.5 and 1.5 times --wait
+        --limit-rate RATE  download at most RATE bytes a second (with K or M:
+                          200K, 2M) in all, however many files run at once
+        --no-content-disposition  with --page, keep the names the page gives
+                          rather than those the server sends
+                          (Content-Disposition)
         --min-width PX, --min-height PX
                           leave out pictures narrower / lower than PX,
                           told by the picture's header (the transfer stops

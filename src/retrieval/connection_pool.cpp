@@ -16,6 +16,10 @@ ConnectionPool::ConnectionPool(ConnectionLimits limits)
 
 ConnectionPool::~ConnectionPool() = default;
 
+HostPacing& ConnectionPool::pacing() {
+    return curl_->pacing();
+}
+
 void ConnectionPool::setLimits(ConnectionLimits limits) {
     limits.perHost = std::max(limits.perHost, 1);
     limits.total = std::max(limits.total, limits.perHost);

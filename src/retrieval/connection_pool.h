@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "host_pacing.h"
+
 namespace zamuro {
 
 namespace detail {
@@ -31,6 +33,10 @@ public:
     ConnectionLimits limits() const { return limits_; }
     // For the transfers that start from now on.
     void setLimits(ConnectionLimits limits);
+
+    // When each host may be asked next (--wait): whoever makes requests
+    // over the pool (the page, the files, followed pages) keeps to it.
+    HostPacing& pacing();
 
     // The libcurl side, for the retrieval library's own transfers.
     detail::CurlConnections& curl() { return *curl_; }

@@ -1,5 +1,8 @@
 #include "curl_transfer.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <mutex>
@@ -106,9 +109,96 @@ QString HostKey(const QString& address) {
 CurlConnections::CurlConnections() {
     GlobalInitOnce();
     multi_ = curl_multi_init();
-    if (multi_ == nullptr) {
+    share_ = curl_share_init();
+    if (multi_ == nullptr || share_ == nullptr) {
+        curl_multi_cleanup(multi_);
+        curl_share_cleanup(share_);
         throw RetrievalError(RetrievalError::Kind::Network, QString(),
                              QStringLiteral("libcurl could not be initialised"));
+    }
+    // The pool is used from one thread at a time, as its multi handle is:
+    // the share needs no locks.
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
+
+void CurlConnections::CookieCommand(CURLoption option, const char* value) {
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        throw RetrievalError(RetrievalError::Kind::Network, QString(),
+                             QStringLiteral("libcurl could not be initialised"));
+    }
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+    curl_easy_setopt(easy, option, value);
+    curl_easy_cleanup(easy);
+}
+
+void CurlConnections::UseCookies(const QString& file) {
+    const QFileInfo info(file);
+    const qint64 stamp = file.isEmpty() ? -1 : info.lastModified().toMSecsSinceEpoch();
+    const qint64 size = file.isEmpty() ? -1 : info.size();
+    if (file == cookiesFile_ && stamp == cookiesFileStamp_ && size == cookiesFileSize_) {
+        return;
+    }
+    // Checked here: libcurl passes over a file it cannot read in silence.
+    if (!file.isEmpty()) {
+        QFile probe(file);
+        if (info.isDir() || !probe.open(QIODevice::ReadOnly)) {
+            throw RetrievalError(
+                RetrievalError::Kind::Storage, file,
+                QStringLiteral("cannot read the cookies file: ") +
+                    (info.isDir() ? QStringLiteral("it is a folder") : probe.errorString()));
+        }
+    }
+    CookieCommand(CURLOPT_COOKIELIST, "ALL");
+    if (!file.isEmpty()) {
+        const QByteArray path = QFile::encodeName(file);
+        CURL* easy = curl_easy_init();
+        if (easy == nullptr) {
+            throw RetrievalError(RetrievalError::Kind::Network, QString(),
+                                 QStringLiteral("libcurl could not be initialised"));
+        }
+        curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, path.constData());
+        // Read now, into the shared cookies, not when a transfer starts.
+        curl_easy_setopt(easy, CURLOPT_COOKIELIST, "RELOAD");
+        curl_easy_cleanup(easy);
+    }
+    cookiesFile_ = file;
+    cookiesFileStamp_ = stamp;
+    cookiesFileSize_ = size;
+}
+
+void CurlConnections::SaveCookies(const QString& file) {
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        throw RetrievalError(RetrievalError::Kind::Network, QString(),
+                             QStringLiteral("libcurl could not be initialised"));
+    }
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+    curl_slist* cookies = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies);
+    // libcurl gives each cookie as a line of the Netscape file.
+    QByteArray text = "# Netscape HTTP Cookie File\n";
+    for (const curl_slist* line = cookies; line != nullptr; line = line->next) {
+        text += line->data;
+        text += '\n';
+    }
+    curl_slist_free_all(cookies);
+    curl_easy_cleanup(easy);
+    QSaveFile out(file);
+    const auto fail = [&file, &out] {
+        throw RetrievalError(RetrievalError::Kind::Storage, RetrievalError::Reason::NoPermission,
+                             file,
+                             QStringLiteral("cannot write the cookies file: ") + out.errorString());
+    };
+    if (!out.open(QIODevice::WriteOnly)) {
+        fail();
+    }
+    // Cookies sign a user in: nobody else may read them, before the name
+    // is taken as after.
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(text) != text.size() || !out.commit()) {
+        fail();
     }
 }
 
@@ -120,6 +210,7 @@ CurlConnections::~CurlConnections() {
         owner = nullptr;
     }
     curl_multi_cleanup(multi_);
+    curl_share_cleanup(share_);
 }
 
 int CurlConnections::OnSocketClose(void* self, curl_socket_t socket) {
@@ -195,6 +286,11 @@ void CurlTransfer::Configure() {
     set(CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
     set(CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
+    // Cookies as the pool holds them, for every transfer of it. The empty
+    // file name reads nothing but turns the handle's cookie engine on, which
+    // a share alone does not: without it no cookie is sent or kept.
+    set(CURLOPT_SHARE, pool_.share());
+    set(CURLOPT_COOKIEFILE, "");
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings_.caFile.isEmpty()) {
@@ -209,7 +305,9 @@ void CurlTransfer::Configure() {
     }
     // The bytes are kept exactly as the server sent them.
     set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    set(CURLOPT_BUFFERSIZE, settings_.receiveBufferBytes);
+    // Under a rate limit a transfer takes in at most one burst at a time.
+    set(CURLOPT_BUFFERSIZE,
+        RateLimit::ReceiveBufferFor(settings_.limitRate, settings_.receiveBufferBytes));
     // HTTP/2 is asked for over TLS only (libcurl 7.88 breaks on a reused
     // cleartext HTTP/2 connection): transfers to one host then share a
     // connection as streams (see Begin).
@@ -274,6 +372,10 @@ void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSi
     curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, nullptr);
     curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     keepErrorBody_ = false;
+    if (std::exchange(paused_, false)) {
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
+    pool_.rateLimit().setRate(settings_.limitRate);
     errorBuffer_[0] = '\0';
     active_ = true;
     text_ = text;
@@ -380,6 +482,13 @@ int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {
     d->connecting_ = false;
     d->requestSent_ = false;
     d->Report(icRequesting);
+    // The pause to the next request to this host counts from now, when
+    // the request goes out, not from when the transfer was started (a
+    // new connection takes a while).
+    if (d->settings_.wait.count() > 0) {
+        d->pool_.pacing().Started(HostKey(d->effectiveAddress()), Clock::now(), d->settings_.wait,
+                                  d->settings_.randomWait);
+    }
     d->requestPhase_ = true;
     d->lastByte_ = d->windowStart_ = Clock::now();
     d->windowBytes_ = 0;
@@ -432,6 +541,12 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     if (d->abort_ != Abort::None) {
         return 0;
     }
+    // The bytes are counted as they arrive; once the run's rate is used up
+    // libcurl keeps them until ResumeIfAllowed, and hands them over again.
+    if (d->settings_.limitRate > 0 && !d->pool_.rateLimit().Take(qint64(n), d->lastByte_)) {
+        d->paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     if (!d->keepErrorBody_ && !IsSuccess(d->status())) {
         // The fetch fails (an error, or a redirect that could not be
         // followed); that body is dropped, never delivered.
@@ -478,7 +593,22 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     return n;
 }
 
+bool CurlTransfer::ResumeIfAllowed() {
+    if (!paused_ || !pool_.rateLimit().Available(Clock::now())) {
+        return false;
+    }
+    paused_ = false;
+    // May hand the kept bytes over at once (and pause again).
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    return true;
+}
+
 bool CurlTransfer::MustStop() {
+    if (paused_) {
+        // Held back by the rate, not by the server: no stall.
+        lastByte_ = windowStart_ = Clock::now();
+        windowBytes_ = 0;
+    }
     if (abort_ == Abort::None) {
         if (Cancelled()) {
             abort_ = Abort::Cancelled;
@@ -533,6 +663,10 @@ QByteArray HeaderValue(CURL* easy, const char* name) {
 }
 
 }  // namespace
+
+QByteArray CurlTransfer::contentDisposition() const {
+    return HeaderValue(easy_, "Content-Disposition");
+}
 
 qint64 CurlTransfer::serverTime() const {
     curl_off_t time = -1;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "cancel_token.h"
+#include "host_pacing.h"
+#include "rate_limit.h"
 #include "retrieval_error.h"
 #include "transfer_settings.h"
 
@@ -45,6 +47,25 @@ public:
     CurlConnections& operator=(const CurlConnections&) = delete;
 
     CURLM* multi() const { return multi_; }
+    // The cookies every transfer of the pool sends and keeps: those of a
+    // file, and those the answers set, so a cookie the page sets reaches
+    // the files.
+    CURLSH* share() const { return share_; }
+    // When each host may be asked next (--wait), for every transfer of
+    // the pool: the page is the first request of a run.
+    HostPacing& pacing() { return pacing_; }
+    // The download rate every transfer of the pool shares (--limit-rate).
+    RateLimit& rateLimit() { return rateLimit_; }
+
+    // The cookies start from the Netscape cookies file `file` (none when
+    // empty). While it is the file already read (unchanged since), the
+    // cookies gathered since stay. Throws RetrievalError when the file
+    // cannot be read.
+    void UseCookies(const QString& file);
+    // Writes every cookie held, as a Netscape cookies file, to `file` in one
+    // step (a temporary file renamed), readable by its owner only. Throws
+    // RetrievalError when it cannot be written.
+    void SaveCookies(const QString& file);
     // Where the closing of a connection goes when the transfer that opened it
     // is gone.
     void setFallbackHandler(StateHandler handler) { fallback_ = std::move(handler); }
@@ -76,7 +97,17 @@ public:
     static int OnSocketClose(void* self, curl_socket_t socket);
 
 private:
+    // Runs `option` with `value` on a handle that shares the cookies.
+    void CookieCommand(CURLoption option, const char* value);
+
     CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    HostPacing pacing_;
+    RateLimit rateLimit_;
+    // The cookies file read, and its time and size then.
+    QString cookiesFile_;
+    qint64 cookiesFileStamp_ = -1;
+    qint64 cookiesFileSize_ = -1;
     std::map<curl_socket_t, CurlTransfer*> connected_;
     std::map<QString, bool> multiplexed_;
     int multiplexingHosts_ = 0;
@@ -123,6 +154,10 @@ public:
     void BeginPage(const QByteArray& wireAddress, QByteArray* text, bool keepErrorBody);
     // Notes a cancellation or a stall; true when the transfer must stop.
     bool MustStop();
+    // Whether the transfer waits for the pool's rate to allow more bytes.
+    bool paused() const { return paused_; }
+    // Lets a paused transfer go on once the rate allows; true when it did.
+    bool ResumeIfAllowed();
     // Ends the fetch libcurl finished with `code`: reports the last state and
     // returns the failure, if any (what a handler threw is rethrown).
     std::optional<RetrievalError> End(const QString& address, CURLcode code);
@@ -136,6 +171,8 @@ public:
     // What names this version of the file, for asking for its rest: the
     // answer's strong ETag, else its Last-Modified; empty when neither.
     QByteArray validator() const;
+    // The answer's Content-Disposition; empty when it has none.
+    QByteArray contentDisposition() const;
     // The answer's Last-Modified in seconds since 1970, or -1.
     qint64 serverTime() const;
     // The whole file's size as the answer tells it: the total of its
@@ -194,6 +231,8 @@ private:
     bool active_ = false;
     QByteArray* text_ = nullptr;
     bool keepErrorBody_ = false;
+    // Held by the rate (CURL_WRITEFUNC_PAUSE) until the bucket refills.
+    bool paused_ = false;
     ByteSink sink_;
     Abort abort_ = Abort::None;
     std::exception_ptr exception_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "content_disposition.h"
 #include "local_names.h"
 
 namespace zamuro {
@@ -189,6 +190,12 @@ void FileQueue::BodyBegins(qsizetype id, bool continues, qint64 length, const QB
     }
 }
 
+void FileQueue::ServerName(qsizetype id, const QString& name) {
+    if (serverNames_) {
+        files_[size_t(id)].serverName = ServerLocalName(name);
+    }
+}
+
 void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& result) {
     const PlannedFile& planned = plan_[size_t(id)];
     File& file = files_[size_t(id)];
@@ -211,10 +218,40 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     if (!failure && file.part) {
         try {
             const QString named = TargetPath(file.folder, planned.localName);
-            if (file.beside) {
-                file.targetPath = file.part->CommitBeside(file.folder, planned.localName);
+            // The name the answer gave, decided now that the file is whole.
+            QString localName = planned.localName;
+            bool beside = file.beside;
+            if (serverNames_ && !file.serverName.isEmpty() &&
+                file.serverName != planned.localName) {
+                localName = file.serverName;
+                const QString target = TargetPath(file.folder, localName);
+                beside = existing_ == ExistingFiles::KeepBoth;
+                if (existing_ == ExistingFiles::Skip && !takenByRun_.contains(NameKey(target)) &&
+                    IsFileThere(target)) {
+                    file.part->Discard();
+                    file.part.reset();
+                    progress_.inFlight -= 1;
+                    progress_.bytesInFlight -= file.received;
+                    ++progress_.filesDone;
+                    observer_.FileSkipped(planned.reference, target);
+                    ReportProgress();
+                    return;
+                }
+                file.targetPath = target;
+                file.part->Retarget(target);
+            }
+            // Two files of the run never share a name when names come from
+            // the server: the later one stored takes the next number.
+            if (serverNames_ && takenByRun_.contains(NameKey(file.targetPath))) {
+                beside = true;
+            }
+            if (beside) {
+                file.targetPath = file.part->CommitBeside(file.folder, localName);
             } else {
                 file.part->Commit();
+            }
+            if (serverNames_) {
+                takenByRun_.insert(NameKey(file.targetPath));
             }
             storedByRun_[NameKey(named)] = file.targetPath;
             if (serverTimes_ && file.serverTime >= 0) {
@@ -346,6 +383,11 @@ bool FileQueue::Prepare(qsizetype i) {
     file.targetPath = TargetPath(file.folder, planned.localName);
     if (const auto own = storedByRun_.find(NameKey(file.targetPath)); own != storedByRun_.end()) {
         file.targetPath = own->second;
+        return false;
+    }
+    // A file of this run named by its server took this name: no file that
+    // was already there, and not to be replaced (see Finished).
+    if (serverNames_ && takenByRun_.contains(NameKey(file.targetPath))) {
         return false;
     }
     switch (existing_) {

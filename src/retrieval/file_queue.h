@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "download_archive.h"
@@ -48,6 +49,12 @@ public:
     // Files go into this folder under the download folder ("/" between
     // levels, each a safe name), made when the first file needs it.
     void setSubfolder(const QString& subfolder) { subfolder_ = subfolder; }
+    // A file takes the name its answer gives (Content-Disposition), made
+    // safe, when it is stored. The name is known only then, so the rules
+    // for names taken apply at that moment: a name another file of this run
+    // stored under gets the next number ("name (2).ext"), and one already
+    // in the folder is replaced, skipped or kept beside as for any file.
+    void setServerNames(bool on) { serverNames_ = on; }
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override;
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override;
@@ -55,6 +62,7 @@ public:
                      bool resumable) override;
     void BodyBegins(qsizetype id, bool continues, qint64 length, const QByteArray& validator,
                     qint64 serverTime) override;
+    void ServerName(qsizetype id, const QString& name) override;
 
     // Files at least this large are kept between runs when interrupted.
     static constexpr qint64 kKeptFileBytes = qint64(1) << 20;
@@ -74,6 +82,8 @@ private:
         qint64 kept = 0;
         qint64 received = 0;  // kept included
         qint64 serverTime = -1;
+        // The safe form of the name the answer gave; empty: none.
+        QString serverName;
         // Why the file is left out, once a check said so.
         QString leftOut;
         qint64 seen = 0;  // bytes through the sink
@@ -120,6 +130,9 @@ private:
     std::map<QByteArray, QString> storedDigests_;
     DownloadArchive* archive_ = nullptr;
     QString subfolder_;
+    bool serverNames_ = false;
+    // With server names: every path this run stored a file under.
+    std::set<QString> takenByRun_;
 };
 
 }  // namespace zamuro

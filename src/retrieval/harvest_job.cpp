@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_resolution.h"
+#include "curl_transfer.h"
 #include "file_queue.h"
 #include "folder_template.h"
 #include "followed_pages.h"
@@ -68,6 +69,7 @@ HarvestOutcome HarvestJob::Run() {
     // A run of one page ends with its own words; one that read more (or was
     // kept from some) says so after them.
     const auto end = [this](HarvestOutcome outcome, QString status) {
+        SaveCookies();
         if (outcome != HarvestOutcome::Cancelled && outcome != HarvestOutcome::PageFailed) {
             if (pagesRead_ > 1) {
                 status += StatusPagesRead(pagesRead_);
@@ -149,9 +151,22 @@ HarvestOutcome HarvestJob::Run() {
     queue.setChecks(settings_.checks);
     queue.setArchive(archive.get());
     queue.setSubfolder(subfolder);
+    // The keyword scan keeps the names the page wrote.
+    queue.setServerNames(settings_.mode == ReadingMode::WholePage && settings_.contentDisposition);
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
                           EngineSettingsFor(settings_, inet_.pool()));
-    if (!engine.Run(queue) || cancelled()) {
+    bool ran = false;
+    try {
+        ran = engine.Run(queue);
+    } catch (const RetrievalError& e) {
+        // The cookies file went unreadable after the page was fetched.
+        if (e.kind() != Kind::Storage) {
+            throw;
+        }
+        observer_.PageFailed(e.address(), e);
+        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+    }
+    if (!ran || cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     const qsizetype failed = queue.failed();
@@ -159,18 +174,24 @@ HarvestOutcome HarvestJob::Run() {
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
 }
 
-void HarvestJob::PageFetchStarts(const QUrl& address) {
-    // Pages are fetched one at a time, before the files, over the client's
-    // one connection, so the per-host connection limits hold for them as
-    // they are. A per-host pause between requests belongs here.
-    Q_UNUSED(address);
+void HarvestJob::SaveCookies() {
+    const QString& file = settings_.transfer.saveCookiesFile;
+    if (file.isEmpty()) {
+        return;
+    }
+    try {
+        inet_.pool().curl().SaveCookies(file);
+    } catch (const RetrievalError& e) {
+        observer_.PageFailed(file, e);
+    }
 }
 
 HarvestJob::PageReading HarvestJob::ReadPage(const QString& address, RunPlanning& planning) {
     if (settings_.render) {
         return ReadRenderedPage(address, planning);
     }
-    PageFetchStarts(QUrl(address));
+    // The client keeps the per-host pause (--wait) for every page request,
+    // robots.txt included; pages go one at a time over its one connection.
     const QString page = inet_.OpenURL(address, icString);
     PageReading reading;
     reading.address = address;
@@ -206,7 +227,6 @@ HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
                              QStringLiteral("the rendered reading is not installed "
                                             "(zamuro-render was not found)"));
     }
-    PageFetchStarts(QUrl(address));
     const RenderedPage page = RenderPage(QUrl(address), options, inet_.cancelToken());
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
@@ -235,7 +255,6 @@ void HarvestJob::FollowLinks(PageReading& first, RunPlanning& planning, HarvestP
                           FetchAddressText(site.adjusted(QUrl::RemoveFragment))};
     RobotsRules robots(
         [this](const QString& address, const TransferClient::ByteSink& sink) {
-            PageFetchStarts(QUrl(address));
             inet_.OpenURL(address, icByteArray, sink);
         },
         ProductToken(QString::fromLatin1(kUserAgent)));

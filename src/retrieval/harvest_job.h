@@ -89,9 +89,9 @@ private:
     // read (reported) or robots.txt keeps us from it.
     bool ReadFollowedPage(const QString& address, RunPlanning& planning, HarvestPlan& plan,
                           RobotsRules& robots, PageReading* reading);
-    // Every page request of a run (the typed page, followed and next pages,
-    // robots.txt) starts here, just before it goes out.
-    void PageFetchStarts(const QUrl& address);
+    // Writes the run's cookies where the settings say, if anywhere; a
+    // failure goes to the observer.
+    void SaveCookies();
 
     TransferClient& inet_;
     HarvestHost& host_;

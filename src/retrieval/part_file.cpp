@@ -324,6 +324,16 @@ public:
         RemoveRecord();
     }
 
+    void Discard() {
+        keep_ = false;
+        RemoveRecord();
+    }
+
+    void Retarget(const QString& targetPath) {
+        targetPath_ = targetPath;
+        target_ = FsPath(targetPath);
+    }
+
     // Keeps the file under its hidden partial name, with the record of
     // where it comes from, so that a later run can ask for the rest.
     void KeepForLater(const QString& localName, const QString& address,
@@ -599,6 +609,14 @@ void PartFile::Truncate() {
 
 void PartFile::Commit() {
     file_->Commit();
+}
+
+void PartFile::Discard() {
+    file_->Discard();
+}
+
+void PartFile::Retarget(const QString& targetPath) {
+    file_->Retarget(targetPath);
 }
 
 QString PartFile::CommitBeside(const QString& folder, const QString& localName) {

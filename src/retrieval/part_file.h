@@ -50,6 +50,12 @@ public:
     // or a symbolic link of that name, but never a read-only file. No reader
     // ever sees a partial file under the target name.
     void Commit();
+    // The file goes when this object does, even if it was to be kept for
+    // later, and its record with it: it is not wanted.
+    void Discard();
+    // The file is to take `targetPath` (in the same folder) instead, when
+    // committed: the name the server gave it.
+    void Retarget(const QString& targetPath);
     // Gives the complete file the first free name of `localName`,
     // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
     QString CommitBeside(const QString& folder, const QString& localName);

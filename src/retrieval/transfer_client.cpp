@@ -1,6 +1,8 @@
 #include "transfer_client.h"
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 
 #include "curl_transfer.h"
 #include "page_decoding.h"
@@ -43,6 +45,10 @@ QByteArray EncodeAddress(const QString& address) {
     return out;
 }
 
+namespace {
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
 struct TransferClient::Impl {
     Impl(ConnectionPool& p, CancelToken& c, const TransferSettings& settings)
         : pool(p), cancel(c), transfer(p.curl(), settings) {
@@ -53,6 +59,32 @@ struct TransferClient::Impl {
     CancelToken& cancel;
     detail::CurlTransfer transfer;
     QString effectiveAddress;
+
+    // Waits until the host of `address` may be asked (--wait), and notes
+    // the request; throws when cancelled meanwhile.
+    void WaitForTurn(const QString& address) {
+        const TransferSettings& settings = transfer.settings();
+        if (settings.wait.count() <= 0) {
+            return;
+        }
+        HostPacing& pacing = pool.curl().pacing();
+        const QString host = detail::HostKey(address);
+        while (true) {
+            const Clock::time_point now = Clock::now();
+            const Clock::time_point next = pacing.NextStart(host);
+            if (next <= now) {
+                break;
+            }
+            if (cancel.IsCancelled()) {
+                transfer.Report(icError);
+                throw RetrievalError(RetrievalError::Kind::Cancelled, address,
+                                     QStringLiteral("cancelled"));
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(
+                next - now, std::chrono::milliseconds(detail::kWakeIntervalMs)));
+        }
+        pacing.Started(host, Clock::now(), settings.wait, settings.randomWait);
+    }
 
     // Runs the transfer. The multi interface lets the wait for data wake every
     // kWakeIntervalMs to look at the cancel token and the stall clock, where
@@ -78,7 +110,12 @@ struct TransferClient::Impl {
                 result = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
-            if (curl_multi_poll(multi, nullptr, 0, kWakeIntervalMs, nullptr) != CURLM_OK) {
+            int timeout = kWakeIntervalMs;
+            if (transfer.paused() && !transfer.ResumeIfAllowed()) {
+                const auto delay = pool.curl().rateLimit().Delay(Clock::now()).count();
+                timeout = int(std::clamp<qint64>(delay, 1, kWakeIntervalMs));
+            }
+            if (curl_multi_poll(multi, nullptr, 0, timeout, nullptr) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
@@ -158,6 +195,14 @@ QString TransferClient::Open(const QString& address, DataType type, const ByteSi
         d.transfer.Report(icError);
         throw RetrievalError(RetrievalError::Kind::Cancelled, address, QStringLiteral("cancelled"));
     }
+    // A cookies file that cannot be read fails the fetch before it starts.
+    try {
+        d.pool.curl().UseCookies(d.transfer.settings().cookiesFile);
+    } catch (const RetrievalError&) {
+        d.transfer.Report(icError);
+        throw;
+    }
+    d.WaitForTurn(address);
     QByteArray text;
     if (type == icString) {
         d.transfer.BeginPage(EncodeAddress(address), &text, keepErrorPage);

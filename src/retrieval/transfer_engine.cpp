@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "content_disposition.h"
 #include "curl_transfer.h"
 
 namespace zamuro {
@@ -78,6 +79,9 @@ struct TransferEngine::Impl {
     std::map<QString, int> runningTo;
     TransferQueue* queue = nullptr;
     int running = 0;
+    // Where the next look for paused transfers begins, so that the rate
+    // goes round them all.
+    size_t resumeFrom = 0;
 
     Impl(ConnectionPool& p, const CancelToken& c, const TransferSettings& t, EngineSettings s)
         : pool(p), cancel(c), transferSettings(t), settings(s) {
@@ -113,6 +117,34 @@ struct TransferEngine::Impl {
     }
 
     CURLM* multi() { return pool.curl().multi(); }
+
+    // When the host of `address` may be asked next (--wait).
+    Clock::time_point PacedUntil(const QString& address) const {
+        if (transferSettings.wait.count() <= 0) {
+            return Clock::time_point::min();
+        }
+        return pool.curl().pacing().NextStart(HostKey(address));
+    }
+
+    // Lets the transfers the rate held back go on while it allows.
+    void ResumePaused() {
+        if (transferSettings.limitRate <= 0 || allSlots.empty()) {
+            return;
+        }
+        const size_t count = allSlots.size();
+        for (size_t k = 0; k < count; ++k) {
+            Slot& slot = *allSlots[(resumeFrom + k) % count];
+            if (slot.busy && slot.transfer->paused() && !slot.transfer->ResumeIfAllowed()) {
+                break;  // the rate is used up again
+            }
+        }
+        resumeFrom = (resumeFrom + 1) % count;
+    }
+
+    bool AnyPaused() const {
+        return std::any_of(allSlots.begin(), allSlots.end(),
+                           [](const auto& slot) { return slot->busy && slot->transfer->paused(); });
+    }
 
     bool Cancelled() const { return cancel.IsCancelled(); }
 
@@ -155,6 +187,10 @@ struct TransferEngine::Impl {
                 queue->Progress(s->id, received, total);
             });
             transfer->setBodyStartHandler([this, s](long status, qint64 rangeStart) {
+                if (const QString name = ContentDispositionName(s->transfer->contentDisposition());
+                    !name.isEmpty()) {
+                    queue->ServerName(s->id, name);
+                }
                 const qint64 from = s->request.resumeFrom;
                 curl_off_t length = -1;
                 curl_easy_getinfo(s->transfer->handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
@@ -189,6 +225,10 @@ struct TransferEngine::Impl {
         }
         ++running;
         ++runningTo[HostKey(slot.request.address)];
+        if (transferSettings.wait.count() > 0) {
+            pool.curl().pacing().Started(HostKey(slot.request.address), Clock::now(),
+                                         transferSettings.wait, transferSettings.randomWait);
+        }
     }
 
     // Takes the transfer of `slot` off the multi handle and settles it.
@@ -246,7 +286,7 @@ struct TransferEngine::Impl {
         const Clock::time_point now = Clock::now();
         for (auto it = waiting.begin(); it != waiting.end() && running < TotalCapacity();) {
             if (it->readyAt <= now && !HeldUntil(it->request.address, now) &&
-                HasRoomFor(it->request.address)) {
+                PacedUntil(it->request.address) <= now && HasRoomFor(it->request.address)) {
                 Waiting w = std::move(*it);
                 it = waiting.erase(it);
                 Start(w.id, std::move(w.request), w.attempt);
@@ -260,6 +300,9 @@ struct TransferEngine::Impl {
                queue->NextRequest(id, request)) {
             if (const auto held = HeldUntil(request.address, now)) {
                 waiting.push_back(Waiting{id, std::move(request), 0, *held});
+            } else if (const Clock::time_point paced = PacedUntil(request.address); paced > now) {
+                // Its host was asked too recently: it waits its turn, in order.
+                waiting.push_back(Waiting{id, std::move(request), 0, paced});
             } else if (!HasRoomFor(request.address)) {
                 waiting.push_back(Waiting{id, std::move(request), 0, now});
                 break;
@@ -272,16 +315,22 @@ struct TransferEngine::Impl {
 
     // How long the wait for data may last before something is due.
     int PollTimeout() const {
-        if (running > 0 || waiting.empty()) {
-            return kWakeIntervalMs;
-        }
         const Clock::time_point now = Clock::now();
-        Clock::time_point due = Clock::time_point::max();
-        for (const Waiting& w : waiting) {
-            due = std::min(due, w.readyAt);
+        int timeout = kWakeIntervalMs;
+        if (running == 0 && !waiting.empty()) {
+            Clock::time_point due = Clock::time_point::max();
+            for (const Waiting& w : waiting) {
+                due = std::min(due, std::max(w.readyAt, PacedUntil(w.request.address)));
+            }
+            const auto left = std::chrono::duration_cast<milliseconds>(due - now).count();
+            timeout = int(std::clamp<qint64>(left, 0, kWakeIntervalMs));
         }
-        const auto left = std::chrono::duration_cast<milliseconds>(due - now).count();
-        return int(std::clamp<qint64>(left, 0, kWakeIntervalMs));
+        if (transferSettings.limitRate > 0 && AnyPaused()) {
+            // Awake when the rate allows bytes again.
+            const auto delay = pool.curl().rateLimit().Delay(now).count();
+            timeout = int(std::clamp<qint64>(delay, 1, timeout));
+        }
+        return timeout;
     }
 
     // Settles the finished transfers; how many there were.
@@ -317,6 +366,8 @@ struct TransferEngine::Impl {
     }
 
     bool Run(TransferQueue& q) {
+        // Usually read already, with the page.
+        pool.curl().UseCookies(transferSettings.cookiesFile);
         queue = &q;
         running = 0;
         waiting.clear();
@@ -347,6 +398,7 @@ struct TransferEngine::Impl {
             if (running == 0 && waiting.empty()) {
                 return !Cancelled();
             }
+            ResumePaused();
             int stillRunning = 0;
             if (running > 0 && curl_multi_perform(multi(), &stillRunning) != CURLM_OK) {
                 throw RetrievalError(RetrievalError::Kind::Network, QString(),

@@ -64,6 +64,12 @@ public:
         Q_UNUSED(id);
         Q_UNUSED(bytes);
     }
+    // The answer to request `id` names its file (Content-Disposition), as
+    // the server wrote it; said before BodyBegins.
+    virtual void ServerName(qsizetype id, const QString& name) {
+        Q_UNUSED(id);
+        Q_UNUSED(name);
+    }
     // Request `id` is over: fetched whole (no failure) or failed with the
     // cause of its last try (a cancelled error when the run was cancelled).
     virtual void Finished(qsizetype id, const std::optional<RetrievalError>& failure) = 0;
@@ -117,6 +123,7 @@ public:
     TransferEngine& operator=(const TransferEngine&) = delete;
 
     // Runs until every request of `queue` is over; false when cancelled.
+    // Throws RetrievalError when the cookies file cannot be read.
     // Cancellation ends every running transfer and every wait within about
     // a tenth of a second.
     bool Run(TransferQueue& queue);

@@ -125,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(o.settings.transfer.userAgent, QStringLiteral("Probe/1"));
                 EXPECT_EQ(o.settings.transfer.headers, (QStringList{"X-One: 1", "X-Two:two"}));
             }},
+        AcceptedCase{"cookies_and_politeness",
+                     {"--save-cookies", "out.txt", "--wait", "0.5", "--random-wait", "--limit-rate",
+                      "200K", "--no-content-disposition", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.transfer.saveCookiesFile,
+                                   QDir::current().absoluteFilePath("out.txt"));
+                         EXPECT_EQ(o.settings.transfer.wait, std::chrono::milliseconds(500));
+                         EXPECT_TRUE(o.settings.transfer.randomWait);
+                         EXPECT_EQ(o.settings.transfer.limitRate, 200 * 1024);
+                         EXPECT_FALSE(o.settings.contentDisposition);
+                     }},
         AcceptedCase{"transfer_choices_default_on",
                      {"http://a/"},
                      [](const HarvestOptions& o) {
@@ -133,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_TRUE(o.settings.serverTimes);
                          EXPECT_TRUE(o.settings.transfer.userAgent.isEmpty());
                          EXPECT_TRUE(o.settings.transfer.headers.isEmpty());
+                         EXPECT_TRUE(o.settings.transfer.cookiesFile.isEmpty());
+                         EXPECT_EQ(o.settings.transfer.wait.count(), 0);
+                         EXPECT_FALSE(o.settings.transfer.randomWait);
+                         EXPECT_EQ(o.settings.transfer.limitRate, 0);
+                         EXPECT_TRUE(o.settings.contentDisposition);
                      }},
         AcceptedCase{"stored_settings_under_given_options",
                      {"--use-settings", "--retries", "1", "http://a/"},
@@ -257,7 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"render_with_keyword", {"--render", "--keyword=SRC", "http://a/"}, "--keyword"},
         RefusedCase{"render_time_without_render", {"--render-time=5", "http://a/"}, "--render"},
         RefusedCase{"render_time_zero", {"--render", "--render-time=0", "http://a/"}, "1 to 3600"},
-        RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"}),
+        RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"},
+        RefusedCase{"cookies_missing",
+                    {"--cookies", "/nonexistent/cookies.txt", "http://a/"},
+                    "cannot read the cookies file '/nonexistent/cookies.txt'"},
+        RefusedCase{"save_cookies_empty", {"--save-cookies=", "http://a/"}, "needs a file"},
+        RefusedCase{"wait_negative", {"--wait=-1", "http://a/"}, "'-1'"},
+        RefusedCase{"wait_not_a_number", {"--wait", "soon", "http://a/"}, "'soon'"},
+        RefusedCase{"wait_over_an_hour", {"--wait", "3601", "http://a/"}, "0 to 3600"},
+        RefusedCase{"random_wait_alone", {"--random-wait", "http://a/"}, "--wait"},
+        RefusedCase{"limit_rate_zero", {"--limit-rate", "0", "http://a/"}, "'0'"},
+        RefusedCase{"limit_rate_unknown_unit", {"--limit-rate", "2X", "http://a/"}, "'2X'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {

@@ -258,6 +258,10 @@ struct AcrossRunsCase {
     bool continuePartials;
     int size;  // of the file
     bool keptAndContinued;
+    // Read as a whole page, the answers naming the file "named.avi"
+    // (Content-Disposition): the partial keeps the page's name, the file
+    // takes the server's when stored.
+    bool serverNamed = false;
 };
 
 class ResumeAcrossRuns : public ::testing::TestWithParam<AcrossRunsCase> {};
@@ -272,6 +276,8 @@ TEST_P(ResumeAcrossRuns, InterruptedFileIsContinuedByTheNextRun) {
             const QByteArray page = "<embed src=\"big.avi\">";
             return {Ok(page, "\r\nContent-Type: text/html"), page};
         }
+        const std::string named =
+            c.serverNamed ? "\r\nContent-Disposition: attachment; filename=\"named.avi\"" : "";
         const auto range = r.headers.find("range");
         if (fileRequests++ > 0 && range != r.headers.end() && r.headers.count("if-range") > 0 &&
             r.headers.at("if-range") == "\"v1\"") {
@@ -280,11 +286,11 @@ TEST_P(ResumeAcrossRuns, InterruptedFileIsContinuedByTheNextRun) {
             return {"HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Length: " +
                         std::to_string(rest.size()) + "\r\nContent-Range: bytes " +
                         std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
-                        std::to_string(body.size()),
+                        std::to_string(body.size()) + named,
                     rest};
         }
         // The first run's transfer breaks; nothing tries it again in that run.
-        return {Ok(body, "\r\nETag: \"v1\""), body, fileRequests == 1 ? breakAt : -1};
+        return {Ok(body, "\r\nETag: \"v1\"" + named), body, fileRequests == 1 ? breakAt : -1};
     });
     QTemporaryDir folder;
     // A partial left by a run more than a week ago goes.
@@ -303,6 +309,10 @@ TEST_P(ResumeAcrossRuns, InterruptedFileIsContinuedByTheNextRun) {
     HarvestSettings settings;
     settings.retries = 0;
     settings.continuePartials = c.continuePartials;
+    if (c.serverNamed) {
+        settings.mode = ReadingMode::WholePage;
+    }
+    const QString stored = QString::fromLatin1(c.serverNamed ? "named.avi" : "big.avi");
     const auto run = [&] {
         ConnectionPool pool;
         CancelToken cancel;
@@ -320,22 +330,23 @@ TEST_P(ResumeAcrossRuns, InterruptedFileIsContinuedByTheNextRun) {
     }
 
     EXPECT_EQ(run(), HarvestOutcome::Finished);
-    EXPECT_EQ(ReadFile(folder.filePath(QStringLiteral("big.avi"))), body);
+    EXPECT_EQ(ReadFile(folder.filePath(stored)), body);
     const std::vector<BreakingServer::Request> seen = server.requests();
     ASSERT_EQ(seen.size(), 4u);  // page, broken file, page, file
     EXPECT_EQ(seen[3].headers.count("range") > 0, c.keptAndContinued);
     EXPECT_EQ(server.lastBodyBytesSent(), c.keptAndContinued ? c.size - breakAt : c.size);
     // Nothing hidden is left once the file is stored.
     EXPECT_EQ(testing::Entries(folder.path()),
-              c.continuePartials ? QStringList{"big.avi"}
-                                 : (QStringList{".zamuro-partial-old.avi", "big.avi"}));
+              c.continuePartials ? QStringList{stored}
+                                 : (QStringList{".zamuro-partial-old.avi", stored}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResumeAcrossRuns,
     ::testing::Values(AcrossRunsCase{"large_kept", true, 3 << 20, true},
                       AcrossRunsCase{"large_not_kept_when_off", false, 3 << 20, false},
-                      AcrossRunsCase{"small_never_kept", true, 600 << 10, false}),
+                      AcrossRunsCase{"small_never_kept", true, 600 << 10, false},
+                      AcrossRunsCase{"large_kept_then_server_named", true, 3 << 20, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
