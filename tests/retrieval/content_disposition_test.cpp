@@ -9,21 +9,16 @@
 #include "content_disposition.h"
 #include "harvest_job.h"
 #include "local_server.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
 
 using testing::LocalServer;
 
-class Host : public HarvestHost, public HarvestObserver {
+class Host : public testing::TestHost {
 public:
-    QString address;
-    QString folder;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("SRC"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
+    Host() { keyword = QStringLiteral("SRC"); }
 };
 
 QStringList Stored(const QString& folder) {

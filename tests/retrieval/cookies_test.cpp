@@ -11,22 +11,16 @@
 #include "local_server.h"
 #include "preview_cache.h"
 #include "preview_fetch.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
 
 using testing::LocalServer;
 
-class Host : public HarvestHost, public HarvestObserver {
+class Host : public testing::TestHost {
 public:
-    QString address;
-    QString folder;
     QStringList pageFailures;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("EMBED"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
     void PageFailed(const QString&, const RetrievalError& error) override {
         pageFailures.append(error.cause());
     }

@@ -13,6 +13,7 @@
 #include "local_server.h"
 #include "test_bytes.h"
 #include "test_files.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
@@ -22,18 +23,12 @@ using testing::LocalServer;
 using testing::RandomBytes;
 using testing::ReadFile;
 
-class Host : public HarvestHost, public HarvestObserver {
+class Host : public testing::TestHost {
 public:
-    QString address;
-    QString folder;
     QStringList statuses;
     std::vector<FileFailure> failures;
 
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("EMBED"); }
-    QString DownloadFolder() override { return folder; }
     void SetStatusText(const QString& text) override { statuses.append(text); }
-    void RefreshFileList() override {}
     void FileFailed(const FileFailure& failure) override { failures.push_back(failure); }
 };
 

@@ -9,6 +9,7 @@
 
 #include "harvest_job.h"
 #include "local_server.h"
+#include "test_host.h"
 #include "transfer_engine.h"
 
 namespace zamuro {
@@ -18,16 +19,7 @@ using testing::LocalServer;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-class Host : public HarvestHost, public HarvestObserver {
-public:
-    QString address;
-    QString folder;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("EMBED"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
-};
+using Host = testing::TestHost;
 
 struct WaitCase {
     const char* name;

@@ -11,6 +11,7 @@
 #include "preview_fetch.h"
 #include "qstring_printer.h"
 #include "test_bytes.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
@@ -113,16 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A host that records what a run stored and where it went.
-class Host : public HarvestHost, public HarvestObserver {
+class Host : public testing::TestHost {
 public:
-    QString address;
-    QString folder;
+    Host() { keyword = QStringLiteral("SRC"); }
     QStringList stored;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("SRC"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
     void FileStored(const QString& targetPath) override {
         stored << QFileInfo(targetPath).fileName();
     }

@@ -6,22 +6,14 @@
 
 #include "harvest_job.h"
 #include "local_server.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
 
 using testing::LocalServer;
 
-class Host : public HarvestHost, public HarvestObserver {
-public:
-    QString address;
-    QString folder;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("EMBED"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
-};
+using Host = testing::TestHost;
 
 struct HeaderCase {
     const char* name;

@@ -20,6 +20,7 @@
 #include "harvest_job.h"
 #include "test_bytes.h"
 #include "test_files.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
@@ -152,16 +153,9 @@ std::string Ok(const QByteArray& body, const std::string& validators) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + validators;
 }
 
-class Host : public HarvestHost, public HarvestObserver {
+class Host : public testing::TestHost {
 public:
-    QString address;
-    QString folder;
     std::vector<FileFailure> failures;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("EMBED"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
     void FileFailed(const FileFailure& failure) override { failures.push_back(failure); }
 };
 

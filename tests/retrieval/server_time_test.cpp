@@ -9,6 +9,7 @@
 #include "harvest_job.h"
 #include "local_server.h"
 #include "test_files.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
@@ -16,16 +17,7 @@ namespace {
 using testing::LocalServer;
 using testing::ReadFile;
 
-class Host : public HarvestHost, public HarvestObserver {
-public:
-    QString address;
-    QString folder;
-    QString AddressText() override { return address; }
-    QString KeywordText() override { return QStringLiteral("EMBED"); }
-    QString DownloadFolder() override { return folder; }
-    void SetStatusText(const QString&) override {}
-    void RefreshFileList() override {}
-};
+using Host = testing::TestHost;
 
 struct TimeCase {
     const char* name;
