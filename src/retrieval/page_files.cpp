@@ -184,16 +184,6 @@ bool MetaNamesMedia(std::string_view property) {
     return false;
 }
 
-std::optional<std::string_view> Attribute(std::span<const PageAttribute> attributes,
-                                          std::string_view name) {
-    for (const PageAttribute& a : attributes) {
-        if (a.name == name) {
-            return a.value;
-        }
-    }
-    return std::nullopt;
-}
-
 // True when the name a reference ends with has none of the kept types,
 // whatever the reference resolves against: resolving keeps a last path segment
 // that is written out (not empty, "." or "..", and nothing in it that the
@@ -289,10 +279,10 @@ public:
         };
         std::optional<std::string_view> codebase;
         if (kind == Kind::Applet) {
-            codebase = Attribute(attributes, "codebase");
+            codebase = FindAttribute(attributes, "codebase");
         }
         std::string_view itemAttribute;
-        if (const std::optional<std::string_view> itemprop = Attribute(attributes, "itemprop");
+        if (const std::optional<std::string_view> itemprop = FindAttribute(attributes, "itemprop");
             itemprop && ItemPropNamesMedia(*itemprop)) {
             itemAttribute = MicrodataUrlAttribute(name);
         }
@@ -373,7 +363,7 @@ public:
             }
         }
         if (kind == Kind::Base && !baseSeen_) {
-            if (std::optional<std::string_view> href = Attribute(attributes, "href")) {
+            if (std::optional<std::string_view> href = FindAttribute(attributes, "href")) {
                 // The first <base href> counts, for what follows it: a
                 // browser has fetched what stands before it by then.
                 baseSeen_ = true;
@@ -383,7 +373,7 @@ public:
         if (name == "style") {
             raw_ = Raw::Style;
         } else if (name == "script") {
-            const std::optional<std::string_view> type = Attribute(attributes, "type");
+            const std::optional<std::string_view> type = FindAttribute(attributes, "type");
             raw_ = type && IsJsonLd(*type) ? Raw::JsonLd : Raw::Ignored;
         }
     }
@@ -487,7 +477,7 @@ private:
             return Kind::SrcOnly;
         }
         if (name == "input") {
-            const std::optional<std::string_view> type = Attribute(attributes, "type");
+            const std::optional<std::string_view> type = FindAttribute(attributes, "type");
             return type && EqualsNoCase(*type, "image") ? Kind::ImageInput : Kind::Other;
         }
         if (name == "object") {
@@ -503,13 +493,13 @@ private:
             return Kind::Background;
         }
         if (name == "link") {
-            const std::optional<std::string_view> rel = Attribute(attributes, "rel");
+            const std::optional<std::string_view> rel = FindAttribute(attributes, "rel");
             return rel && RelNamesPicture(*rel) ? Kind::Link : Kind::Other;
         }
         if (name == "meta") {
-            std::optional<std::string_view> property = Attribute(attributes, "property");
+            std::optional<std::string_view> property = FindAttribute(attributes, "property");
             if (!property || !MetaNamesMedia(*property)) {
-                property = Attribute(attributes, "name");
+                property = FindAttribute(attributes, "name");
             }
             return property && MetaNamesMedia(*property) ? Kind::Meta : Kind::Other;
         }

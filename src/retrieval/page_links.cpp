@@ -10,16 +10,6 @@
 namespace zamuro {
 namespace {
 
-std::optional<std::string_view> Attribute(std::span<const PageAttribute> attributes,
-                                          std::string_view name) {
-    for (const PageAttribute& a : attributes) {
-        if (a.name == name) {
-            return a.value;
-        }
-    }
-    return std::nullopt;
-}
-
 bool RelSaysNext(std::string_view rel) {
     for (QStringView token : QString::fromUtf8(rel).tokenize(u' ', Qt::SkipEmptyParts)) {
         if (token.trimmed().compare(u"next", Qt::CaseInsensitive) == 0) {
@@ -36,7 +26,7 @@ public:
 
     void ElementStarted(std::string_view name, std::span<const PageAttribute> attributes) override {
         if (name == "base" && !baseSeen_) {
-            if (const std::optional<std::string_view> href = Attribute(attributes, "href")) {
+            if (const std::optional<std::string_view> href = FindAttribute(attributes, "href")) {
                 baseSeen_ = true;
                 const ResolvedReference base =
                     ResolveDecodedReference(pageAddress_, QString::fromUtf8(*href));
@@ -49,11 +39,11 @@ public:
         if (name != "a" && name != "link") {
             return;
         }
-        const std::optional<std::string_view> href = Attribute(attributes, "href");
+        const std::optional<std::string_view> href = FindAttribute(attributes, "href");
         if (!href) {
             return;
         }
-        const std::optional<std::string_view> rel = Attribute(attributes, "rel");
+        const std::optional<std::string_view> rel = FindAttribute(attributes, "rel");
         const bool next = rel && RelSaysNext(*rel);
         if (name == "link" && !next) {
             return;

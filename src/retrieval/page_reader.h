@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,17 @@ struct PageAttribute {
     std::string_view name;
     std::string_view value;
 };
+
+// The value of the attribute `name` (lower case), or nothing.
+inline std::optional<std::string_view> FindAttribute(std::span<const PageAttribute> attributes,
+                                                     std::string_view name) {
+    for (const PageAttribute& a : attributes) {
+        if (a.name == name) {
+            return a.value;
+        }
+    }
+    return std::nullopt;
+}
 
 // Reads a whole page as a browser's HTML parser does and reports what the
 // whole-page reading needs: every start and end tag, start tags with their
