@@ -218,16 +218,8 @@ HarvestJob::PageReading HarvestJob::ReadPage(const QString& address, RunPlanning
 
 HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
                                                      RunPlanning& planning) {
-    RenderOptions options;
-    options.program =
-        settings_.renderProgram.isEmpty() ? FindRenderProgram() : settings_.renderProgram;
-    options.renderTime = std::chrono::seconds(std::max(1, settings_.renderTimeSeconds));
-    if (options.program.isEmpty()) {
-        throw RetrievalError(Kind::Network, address,
-                             QStringLiteral("the rendered reading is not installed "
-                                            "(zamuro-render was not found)"));
-    }
-    const RenderedPage page = RenderPage(QUrl(address), options, inet_.cancelToken());
+    const RenderedPage page =
+        RenderPage(QUrl(address), RenderOptionsFor(settings_), inet_.cancelToken());
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
     PageReading reading;

@@ -4,6 +4,7 @@
 
 #include "connection_pool.h"
 #include "harvest_settings.h"
+#include "rendered_reading.h"
 #include "transfer_engine.h"
 
 namespace zamuro {
@@ -23,6 +24,16 @@ inline EngineSettings EngineSettingsFor(const HarvestSettings& settings, Connect
         std::clamp(settings.retries, HarvestSettings::kMinRetries, HarvestSettings::kMaxRetries);
     pool.setLimits({engine.connections, engine.connections, engine.streams});
     return engine;
+}
+
+// How a harvest and a preview run zamuro-render: the program the settings
+// name, else the one installed (empty: none), for the page's time.
+inline RenderOptions RenderOptionsFor(const HarvestSettings& settings) {
+    RenderOptions options;
+    options.program =
+        settings.renderProgram.isEmpty() ? FindRenderProgram() : settings.renderProgram;
+    options.renderTime = std::chrono::seconds(std::max(1, settings.renderTimeSeconds));
+    return options;
 }
 
 }  // namespace zamuro

@@ -116,6 +116,11 @@ QString FindRenderProgram() {
 RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
                         const CancelToken& cancel) {
     const QString addressText = address.toString();
+    if (options.program.isEmpty()) {
+        throw RetrievalError(RetrievalError::Kind::Network, addressText,
+                             QStringLiteral("the rendered reading is not installed "
+                                            "(zamuro-render was not found)"));
+    }
     QProcess process;
     process.setProgram(options.program);
     process.setArguments({QStringLiteral("--render-time"),

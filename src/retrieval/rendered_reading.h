@@ -46,7 +46,8 @@ struct RenderOptions {
 QString FindRenderProgram();
 
 // Renders `address` in zamuro-render as a child process and reads its report.
-// Throws RetrievalError: Network when the page could not be loaded (the
+// Throws RetrievalError: Network when the renderer is not installed (no
+// program) or the page could not be loaded (the
 // renderer's words as cause), TimedOut when it did not answer in time,
 // TooLarge when its report passes maxReportBytes, Cancelled within a second
 // of `cancel` being raised (the renderer and its helpers are killed).

@@ -597,14 +597,8 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     if (harvestRunning_ || closeRequested_) {
         return;
     }
-    if (renderMode()) {
-        const QString program = harvestSettings_.renderProgram.isEmpty()
-                                    ? FindRenderProgram()
-                                    : harvestSettings_.renderProgram;
-        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-            ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
-            return;
-        }
+    if (renderMode() && !RenderProgramFound()) {
+        return;
     }
     harvestRunning_ = true;
     focusBefore_ = focusWidget();
@@ -644,9 +638,23 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
 }
 
+bool Form1::RenderProgramFound() {
+    const QString program = harvestSettings_.renderProgram.isEmpty()
+                                ? FindRenderProgram()
+                                : harvestSettings_.renderProgram;
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
+        return false;
+    }
+    return true;
+}
+
 void Form1::CPick_Click() {
     const QString address = TURL->text();
     if (address.isEmpty() || closeRequested_) {
+        return;
+    }
+    if (renderMode() && !RenderProgramFound()) {
         return;
     }
     if (picker_) {
@@ -677,6 +685,11 @@ void Form1::CPick_Click() {
     });
     HarvestSettings settings = harvestSettings_;
     settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
+    // The picker reads the page as ザムロ！ would.
+    settings.render = renderMode();
+    if (settings.render) {
+        settings.mode = ReadingMode::WholePage;
+    }
     // The picker shows every version; its own filter chooses among them.
     settings.largestOnly = false;
     const QString keyword = Text1->text();

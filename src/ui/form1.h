@@ -191,6 +191,9 @@ private:
     // Starts a harvest of what the window shows; `only` and `prefetched`
     // narrow it to the files a picker chose.
     void StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched);
+    // Whether zamuro-render is there for the rendered reading; when it is
+    // not, the window says so.
+    bool RenderProgramFound();
     void UpdateProgress(qint64 received, qint64 total);
     void RestoreChoices();
     void SaveChoices();

@@ -1,5 +1,8 @@
 #include "preview_worker.h"
 
+#include "harvest_limits.h"
+#include "rendered_reading.h"
+
 namespace zamuro::ui {
 
 PreviewWorker::PreviewWorker(TransferSettings settings) : Inet2(pool_, cancel_, settings) {}
@@ -21,9 +24,27 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
         return;
     }
     Inet2.setSettings(settings.transfer);
-    QString page;
+    QString pageAddress;
+    HarvestPlan plan;
     try {
-        page = Inet2.OpenURL(address, icString);
+        if (settings.render) {
+            // What the page shows once its scripts ran, read as a whole page.
+            const RenderedPage rendered =
+                RenderPage(QUrl(address), RenderOptionsFor(settings), cancel_);
+            pageAddress = rendered.finalAddress.toString();
+            plan = PlanPageFiles(
+                RenderedPageFiles(rendered,
+                                  FileTypeSet::ForChoice(settings.types, ReadingMode::WholePage,
+                                                         settings.customTypes)),
+                pageAddress, settings);
+        } else {
+            const QString page = Inet2.OpenURL(address, icString);
+            pageAddress = Inet2.EffectiveAddress();
+            if (pageAddress.isEmpty()) {
+                pageAddress = address;
+            }
+            plan = PlanHarvest(page, pageAddress, keyword, settings);
+        }
     } catch (const RetrievalError& e) {
         if (!cancel_.IsCancelled()) {
             emit PageFailed(address, e);
@@ -31,12 +52,6 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
         emit Finished();
         return;
     }
-    QString pageAddress = Inet2.EffectiveAddress();
-    if (pageAddress.isEmpty()) {
-        pageAddress = address;
-    }
-    const HarvestPlan plan = PlanHarvest(page, pageAddress, keyword, settings);
-    page = QString();
     emit PageRead(address, pageAddress, QList<PlannedFile>(plan.files.begin(), plan.files.end()));
     if (cache && cache->isValid() && !plan.files.empty()) {
         PreviewFetch fetch(Inet2, *cache, settings);

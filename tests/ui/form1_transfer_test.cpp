@@ -15,12 +15,15 @@
 #include "form1.h"
 #include "harvest_job.h"
 #include "local_server.h"
+#include "picker_model.h"
+#include "picker_window.h"
 #include "state_messages.h"
 #include "test_files.h"
 
 using zamuro::HarvestOutcome;
 using zamuro::testing::LocalServer;
 using zamuro::ui::Form1;
+using zamuro::ui::PickerWindow;
 
 namespace {
 
@@ -527,16 +530,59 @@ private slots:
         QVERIFY(form_->WholePage->isEnabled());
     }
 
-    // Without zamuro-render the window says so and starts nothing.
+    // 選んで取得… reads the page as ザムロ！ would: rendered, the pictures the
+    // script made are offered.
+    void pickerOffersWhatTheRenderedPageShows() {
+        const QString program = RenderProgram();
+        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+            QSKIP("zamuro-render is not built (no Qt WebEngine)");
+        }
+        if (::geteuid() == 0) {
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");  // as above
+        }
+        ServeScriptPage();
+        zamuro::HarvestSettings settings = form_->harvestSettings();
+        settings.renderProgram = program;
+        form_->setHarvestSettings(settings);
+        form_->Render->setChecked(true);
+        QSignalSpy opened(form_.get(), &Form1::PickerOpened);
+        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->CPick_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 60000);
+        auto* picker = form_->findChild<PickerWindow*>();
+        QVERIFY(picker);
+        QCOMPARE(picker->model()->rowCount(), 3);
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            names << picker->model()->item(i).name;
+        }
+        QCOMPARE(names, (QStringList{"s1.gif", "s2.gif", "s3.gif"}));
+        picker->close();
+        form_->Render->setChecked(false);
+    }
+
+    // Without zamuro-render the window says so and starts nothing, for
+    // ザムロ！ and 選んで取得… alike.
+    void renderNotInstalledIsSaid_data() {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("ザムロ！") << false;
+        QTest::newRow("選んで取得…") << true;
+    }
     void renderNotInstalledIsSaid() {
+        QFETCH(bool, pick);
         ServeScriptPage();
         zamuro::HarvestSettings settings = form_->harvestSettings();
         settings.renderProgram = folder_->filePath(QStringLiteral("missing/zamuro-render"));
         form_->setHarvestSettings(settings);
         form_->Render->setChecked(true);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
+        QSignalSpy opened(form_.get(), &Form1::PickerOpened);
         form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
-        form_->CGet_Click();
+        if (pick) {
+            form_->CPick_Click();
+        } else {
+            form_->CGet_Click();
+        }
         QMessageBox* box = nullptr;
         QTRY_VERIFY((box = form_->findChild<QMessageBox*>(QStringLiteral("renderMissingBox"))));
         QCOMPARE(box->text(), QStringLiteral("スクリプトを実行して読む機能が入っていません"
@@ -545,8 +591,11 @@ private slots:
         QVERIFY(form_->CGet->isEnabled());
         QTest::qWait(200);
         QCOMPARE(ended.count(), 0);
+        QCOMPARE(opened.count(), 0);
+        QVERIFY(!form_->findChild<PickerWindow*>());
         QCOMPARE(server_->Hits("/built/page.html"), 0);
         box->close();
+        form_->Render->setChecked(false);
     }
 
     // Read without its script, the page names nothing: the closing status
