@@ -263,6 +263,10 @@ void CurlTransfer::setSettings(const TransferSettings& settings) {
     settings_ = settings;
     // Back to libcurl's defaults first, so that an option no longer wanted
     // (a CA file, a time limit) goes too; the cached connections stay.
+    // libcurl 7.88's reset forgets the list of cookie files without freeing
+    // it (curl#10709, fixed in 8.0); clearing it first frees it. The pool's
+    // cookies live in the share and stay.
+    curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, nullptr);
     curl_easy_reset(easy_);
     Configure();
 }
