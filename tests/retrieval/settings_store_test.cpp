@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "file_types.h"
+#include "kept_settings.h"
 #include "settings_store.h"
 
 using zamuro::ExistingFiles;
@@ -20,6 +21,7 @@ using zamuro::ReadingMode;
 using zamuro::SettingsStore;
 using zamuro::TypeChoice;
 using zamuro::WindowChoices;
+using zamuro::testing::Kept;
 
 namespace {
 
@@ -265,17 +267,6 @@ TEST_F(SettingsStoreTest, ClearForgetsEverything) {
     Reopen();
     EXPECT_TRUE(settings_->allKeys().isEmpty());
     EXPECT_EQ(SettingsStore(*settings_).LoadHarvestSettings().retries, 2);
-}
-
-// Every value the settings file keeps, comparable at once.
-auto Kept(const HarvestSettings& s) {
-    return std::make_tuple(
-        s.mode, s.types, s.customTypes, s.parallelTransfers, s.streamsPerConnection, s.retries,
-        s.existingFiles, s.sendReferer, s.continuePartials, s.serverTimes, s.contentDisposition,
-        s.largestOnly, s.useArchive, s.folderTemplate, s.transfer.connectTimeout,
-        s.transfer.stallTimeout, s.transfer.maxPageBytes, s.transfer.userAgent, s.transfer.headers,
-        s.transfer.cookiesFile, s.transfer.wait, s.transfer.randomWait, s.transfer.limitRate,
-        s.follow, s.followOtherSites, s.followPattern, s.maxPages, s.nextPages, s.ignoreRobots);
 }
 
 struct OneSetting {

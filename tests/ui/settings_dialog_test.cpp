@@ -17,11 +17,13 @@
 #include <QTest>
 #include <tuple>
 
+#include "kept_settings.h"
 #include "settings_dialog.h"
 #include "settings_store.h"
 #include "window_geometry.h"
 
 using zamuro::HarvestSettings;
+using zamuro::testing::Kept;
 using zamuro::ui::SettingsDialog;
 
 namespace {
@@ -50,17 +52,6 @@ void SetText(QWidget* edit, const QString& text) {
     } else if (auto* lines = qobject_cast<QPlainTextEdit*>(edit)) {
         lines->setPlainText(text);
     }
-}
-
-// Every value the settings file keeps, comparable at once.
-auto Kept(const HarvestSettings& s) {
-    return std::make_tuple(
-        s.mode, s.types, s.customTypes, s.parallelTransfers, s.streamsPerConnection, s.retries,
-        s.existingFiles, s.sendReferer, s.continuePartials, s.serverTimes, s.contentDisposition,
-        s.largestOnly, s.useArchive, s.folderTemplate, s.transfer.connectTimeout,
-        s.transfer.stallTimeout, s.transfer.maxPageBytes, s.transfer.userAgent, s.transfer.headers,
-        s.transfer.cookiesFile, s.transfer.wait, s.transfer.randomWait, s.transfer.limitRate,
-        s.follow, s.followOtherSites, s.followPattern, s.maxPages, s.nextPages, s.ignoreRobots);
 }
 
 }  // namespace
