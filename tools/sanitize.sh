@@ -1,19 +1,12 @@
 #!/usr/bin/env bash
-# Builds the test suite once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs it. A sanitizer report
+# Builds the test suite once more, with clang's AddressSanitizer and
+# UndefinedBehaviorSanitizer, into build-asan/ and runs it. A sanitizer report
 # ends the test that met it with an error, so it fails this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-# zamuro-render is left out: it is mostly Chromium's browser process, which
-# leaves its memory to the system at exit as it is built to, and LeakSanitizer
-# would report that. The code that runs it and reads its report is tested
-# here all the same; its own tests skip without it.
-# -O1 -g1: half the compile time of -O2 -g, line numbers in every report,
-# and still the optimisation level the sanitizers are made for.
-cmake -S . -B build-asan -G Ninja -DZAMURO_WERROR=ON -DZAMURO_SANITIZE=ON \
-    -DZAMURO_BUILD_BENCH=OFF -DZAMURO_BUILD_RENDER=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
+source tools/sanitized_tree.sh
+configure_sanitized_tree
 cmake --build build-asan -j"$(nproc)"
 # LeakSanitizer stays on, the window tests included: Qt on the offscreen
 # platform reports no leak of its own, so nothing needs suppressing.

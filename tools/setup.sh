@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config clang-format ccache
+  cmake ninja-build g++ pkg-config clang-format ccache lld
   qt6-base-dev qt6-base-dev-tools
   qt6-image-formats-plugins
   libcurl4-openssl-dev libuchardet-dev libxml2-dev

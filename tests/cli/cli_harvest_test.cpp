@@ -1066,10 +1066,11 @@ TEST_F(CliHarvest, CompressedPageIsReadAndCompressedFilesStayAsSent) {
     const QByteArray packed = Compress(RandomBytes(5000), Encoding::Gzip);
     for (const auto& [path, body] :
          {std::pair{"/dir/page.html", page}, std::pair{"/dir/b.txt", packed}}) {
-        server_.Route(path, [body](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Content-Encoding", "gzip");
-            res.set_content(body.toStdString(), "text/html");
-        });
+        server_.Route(
+            path, [bytes = body.toStdString()](const httplib::Request&, httplib::Response& res) {
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(bytes, "text/html");
+            });
     }
     server_.Serve("/dir/a.gif", "picture");
 

@@ -737,9 +737,10 @@ TEST_P(CompressedPages, AreDecodedWhileFilesStayAsSent) {
     const QByteArray page = Compress(text.toUtf8(), c.encoding);
     const QByteArray file = Compress(RandomBytes(3000), c.encoding);
     for (const auto& [path, body] : {std::pair{"/page.html", page}, std::pair{"/a.gif", file}}) {
-        server_.Route(path, [&c, body](const httplib::Request&, httplib::Response& res) {
+        server_.Route(path, [&c, bytes = body.toStdString()](const httplib::Request&,
+                                                             httplib::Response& res) {
             res.set_header("Content-Encoding", c.contentEncoding);
-            res.set_content(body.toStdString(), "text/html; charset=utf-8");
+            res.set_content(bytes, "text/html; charset=utf-8");
         });
     }
 

@@ -128,11 +128,10 @@ public:
     void Endless(const std::string& path, size_t chunk = 64 * 1024,
                  const std::string& contentType = "text/html") {
         Route(path, [this, chunk, contentType](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider(
-                contentType,
-                [this, chunk, filler = std::string(chunk, 'x')](size_t, httplib::DataSink& sink) {
-                    return !IsReleased() && sink.write(filler.data(), filler.size());
-                });
+            res.set_chunked_content_provider(contentType, [this, filler = std::string(chunk, 'x')](
+                                                              size_t, httplib::DataSink& sink) {
+                return !IsReleased() && sink.write(filler.data(), filler.size());
+            });
         });
     }
 
