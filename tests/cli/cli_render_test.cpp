@@ -12,6 +12,7 @@
 #include <string>
 
 #include "local_server.h"
+#include "render_program.h"
 #include "run_cli.h"
 #include "test_files.h"
 
@@ -21,6 +22,7 @@ namespace {
 using testing::Entries;
 using testing::LocalServer;
 using testing::ReadFile;
+using testing::RenderProgram;
 using testing::RunCli;
 
 // The pictures exist only once the script has run.
@@ -37,14 +39,6 @@ const unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x
                               0x00, 0x80, 0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00,
                               0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01,
                               0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
-
-QString RenderProgram() {
-#ifdef ZAMURO_RENDER_PROGRAM
-    return QStringLiteral(ZAMURO_RENDER_PROGRAM);
-#else
-    return {};
-#endif
-}
 
 class CliRender : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 
 #include "../support/local_server.h"
 #include "../support/qstring_printer.h"
+#include "../support/render_program.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@ namespace zamuro {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::RenderProgram;
 
 // A picture of 3×2 pixels; browsers judge pictures by their bytes, so it
 // serves for every name and extension.
@@ -30,14 +32,6 @@ const unsigned char kGif[] = {
     0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
     0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f, 0x00, 0x3b,
 };
-
-QString RenderProgram() {
-#ifdef ZAMURO_RENDER_PROGRAM
-    return QStringLiteral(ZAMURO_RENDER_PROGRAM);
-#else
-    return {};
-#endif
-}
 
 QStringList Names(const char* prefix, int count, const char* extension) {
     QStringList names;

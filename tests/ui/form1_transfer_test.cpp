@@ -17,6 +17,7 @@
 #include "local_server.h"
 #include "picker_model.h"
 #include "picker_window.h"
+#include "render_program.h"
 #include "state_messages.h"
 #include "test_files.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using zamuro::testing::Entries;
 using zamuro::testing::ReadFile;
+using zamuro::testing::RenderProgram;
 constexpr int kWaitMs = 20000;
 
 const QString kFinished = QStringLiteral("終了．");
@@ -781,14 +783,6 @@ private:
         for (const char* name : {"s1.gif", "s2.gif", "s3.gif"}) {
             server_->Serve(std::string("/built/") + name, kGif, "image/gif");
         }
-    }
-
-    static QString RenderProgram() {
-#ifdef ZAMURO_RENDER_PROGRAM
-        return QStringLiteral(ZAMURO_RENDER_PROGRAM);
-#else
-        return {};
-#endif
     }
 
     // A new main window on the test's folder, in place of any earlier one.
