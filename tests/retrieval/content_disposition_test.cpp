@@ -34,11 +34,7 @@ HarvestOutcome Harvest(LocalServer& server, const QString& folder, HarvestSettin
     Host host;
     host.address = server.Url(QStringLiteral("/page.html"));
     host.folder = folder;
-    ConnectionPool pool;
-    CancelToken cancel;
-    TransferClient client(pool, cancel, settings.transfer);
-    HarvestJob job(client, host, host, settings);
-    return job.Run();
+    return testing::RunHarvest(host, host, settings);
 }
 
 struct NameCase {

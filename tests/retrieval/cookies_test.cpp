@@ -68,11 +68,7 @@ protected:
     }
 
     HarvestOutcome Run(const HarvestSettings& settings) {
-        ConnectionPool pool;
-        CancelToken cancel;
-        TransferClient client(pool, cancel, settings.transfer);
-        HarvestJob job(client, host, host, settings);
-        return job.Run();
+        return testing::RunHarvest(host, host, settings);
     }
 
     LocalServer server;

@@ -17,6 +17,7 @@
 #include "qstring_printer.h"
 #include "test_certificate.h"
 #include "test_files.h"
+#include "test_host.h"
 
 namespace zamuro {
 namespace {
@@ -95,11 +96,7 @@ protected:
     HarvestModes() { host_.folder = folder_.path(); }
 
     HarvestOutcome Run(const HarvestSettings& settings) {
-        ConnectionPool pool;
-        CancelToken cancel;
-        TransferClient client(pool, cancel, settings.transfer);
-        HarvestJob job(client, host_, host_, settings);
-        return job.Run();
+        return testing::RunHarvest(host_, host_, settings);
     }
 
     QString InFolder(const QString& name) const { return folder_.filePath(name); }

@@ -104,12 +104,8 @@ TEST_P(Http2Harvest, FilesRightOverTheConnectionsAndStreamsAllowed) {
     settings.parallelTransfers = c.jobs;
     settings.retries = 0;
     settings.transfer.caFile = caFile;
-    ConnectionPool pool;
-    CancelToken cancel;
-    TransferClient client(pool, cancel, settings.transfer);
-    HarvestJob job(client, host, host, settings);
 
-    ASSERT_EQ(job.Run(), HarvestOutcome::Finished);
+    ASSERT_EQ(testing::RunHarvest(host, host, settings), HarvestOutcome::Finished);
 
     EXPECT_TRUE(host.failures.empty());
     for (int i = 0; i < kFiles; ++i) {

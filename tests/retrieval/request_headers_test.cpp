@@ -38,12 +38,8 @@ TEST_P(RequestHeaders, PageAndFilesCarryThem) {
     HarvestSettings settings;
     settings.transfer.userAgent = QString::fromUtf8(c.userAgent);
     settings.transfer.headers = c.headers;
-    ConnectionPool pool;
-    CancelToken cancel;
-    TransferClient client(pool, cancel, settings.transfer);
-    HarvestJob job(client, host, host, settings);
 
-    ASSERT_EQ(job.Run(), HarvestOutcome::Finished);
+    ASSERT_EQ(testing::RunHarvest(host, host, settings), HarvestOutcome::Finished);
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);

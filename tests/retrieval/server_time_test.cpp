@@ -44,13 +44,9 @@ TEST_P(ServerTimes, StoredFileTakesTheTimeAsSet) {
     host.folder = folder.path();
     HarvestSettings settings;
     settings.serverTimes = c.serverTimes;
-    ConnectionPool pool;
-    CancelToken cancel;
-    TransferClient client(pool, cancel, settings.transfer);
-    HarvestJob job(client, host, host, settings);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
 
-    ASSERT_EQ(job.Run(), HarvestOutcome::Finished);
+    ASSERT_EQ(testing::RunHarvest(host, host, settings), HarvestOutcome::Finished);
 
     const QString path = folder.filePath(QStringLiteral("a.gif"));
     EXPECT_EQ(ReadFile(path), QByteArray("GIF89a"));

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include "cancel_token.h"
+#include "connection_pool.h"
 #include "harvest_host.h"
+#include "harvest_job.h"
+#include "transfer_client.h"
 
 namespace zamuro::testing {
 
@@ -20,5 +24,15 @@ public:
     void SetStatusText(const QString&) override {}
     void RefreshFileList() override {}
 };
+
+// One harvest with its own connections, as a program starts one.
+inline HarvestOutcome RunHarvest(HarvestHost& host, HarvestObserver& observer,
+                                 const HarvestSettings& settings) {
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel, settings.transfer);
+    HarvestJob job(client, host, observer, settings);
+    return job.Run();
+}
 
 }  // namespace zamuro::testing
