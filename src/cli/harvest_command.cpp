@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli_common.h"
+#include "command_line.h"
 #include "commands.h"
 #include "harvest_job.h"
 #include "harvest_options.h"
@@ -191,6 +192,10 @@ int DryRun(TransferClient& client, const QString& address, const HarvestOptions&
 
 int RunHarvest(const QStringList& args) {
     const ParsedHarvestOptions parsed = ParseHarvestOptions(args);
+    if (parsed.helpAsked) {
+        Write(stdout, CommandHelp(kHarvestCommand));
+        return kExitOk;
+    }
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }

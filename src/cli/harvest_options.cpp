@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cli_common.h"
+#include "command_line.h"
 #include "file_types.h"
 #include "local_names.h"
 #include "settings_schema.h"
@@ -19,19 +20,6 @@
 namespace zamuro::cli {
 
 namespace {
-
-// The number an option gives for `setting`, or the message saying what it takes.
-std::optional<int> NumberOption(const QString& option, const QString& text,
-                                const IntSetting& setting, QString& error) {
-    const std::optional<int> value = setting.FromText(text);
-    if (!value) {
-        error = QStringLiteral("harvest: %1 takes a number from %2 to %3")
-                    .arg(option)
-                    .arg(setting.minimum)
-                    .arg(setting.maximum);
-    }
-    return value;
-}
 
 // The addresses of an input file: one per line, blanks around it ignored,
 // and so are empty lines and lines that begin with "#".
@@ -68,18 +56,16 @@ QString ReadFilterOptions(const FilterTexts& texts, const QString& command, File
         const char* option;
         const QString& text;
         bool given;
-        const TextSetting& setting;
     } given[] = {
-        {"--accept", texts.accept, texts.acceptGiven, setting::kAccept},
-        {"--reject", texts.reject, texts.rejectGiven, setting::kReject},
-        {"--accept-regex", texts.acceptRegex, texts.acceptRegexGiven, setting::kAcceptRegex},
-        {"--reject-regex", texts.rejectRegex, texts.rejectRegexGiven, setting::kRejectRegex},
+        {"--accept", texts.accept, texts.acceptGiven},
+        {"--reject", texts.reject, texts.rejectGiven},
+        {"--accept-regex", texts.acceptRegex, texts.acceptRegexGiven},
+        {"--reject-regex", texts.rejectRegex, texts.rejectRegexGiven},
     };
     for (const auto& each : given) {
-        if (each.given && (each.text.isEmpty() || each.text.size() > each.setting.maxLength)) {
-            return QStringLiteral("%1: %2 needs a value of at most %3 characters")
-                .arg(command, QLatin1StringView(each.option))
-                .arg(each.setting.maxLength);
+        if (each.given && each.text.isEmpty()) {
+            return QStringLiteral("%1: %2 needs a value")
+                .arg(command, QLatin1StringView(each.option));
         }
     }
     QString error;
@@ -118,141 +104,26 @@ HarvestSettings LoadUserHarvestSettings() {
     return settings;
 }
 
-ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
-                                         const std::function<HarvestSettings()>& loadStored) {
-    ParsedHarvestOptions result;
-    HarvestOptions& options = result.options;
-    const auto fail = [&result](const QString& message) {
-        result.error = message;
-        return result;
-    };
-    QString keyword;
-    bool keywordGiven = false;
-    QString folder;
-    QString maxPageSize;
-    QString caFile;
-    QString jobs;
-    QString streams;
-    QString userAgent;
-    bool userAgentGiven = false;
-    QString header;
-    QStringList headers;
-    // Cookies and politeness.
-    QString cookiesFile;
-    bool cookiesGiven = false;
-    QString saveCookiesFile;
-    bool saveCookiesGiven = false;
-    QString wait;
-    bool randomWait = false;
-    QString limitRate;
-    bool noContentDisposition = false;
-    QString retries;
-    QString maxTime;
-    QString renderTime;
-    QString types;
-    bool typesGiven = false;
-    QString existing;
-    QString inputFile;
-    bool inputGiven = false;
-    QString failuresFile;
-    bool failuresGiven = false;
-    FilterTexts filterTexts;
-    QString minSize;
-    QString maxSize;
-    QString minWidth;
-    QString minHeight;
-    QString archive;
-    bool archiveGiven = false;
-    QString folderTemplate;
-    bool folderTemplateGiven = false;
-    bool wholePage = false;
-    bool render = false;
-    bool noReferer = false;
-    bool noContinue = false;
-    bool noServerTimes = false;
-    bool useSettings = false;
-    bool noDuplicates = false;
-    bool follow = false;
-    bool followOtherSites = false;
-    bool ignoreRobots = false;
-    QString followPattern;
-    bool followPatternGiven = false;
-    QString maxPages;
-    QString nextPages;
-    bool largestOnly = false;
-    const ParsedArguments parsed =
-        ParseArguments(args, QStringLiteral("harvest"),
-                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
-                        {QStringLiteral("--dir"), &folder},
-                        {QStringLiteral("--max-page-size"), &maxPageSize},
-                        {QStringLiteral("--ca-file"), &caFile},
-                        {QStringLiteral("--jobs"), &jobs},
-                        {QStringLiteral("-j"), &jobs},
-                        {QStringLiteral("--streams"), &streams},
-                        {QStringLiteral("--user-agent"), &userAgent, &userAgentGiven},
-                        {QStringLiteral("--header"), &header, nullptr, &headers},
-                        {QStringLiteral("--cookies"), &cookiesFile, &cookiesGiven},
-                        {QStringLiteral("--save-cookies"), &saveCookiesFile, &saveCookiesGiven},
-                        {QStringLiteral("--wait"), &wait},
-                        {QStringLiteral("--limit-rate"), &limitRate},
-                        {QStringLiteral("--retries"), &retries},
-                        {QStringLiteral("--max-time"), &maxTime},
-                        {QStringLiteral("--render-time"), &renderTime},
-                        {QStringLiteral("--types"), &types, &typesGiven},
-                        {QStringLiteral("--existing"), &existing},
-                        {QStringLiteral("--input-file"), &inputFile, &inputGiven},
-                        {QStringLiteral("-i"), &inputFile, &inputGiven},
-                        {QStringLiteral("--failures"), &failuresFile, &failuresGiven},
-                        {QStringLiteral("--min-size"), &minSize},
-                        {QStringLiteral("--max-size"), &maxSize},
-                        {QStringLiteral("--min-width"), &minWidth},
-                        {QStringLiteral("--min-height"), &minHeight},
-                        {QStringLiteral("--archive"), &archive, &archiveGiven},
-                        {QStringLiteral("--dir-template"), &folderTemplate, &folderTemplateGiven},
-                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
-                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
-                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
-                         &filterTexts.acceptRegexGiven},
-                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
-                         &filterTexts.rejectRegexGiven},
-                        {QStringLiteral("--follow-pattern"), &followPattern, &followPatternGiven},
-                        {QStringLiteral("--max-pages"), &maxPages},
-                        {QStringLiteral("--next-pages"), &nextPages}},
-                       {{{QStringLiteral("--dry-run")}, &options.dryRun},
-                        {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
-                        {{QStringLiteral("--page")}, &wholePage},
-                        {{QStringLiteral("--render")}, &render},
-                        {{QStringLiteral("--no-referer")}, &noReferer},
-                        {{QStringLiteral("--no-continue")}, &noContinue},
-                        {{QStringLiteral("--no-server-times")}, &noServerTimes},
-                        {{QStringLiteral("--random-wait")}, &randomWait},
-                        {{QStringLiteral("--no-content-disposition")}, &noContentDisposition},
-                        {{QStringLiteral("--use-settings")}, &useSettings},
-                        {{QStringLiteral("--no-duplicates")}, &noDuplicates},
-                        {{QStringLiteral("--follow")}, &follow},
-                        {{QStringLiteral("--follow-other-sites")}, &followOtherSites},
-                        {{QStringLiteral("--ignore-robots")}, &ignoreRobots},
-                        {{QStringLiteral("--largest-only")}, &largestOnly}});
-    if (!parsed.error.isEmpty()) {
-        return fail(parsed.error);
-    }
-    // The window's settings only when asked for, so that a script's run does
-    // not depend on what someone last chose in the window.
+namespace {
+
+// What couples options to each other, and the command's own options; the
+// table has checked and applied each option by itself already.
+QString ReadingChoices(const CommandLine& line, HarvestOptions& options) {
     HarvestSettings& settings = options.settings;
-    if (useSettings) {
-        settings = loadStored();
-    }
+    const bool wholePage = line.flag(QStringLiteral("page"));
+    const bool render = line.flag(QStringLiteral("render"));
+    const bool keywordGiven = line.given(QStringLiteral("keyword"));
     if (wholePage && keywordGiven) {
-        return fail(QStringLiteral("harvest: --keyword is not used with --page"));
+        return QStringLiteral("harvest: --keyword is not used with --page");
     }
     if (render && keywordGiven) {
-        return fail(QStringLiteral("harvest: --keyword is not used with --render"));
+        return QStringLiteral("harvest: --keyword is not used with --render");
     }
     if (render && options.dryRun) {
-        return fail(QStringLiteral("harvest: --dry-run is not used with --render"));
+        return QStringLiteral("harvest: --dry-run is not used with --render");
     }
-    if (!render && !renderTime.isNull()) {
-        return fail(QStringLiteral("harvest: --render-time is used with --render"));
+    if (!render && line.given(QStringLiteral("render-time"))) {
+        return QStringLiteral("harvest: --render-time is used with --render");
     }
     // The rendered page is read whole: what its scripts made has no keyword.
     settings.render = render;
@@ -263,295 +134,123 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     }
     // Only an absent keyword is the default: the empty one takes the value
     // after every "=".
-    if (!keywordGiven) {
-        keyword = kDefaultKeyword.toString();
-    }
-    options.keyword = keyword;
-    if (typesGiven) {
-        const ParsedTypes choice = ParseTypeChoice(types);
-        if (!choice.error.isEmpty()) {
-            return fail(QStringLiteral("harvest: --types: ") + EscapeForTerminal(choice.error));
-        }
-        settings.types = choice.choice;
-        settings.customTypes = choice.customTypes;
-    }
-    if (!existing.isNull()) {
-        const std::optional<ExistingFiles> choice = setting::kExistingFiles.FromText(existing);
-        if (!choice) {
-            return fail(QStringLiteral("harvest: --existing takes %1, not '%2'")
-                            .arg(setting::kExistingFiles.Choices(), EscapeForTerminal(existing)));
-        }
-        settings.existingFiles = *choice;
-    }
-    if (noReferer) {
-        settings.sendReferer = false;
-    }
+    options.keyword =
+        keywordGiven ? line.value(QStringLiteral("keyword")) : kDefaultKeyword.toString();
+    return {};
+}
+
+QString Couplings(const CommandLine& line, HarvestOptions& options) {
+    HarvestSettings& settings = options.settings;
     if (const QString error =
-            ReadFilterOptions(filterTexts, QStringLiteral("harvest"), settings.filters);
+            ReadFilterOptions(FilterTextsOf(line), QStringLiteral("harvest"), settings.filters);
         !error.isEmpty()) {
-        return fail(error);
-    }
-    for (const auto& [option, text, limit] :
-         {std::tuple{"--min-size", &minSize, &settings.checks.minBytes},
-          std::tuple{"--max-size", &maxSize, &settings.checks.maxBytes}}) {
-        if (text->isNull()) {
-            continue;
-        }
-        const std::optional<qint64> bytes = ParseByteSize(*text);
-        if (!bytes) {
-            return fail(QStringLiteral("harvest: %1 takes a size such as 200K, 5M or 1048576, "
-                                       "not '%2'")
-                            .arg(QLatin1StringView(option), EscapeForTerminal(*text)));
-        }
-        *limit = *bytes;
+        return error;
     }
     if (settings.checks.minBytes > 0 && settings.checks.maxBytes > 0 &&
         settings.checks.minBytes > settings.checks.maxBytes) {
-        return fail(QStringLiteral("harvest: --min-size is larger than --max-size"));
+        return QStringLiteral("harvest: --min-size is larger than --max-size");
     }
-    settings.checks.noDuplicates = noDuplicates;
-    if (largestOnly) {
-        settings.largestOnly = true;
+    if (settings.transfer.randomWait && settings.transfer.wait.count() <= 0) {
+        return QStringLiteral("harvest: --random-wait varies --wait, which is not given");
     }
-    if (noContinue) {
-        settings.continuePartials = false;
-    }
-    if (noServerTimes) {
-        settings.serverTimes = false;
-    }
-    // Nothing given here may end a header line and start another.
-    const auto breaksLine = [](const QString& text) {
-        return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
-    };
-    if (userAgentGiven) {
-        if (breaksLine(userAgent)) {
-            return fail(QStringLiteral("harvest: --user-agent may not hold a line break"));
-        }
-        settings.transfer.userAgent = userAgent;
-    }
-    static const QRegularExpression kHeader(
-        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[ \t]*[^\r\n\x00]*$"));
-    for (const QString& h : headers) {
-        if (breaksLine(h) || !kHeader.match(h).hasMatch()) {
-            return fail(QStringLiteral("harvest: --header takes \"Name: value\", not '%1'")
-                            .arg(EscapeForTerminal(h)));
-        }
-        settings.transfer.headers.append(h);
-    }
-    // Checked now: a cookies file that cannot be read would fail every page.
-    if (cookiesGiven) {
-        QFile file(cookiesFile);
-        if (cookiesFile.isEmpty() || QFileInfo(cookiesFile).isDir() ||
-            !file.open(QIODevice::ReadOnly)) {
-            return fail(QStringLiteral("harvest: cannot read the cookies file '%1': %2")
-                            .arg(EscapeForTerminal(cookiesFile),
-                                 cookiesFile.isEmpty() ? QStringLiteral("no file given")
-                                                       : file.errorString()));
-        }
-        settings.transfer.cookiesFile = QFileInfo(cookiesFile).absoluteFilePath();
-    }
-    if (saveCookiesGiven) {
-        if (saveCookiesFile.isEmpty() || QFileInfo(saveCookiesFile).isDir()) {
-            return fail(QStringLiteral("harvest: --save-cookies needs a file"));
-        }
-        settings.transfer.saveCookiesFile = QFileInfo(saveCookiesFile).absoluteFilePath();
-    }
-    if (!wait.isNull()) {
-        bool ok = false;
-        const double seconds = wait.toDouble(&ok);
-        const int most = setting::kWaitMilliseconds.maximum / 1000;
-        if (!ok || !(seconds >= 0) || seconds > most) {
-            return fail(QStringLiteral("harvest: --wait takes seconds from 0 to %1 (such as 0.5), "
-                                       "not '%2'")
-                            .arg(most)
-                            .arg(EscapeForTerminal(wait)));
-        }
-        settings.transfer.wait = std::chrono::milliseconds(qRound64(seconds * 1000));
-    }
-    if (randomWait) {
-        if (settings.transfer.wait.count() <= 0) {
-            return fail(QStringLiteral("harvest: --random-wait varies --wait, which is not given"));
-        }
-        settings.transfer.randomWait = true;
-    }
-    if (!limitRate.isNull()) {
-        const std::optional<qint64> rate = ParseByteSize(limitRate);
-        if (!rate || *rate <= 0) {
-            return fail(QStringLiteral("harvest: --limit-rate takes bytes a second such as 200K "
-                                       "or 2M, not '%1'")
-                            .arg(EscapeForTerminal(limitRate)));
-        }
-        settings.transfer.limitRate = *rate;
-    }
-    if (noContentDisposition) {
-        settings.contentDisposition = false;
-    }
-    QString error;
-    for (const auto& [option, text, limit, declared] :
-         {std::tuple{"--min-width", &minWidth, &settings.checks.minWidth, &setting::kMinWidth},
-          std::tuple{"--min-height", &minHeight, &settings.checks.minHeight,
-                     &setting::kMinHeight}}) {
-        if (text->isNull()) {
-            continue;
-        }
-        const std::optional<int> n =
-            NumberOption(QLatin1StringView(option), *text, *declared, error);
-        if (!n) {
-            return fail(error + QStringLiteral(" pixels"));
-        }
-        *limit = *n;
-    }
-    if (archiveGiven) {
-        if (archive.isEmpty()) {
-            return fail(QStringLiteral("harvest: --archive needs a file"));
-        }
-        settings.archiveFile = QFileInfo(archive).absoluteFilePath();
-    }
-    if (folderTemplateGiven) {
-        if (folderTemplate.trimmed().isEmpty() ||
-            folderTemplate.size() > setting::kFolderTemplate.maxLength) {
-            return fail(QStringLiteral("harvest: --dir-template needs a text of at most %1 "
-                                       "characters, such as {host}/{page}")
-                            .arg(setting::kFolderTemplate.maxLength));
-        }
-        settings.folderTemplate = folderTemplate;
-    }
-    if (!maxPageSize.isNull()) {
-        const std::optional<qint64> bytes = ParseByteSize(maxPageSize);
-        if (!bytes) {
-            return fail(QStringLiteral("harvest: --max-page-size takes a size such as 32M, 512K or "
-                                       "1048576, not '%1'")
-                            .arg(EscapeForTerminal(maxPageSize)));
-        }
-        settings.transfer.maxPageBytes = *bytes;
-    }
-    if (!caFile.isNull()) {
-        QFile file(caFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return fail(QStringLiteral("harvest: cannot read the certificate file %1: %2")
-                            .arg(caFile, file.errorString()));
-        }
-        settings.transfer.caFile = QFileInfo(caFile).absoluteFilePath();
-    }
-    if (!jobs.isNull()) {
-        const std::optional<int> n =
-            NumberOption(QStringLiteral("--jobs"), jobs, setting::kParallelTransfers, error);
-        if (!n) {
-            return fail(error);
-        }
-        settings.parallelTransfers = *n;
-    }
-    if (!streams.isNull()) {
-        const std::optional<int> n = NumberOption(QStringLiteral("--streams"), streams,
-                                                  setting::kStreamsPerConnection, error);
-        if (!n) {
-            return fail(error);
-        }
-        settings.streamsPerConnection = *n;
-    }
-    if (!retries.isNull()) {
-        const std::optional<int> n =
-            NumberOption(QStringLiteral("--retries"), retries, setting::kRetries, error);
-        if (!n) {
-            return fail(error);
-        }
-        settings.retries = *n;
-    }
-    if (!renderTime.isNull()) {
-        const std::optional<int> n = NumberOption(QStringLiteral("--render-time"), renderTime,
-                                                  setting::kRenderTimeSeconds, error);
-        if (!n) {
-            return fail(error + QStringLiteral(" seconds"));
-        }
-        settings.renderTimeSeconds = *n;
-    }
-    if (!maxTime.isNull()) {
-        const std::optional<int> n = NumberOption(QStringLiteral("--max-time"), maxTime,
-                                                  setting::kMaxTransferSeconds, error);
-        if (!n) {
-            return fail(error + QStringLiteral(" seconds (0: no limit)"));
-        }
-        settings.transfer.maxTransferTime = std::chrono::seconds(*n);
-    }
-    // Linked and next pages.
     // Following may come from the user's settings (--use-settings) too.
-    if ((followOtherSites || followPatternGiven) && !follow && !settings.follow) {
-        return fail(
-            QStringLiteral("harvest: --follow-other-sites and --follow-pattern are used "
-                           "with --follow"));
+    if ((line.flag(QStringLiteral("follow-other-sites")) ||
+         line.given(QStringLiteral("follow-pattern"))) &&
+        !settings.follow) {
+        return QStringLiteral(
+            "harvest: --follow-other-sites and --follow-pattern are used with --follow");
     }
-    if (options.dryRun && (follow || !nextPages.isNull())) {
-        return fail(
-            QStringLiteral("harvest: --dry-run reads one page: not used with --follow or "
-                           "--next-pages"));
+    if (options.dryRun &&
+        (line.flag(QStringLiteral("follow")) || line.given(QStringLiteral("next-pages")))) {
+        return QStringLiteral(
+            "harvest: --dry-run reads one page: not used with --follow or --next-pages");
     }
-    settings.follow = settings.follow || follow;
-    settings.followOtherSites = settings.followOtherSites || followOtherSites;
-    settings.ignoreRobots = settings.ignoreRobots || ignoreRobots;
-    if (followPatternGiven) {
-        const QRegularExpression expression(followPattern);
-        if (followPattern.isEmpty() || followPattern.size() > setting::kFollowPattern.maxLength ||
-            !expression.isValid()) {
-            return fail(QStringLiteral("harvest: --follow-pattern needs a regular expression of at "
-                                       "most %1 characters, not '%2'")
-                            .arg(setting::kFollowPattern.maxLength)
-                            .arg(EscapeForTerminal(followPattern)));
-        }
-        settings.followPattern = followPattern;
-    }
-    if (!maxPages.isNull()) {
-        const std::optional<int> n =
-            NumberOption(QStringLiteral("--max-pages"), maxPages, setting::kMaxPages, error);
-        if (!n) {
-            return fail(error);
-        }
-        settings.maxPages = *n;
-    }
-    if (!nextPages.isNull()) {
-        const std::optional<int> n =
-            NumberOption(QStringLiteral("--next-pages"), nextPages, setting::kNextPages, error);
-        if (!n) {
-            return fail(error);
-        }
-        settings.nextPages = *n;
-    }
+    return {};
+}
 
-    if (inputGiven) {
-        if (!parsed.positional.isEmpty()) {
-            return fail(
-                QStringLiteral("harvest: give the addresses either with -i or as an "
-                               "argument, not both"));
+QString Addresses(const CommandLine& line, HarvestOptions& options) {
+    const QStringList& positional = line.positional();
+    if (line.given(QStringLiteral("input-file"))) {
+        const QString inputFile = line.value(QStringLiteral("input-file"));
+        if (!positional.isEmpty()) {
+            return QStringLiteral(
+                "harvest: give the addresses either with -i or as an argument, not both");
         }
         if (inputFile.isEmpty()) {
-            return fail(QStringLiteral("harvest: -i needs a file (or - for standard input)"));
+            return QStringLiteral("harvest: -i needs a file (or - for standard input)");
         }
+        QString error;
         const std::optional<QStringList> list = ReadAddressList(inputFile, error);
         if (!list) {
-            return fail(error);
+            return error;
         }
         if (list->isEmpty()) {
-            return fail(QStringLiteral("harvest: %1 holds no address")
-                            .arg(inputFile == u'-' ? QStringLiteral("standard input") : inputFile));
+            return QStringLiteral("harvest: %1 holds no address")
+                .arg(inputFile == u'-' ? QStringLiteral("standard input") : inputFile);
         }
         options.addresses = *list;
         options.fromInputFile = true;
-    } else if (parsed.positional.isEmpty()) {
-        return fail(QStringLiteral("harvest: no address given"));
-    } else if (parsed.positional.size() > 1) {
-        return fail(QStringLiteral("harvest: takes one address"));
+    } else if (positional.isEmpty()) {
+        return QStringLiteral("harvest: no address given");
+    } else if (positional.size() > 1) {
+        return QStringLiteral("harvest: takes one address");
     } else {
-        options.addresses = parsed.positional;
+        options.addresses = positional;
     }
+    return {};
+}
 
-    if (failuresGiven) {
-        if (failuresFile.isEmpty()) {
-            return fail(QStringLiteral("harvest: --failures needs a file"));
+}  // namespace
+
+FilterTexts FilterTextsOf(const CommandLine& line) {
+    FilterTexts texts;
+    texts.accept = line.value(QStringLiteral("accept"));
+    texts.reject = line.value(QStringLiteral("reject"));
+    texts.acceptRegex = line.value(QStringLiteral("accept-regex"));
+    texts.rejectRegex = line.value(QStringLiteral("reject-regex"));
+    texts.acceptGiven = line.given(QStringLiteral("accept"));
+    texts.rejectGiven = line.given(QStringLiteral("reject"));
+    texts.acceptRegexGiven = line.given(QStringLiteral("accept-regex"));
+    texts.rejectRegexGiven = line.given(QStringLiteral("reject-regex"));
+    return texts;
+}
+
+ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
+                                         const std::function<HarvestSettings()>& loadStored) {
+    ParsedHarvestOptions result;
+    HarvestOptions& options = result.options;
+    const CommandLine line = CommandLine::Parse(args, kHarvestCommand, QStringLiteral("harvest"));
+    if (line.helpAsked()) {
+        result.helpAsked = true;
+        return result;
+    }
+    if (!line.error().isEmpty()) {
+        result.error = line.error();
+        return result;
+    }
+    // The window's settings only when asked for, so that a script's run does
+    // not depend on what someone last chose in the window.
+    if (line.flag(QStringLiteral("use-settings"))) {
+        options.settings = loadStored();
+    }
+    options.dryRun = line.flag(QStringLiteral("dry-run"));
+    options.quiet = line.flag(QStringLiteral("quiet"));
+    if (const QString error = line.ApplyTo(options.settings); !error.isEmpty()) {
+        result.error = error;
+        return result;
+    }
+    for (const auto& step : {ReadingChoices, Couplings, Addresses}) {
+        if (const QString error = step(line, options); !error.isEmpty()) {
+            result.error = error;
+            return result;
         }
-        options.failuresFile = failuresFile;
     }
-
-    options.folder = folder.isEmpty() ? QDir::currentPath() : folder;
-    options.folder = QDir::toNativeSeparators(QFileInfo(options.folder).absoluteFilePath());
+    if (line.given(QStringLiteral("failures"))) {
+        options.failuresFile = line.value(QStringLiteral("failures"));
+    }
+    const QString folder = line.value(QStringLiteral("dir"));
+    options.folder = QDir::toNativeSeparators(
+        QFileInfo(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath());
     return result;
 }
 

@@ -30,6 +30,8 @@ struct ParsedHarvestOptions {
     HarvestOptions options;
     // The usage error ("harvest: ..."), empty when the arguments were fine.
     QString error;
+    // --help: nothing else was read.
+    bool helpAsked = false;
 };
 
 // The texts of --accept, --reject, --accept-regex and --reject-regex read
@@ -45,6 +47,8 @@ struct FilterTexts {
     bool rejectRegexGiven = false;
 };
 QString ReadFilterOptions(const FilterTexts& texts, const QString& command, FileFilters& filters);
+class CommandLine;
+FilterTexts FilterTextsOf(const CommandLine& line);
 
 // The window program's harvest settings, read for --use-settings.
 HarvestSettings LoadUserHarvestSettings();

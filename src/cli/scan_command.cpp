@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "cli_common.h"
+#include "command_line.h"
 #include "commands.h"
 #include "file_filters.h"
 #include "file_types.h"
@@ -67,34 +68,26 @@ int ScanRendered(const QString& address, const FileTypeSet& types,
 }  // namespace
 
 int RunScan(const QStringList& args) {
-    QString keyword;
-    bool keywordGiven = false;
-    QString encoding;
-    QString base;
-    QString types;
-    bool typesGiven = false;
-    bool wholePage = false;
-    bool render = false;
-    bool largestOnly = false;
-    FilterTexts filterTexts;
-    const ParsedArguments parsed =
-        ParseArguments(args, QStringLiteral("scan"),
-                       {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
-                        {QStringLiteral("--encoding"), &encoding},
-                        {QStringLiteral("--base"), &base},
-                        {QStringLiteral("--types"), &types, &typesGiven},
-                        {QStringLiteral("--accept"), &filterTexts.accept, &filterTexts.acceptGiven},
-                        {QStringLiteral("--reject"), &filterTexts.reject, &filterTexts.rejectGiven},
-                        {QStringLiteral("--accept-regex"), &filterTexts.acceptRegex,
-                         &filterTexts.acceptRegexGiven},
-                        {QStringLiteral("--reject-regex"), &filterTexts.rejectRegex,
-                         &filterTexts.rejectRegexGiven}},
-                       {{{QStringLiteral("--page")}, &wholePage},
-                        {{QStringLiteral("--render")}, &render},
-                        {{QStringLiteral("--largest-only")}, &largestOnly}});
-    if (!parsed.error.isEmpty()) {
-        return UsageError(parsed.error);
+    const CommandLine line = CommandLine::Parse(args, kScanCommand, QStringLiteral("scan"));
+    if (line.helpAsked()) {
+        Write(stdout, CommandHelp(kScanCommand));
+        return kExitOk;
     }
+    if (!line.error().isEmpty()) {
+        return UsageError(line.error());
+    }
+    HarvestSettings checked;
+    if (const QString error = line.ApplyTo(checked); !error.isEmpty()) {
+        return UsageError(error);
+    }
+    const bool keywordGiven = line.given(QStringLiteral("keyword"));
+    QString keyword = line.value(QStringLiteral("keyword"));
+    const QString encoding = line.value(QStringLiteral("encoding"));
+    const QString base = line.value(QStringLiteral("base"));
+    bool wholePage = line.flag(QStringLiteral("page"));
+    const bool render = line.flag(QStringLiteral("render"));
+    const bool largestOnly = checked.largestOnly;
+    const struct { QStringList positional; } parsed{line.positional()};
     if (parsed.positional.size() > 1) {
         return UsageError(QStringLiteral("scan: takes at most one file"));
     }
@@ -131,15 +124,9 @@ int RunScan(const QStringList& args) {
         return UsageError(QStringLiteral("scan: --base needs an http or https address, not \"%1\"")
                               .arg(EscapeForTerminal(base)));
     }
-    ParsedTypes typeChoice;
-    if (typesGiven) {
-        typeChoice = ParseTypeChoice(types);
-        if (!typeChoice.error.isEmpty()) {
-            return UsageError(QStringLiteral("scan: --types: ") + typeChoice.error);
-        }
-    }
     FileFilters filters;
-    if (const QString error = ReadFilterOptions(filterTexts, QStringLiteral("scan"), filters);
+    if (const QString error =
+            ReadFilterOptions(FilterTextsOf(line), QStringLiteral("scan"), filters);
         !error.isEmpty()) {
         return UsageError(error);
     }
@@ -150,8 +137,7 @@ int RunScan(const QStringList& args) {
         [&filter](const QString& name, const QString& address) {
             return !filter || filter->Refusal(name, address).isEmpty();
         };
-    const FileTypeSet typeSet =
-        FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
+    const FileTypeSet typeSet = FileTypeSet::ForChoice(checked.types, mode, checked.customTypes);
 
     if (render) {
         return ScanRendered(parsed.positional.value(0), typeSet, taken);
@@ -209,8 +195,9 @@ int RunScan(const QStringList& args) {
                                   .arg(found.leftOut));
         }
     } else {
-        const FileLinks links = !typesGiven ? CollectFileLinks(page, keyword)
-                                            : CollectFileLinks(page, keyword, typeSet);
+        const FileLinks links = !line.given(QStringLiteral("types"))
+                                    ? CollectFileLinks(page, keyword)
+                                    : CollectFileLinks(page, keyword, typeSet);
         // A value holds no C0 control, but DEL, C1 controls and
         // bidirectional overrides may be in it.
         for (const QString& link : links.list) {

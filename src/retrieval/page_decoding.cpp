@@ -2,6 +2,7 @@
 
 #include <uchardet.h>
 
+#include <QLatin1StringView>
 #include <QStringDecoder>
 #include <memory>
 
@@ -14,22 +15,9 @@ constexpr qsizetype kMetaWindow = 4096;
 // Enough text for the detector to be sure, without reading a huge page whole.
 constexpr qsizetype kDetectorWindow = 256 * 1024;
 
-constexpr char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c;
-}
-
+// Markup names are ASCII: a Latin-1 view compares them in any letter case.
 qsizetype IndexOfNoCase(QByteArrayView hay, QByteArrayView needle, qsizetype from) {
-    const qsizetype last = hay.size() - needle.size();
-    for (qsizetype i = from; i <= last; ++i) {
-        qsizetype k = 0;
-        while (k < needle.size() && AsciiLower(hay[i + k]) == needle[k]) {
-            ++k;
-        }
-        if (k == needle.size()) {
-            return i;
-        }
-    }
-    return -1;
+    return QLatin1StringView(hay).indexOf(QLatin1StringView(needle), from, Qt::CaseInsensitive);
 }
 
 constexpr bool IsSpace(char c) {

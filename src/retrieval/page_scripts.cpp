@@ -1,6 +1,8 @@
 #include "page_scripts.h"
 
-#include <algorithm>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,35 +10,17 @@
 namespace zamuro {
 namespace {
 
-bool IsAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsAsciiSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsAsciiSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
-
 // A browser runs a script of no type, of a JavaScript MIME type, or a module.
 bool RunsAsScript(std::optional<std::string_view> type) {
     if (!type) {
         return true;
     }
-    const std::string t = LowerCase(Trimmed(*type));
-    return t.empty() || t == "module" || t.find("javascript") != std::string::npos ||
-           t.find("ecmascript") != std::string::npos || t.find("jscript") != std::string::npos;
+    const QByteArray t =
+        QByteArrayView(type->data(), qsizetype(type->size())).trimmed().toByteArray();
+    return t.isEmpty() || t.compare("module", Qt::CaseInsensitive) == 0 ||
+           QLatin1StringView(t).contains(u"javascript", Qt::CaseInsensitive) ||
+           QLatin1StringView(t).contains(u"ecmascript", Qt::CaseInsensitive) ||
+           QLatin1StringView(t).contains(u"jscript", Qt::CaseInsensitive);
 }
 
 class ScriptFinder final : public PageReader::Listener {
@@ -51,7 +35,8 @@ public:
             if (a.name == "type") {
                 type = a.value;
             } else if (a.name == "src") {
-                hasSource = !Trimmed(a.value).empty();
+                hasSource =
+                    !QByteArrayView(a.value.data(), qsizetype(a.value.size())).trimmed().isEmpty();
             }
         }
         inScript_ = RunsAsScript(type);
@@ -61,7 +46,8 @@ public:
     }
 
     void RawText(std::string_view element, std::string_view text) override {
-        if (inScript_ && element == "script" && !Trimmed(text).empty()) {
+        if (inScript_ && element == "script" &&
+            !QByteArrayView(text.data(), qsizetype(text.size())).trimmed().isEmpty()) {
             found_ = true;
         }
     }

@@ -8,15 +8,17 @@
 #include <optional>
 #include <span>
 
-// Every user setting, declared once: its key in the settings file, its
-// default, its limits and its text form. The settings file, the settings
-// window and zamuro-cli all read these declarations, so a limit or a name
-// changes in one place.
+#include "byte_size.h"
+
+// The typed facts of every user setting: its key in the settings file, its
+// default, its limits and its text form, for code that needs them at compile
+// time. Each is given its command-line names, help, window row and field in
+// the option table (option_rows.cpp), from which the settings file, the
+// command line, its help, the man pages, the completions and the settings
+// window are made.
 //
-// To add a setting: declare it in `setting` below, give its field in the
-// settings struct its default from the declaration, and read and write it
-// where it is used (the store's Load/Save, a window control or an option),
-// taking the limits from the declaration.
+// To add a setting: declare it here, add its field to the settings struct
+// with the declaration's default, add its row to the table, and use it.
 
 namespace zamuro {
 
@@ -293,15 +295,5 @@ inline constexpr BoolSetting kWholePage{"window/wholePage", false};
 inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};
 
 }  // namespace setting
-
-// A duration as whole seconds (rounded) within the limits of `limits`.
-int ToSeconds(std::chrono::milliseconds duration, const IntSetting& limits);
-// A size in bytes as whole MiB (rounded down) within the limits of `limits`.
-int ToMiB(qint64 bytes, const IntSetting& limits);
-
-// A size in bytes as typed: a whole number, optionally followed by K, M or G
-// (also KiB, MiB, GiB; any letter case), each 1024 times the one before.
-// Nothing when the text is not such a size or is 0.
-std::optional<qint64> ParseByteSize(QStringView text);
 
 }  // namespace zamuro

@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
 
-#include "file_types.h"
+#include "option_table.h"
 
 namespace zamuro {
 
@@ -46,57 +45,6 @@ QString UserDataFolder() {
 
 QString ArchiveFileIn(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("archive.txt"));
-}
-
-bool IsOneLine(const QString& text) {
-    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
-}
-
-bool IsHeaderLine(const QString& text) {
-    // RFC 9110's token for the name; the value runs to the end of the line.
-    static const QRegularExpression kHeader(
-        QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+:[ \t]*[^\r\n\x00]*$"));
-    return IsOneLine(text) && kHeader.match(text).hasMatch();
-}
-
-bool IsFolderTemplate(const QString& text) {
-    if (text.isEmpty()) {
-        return true;
-    }
-    if (text.size() > setting::kFolderTemplate.maxLength) {
-        return false;
-    }
-    // A brace left after the known fields is a misspelt one ("{title}",
-    // "{host"), which would otherwise name a folder literally.
-    static const QRegularExpression kField(QStringLiteral("\\{(?:host|page|date)\\}"));
-    QString rest = text;
-    rest.remove(kField);
-    if (rest.contains(u'{') || rest.contains(u'}')) {
-        return false;
-    }
-    for (const QString& part : text.split(u'/')) {
-        if (!part.trimmed().isEmpty()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsPattern(const QString& text) {
-    return text.isEmpty() || QRegularExpression(text).isValid();
-}
-
-QString ByteSizeToText(qint64 bytes) {
-    if (bytes <= 0) {
-        return {};
-    }
-    for (const auto& [shift, unit] :
-         {std::pair{30, u'G'}, std::pair{20, u'M'}, std::pair{10, u'K'}}) {
-        if (bytes % (qint64(1) << shift) == 0) {
-            return QString::number(bytes >> shift) + QChar(unit);
-        }
-    }
-    return QString::number(bytes);
 }
 
 SettingsStore::SettingsStore(QSettings& settings) : settings_(settings) {}
@@ -172,90 +120,22 @@ void SettingsStore::WriteText(const char* key, const QString& text) {
 
 HarvestSettings SettingsStore::LoadHarvestSettings() const {
     HarvestSettings value;
-    value.mode = Read(setting::kMode);
-    value.types = Read(setting::kTypes);
-    if (value.types == TypeChoice::Custom) {
-        const std::optional<QStringList> types =
-            ParseTypeList(ReadTextList(settings_, setting::kCustomTypes.key).join(u' '));
-        if (types) {
-            value.customTypes = *types;
-        } else {
-            value.types = setting::kTypes.defaultValue;
+    for (const Option& each : Options()) {
+        if (each.inFile() && each.set) {
+            if (const std::optional<OptionValue> stored = each.Read(settings_)) {
+                each.set(value, *stored);
+            }
         }
     }
-    value.parallelTransfers = Read(setting::kParallelTransfers);
-    value.retries = Read(setting::kRetries);
-    value.existingFiles = Read(setting::kExistingFiles);
-    value.sendReferer = Read(setting::kSendReferer);
-    value.streamsPerConnection = Read(setting::kStreamsPerConnection);
-    value.continuePartials = Read(setting::kContinuePartials);
-    value.serverTimes = Read(setting::kServerTimes);
-    value.transfer.connectTimeout = std::chrono::seconds(Read(setting::kConnectTimeoutSeconds));
-    value.transfer.stallTimeout = std::chrono::seconds(Read(setting::kStallTimeoutSeconds));
-    value.transfer.maxPageBytes = qint64(Read(setting::kMaxPageMiB)) << 20;
-    value.contentDisposition = Read(setting::kContentDisposition);
-    value.largestOnly = Read(setting::kLargestOnly);
-    value.useArchive = Read(setting::kUseArchive);
-    if (const QString text = Read(setting::kFolderTemplate); IsFolderTemplate(text)) {
-        value.folderTemplate = text;
-    }
-    // Whatever could end a header line and start another never reaches a request.
-    if (const QString text = Read(setting::kUserAgent); IsOneLine(text)) {
-        value.transfer.userAgent = text;
-    }
-    for (const QString& header : Read(setting::kHeaders)) {
-        if (IsHeaderLine(header)) {
-            value.transfer.headers.append(header);
-        }
-    }
-    value.transfer.cookiesFile = Read(setting::kCookiesFile);
-    value.transfer.wait = std::chrono::milliseconds(Read(setting::kWaitMilliseconds));
-    value.transfer.randomWait = Read(setting::kRandomWait);
-    value.transfer.limitRate = Read(setting::kLimitRate);
-    value.follow = Read(setting::kFollow);
-    value.followOtherSites = Read(setting::kFollowOtherSites);
-    if (const QString text = Read(setting::kFollowPattern); IsPattern(text)) {
-        value.followPattern = text;
-    }
-    value.maxPages = Read(setting::kMaxPages);
-    value.nextPages = Read(setting::kNextPages);
-    value.ignoreRobots = Read(setting::kIgnoreRobots);
     return value;
 }
 
 void SettingsStore::SaveHarvestSettings(const HarvestSettings& value) {
-    Write(setting::kMode, value.mode);
-    Write(setting::kTypes, value.types);
-    settings_.setValue(Key(setting::kCustomTypes.key), value.customTypes);
-    Write(setting::kParallelTransfers, value.parallelTransfers);
-    Write(setting::kRetries, value.retries);
-    Write(setting::kExistingFiles, value.existingFiles);
-    Write(setting::kSendReferer, value.sendReferer);
-    Write(setting::kStreamsPerConnection, value.streamsPerConnection);
-    Write(setting::kContinuePartials, value.continuePartials);
-    Write(setting::kServerTimes, value.serverTimes);
-    Write(setting::kConnectTimeoutSeconds,
-          ToSeconds(value.transfer.connectTimeout, setting::kConnectTimeoutSeconds));
-    Write(setting::kStallTimeoutSeconds,
-          ToSeconds(value.transfer.stallTimeout, setting::kStallTimeoutSeconds));
-    Write(setting::kMaxPageMiB, ToMiB(value.transfer.maxPageBytes, setting::kMaxPageMiB));
-    Write(setting::kContentDisposition, value.contentDisposition);
-    Write(setting::kLargestOnly, value.largestOnly);
-    Write(setting::kUseArchive, value.useArchive);
-    Write(setting::kFolderTemplate, value.folderTemplate);
-    Write(setting::kUserAgent, value.transfer.userAgent);
-    Write(setting::kHeaders, value.transfer.headers);
-    Write(setting::kCookiesFile, value.transfer.cookiesFile);
-    Write(setting::kWaitMilliseconds,
-          setting::kWaitMilliseconds.Clamp(value.transfer.wait.count()));
-    Write(setting::kRandomWait, value.transfer.randomWait);
-    Write(setting::kLimitRate, value.transfer.limitRate);
-    Write(setting::kFollow, value.follow);
-    Write(setting::kFollowOtherSites, value.followOtherSites);
-    Write(setting::kFollowPattern, value.followPattern);
-    Write(setting::kMaxPages, value.maxPages);
-    Write(setting::kNextPages, value.nextPages);
-    Write(setting::kIgnoreRobots, value.ignoreRobots);
+    for (const Option& each : Options()) {
+        if (each.inFile() && each.get) {
+            each.Write(settings_, each.get(value));
+        }
+    }
 }
 
 WindowChoices SettingsStore::LoadWindowChoices() const {

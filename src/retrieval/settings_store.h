@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "harvest_settings.h"
+#include "option_table.h"
 #include "settings_schema.h"
 
 class QSettings;
@@ -26,21 +27,6 @@ std::unique_ptr<QSettings> OpenUserSettings();
 QString UserDataFolder();
 // The archive the window keeps in `dataFolder` when HarvestSettings::useArchive is on.
 QString ArchiveFileIn(const QString& dataFolder);
-
-// What a stored or typed value must be to reach a request or a run; the
-// settings file and the settings window check alike.
-// A header line "Name: value": a token name, no line break or NUL.
-bool IsHeaderLine(const QString& text);
-// A text sent as one header value (the User-Agent): no line break or NUL.
-bool IsOneLine(const QString& text);
-// A folder template: empty (none), or folders separated by "/" using only
-// the fields {host}, {page} and {date}, naming at least one folder.
-bool IsFolderTemplate(const QString& text);
-// A regular expression that compiles (empty: none).
-bool IsPattern(const QString& text);
-// A size as ParseByteSize reads it, in the largest unit that is exact
-// ("500K", "2M", "1000"); empty for 0 (no limit) or less.
-QString ByteSizeToText(qint64 bytes);
 
 // The window's remembered choices, besides the harvest settings. Where the
 // window stands is the window's own matter (src/ui/window_geometry.h).

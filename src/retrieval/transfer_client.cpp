@@ -9,40 +9,24 @@
 
 namespace zamuro {
 
-QString ByteSizeText(qint64 bytes) {
-    struct Unit {
-        qint64 size;
-        const char* name;
-    };
-    static constexpr Unit kUnits[] = {{qint64(1) << 30, "GiB"}, {1 << 20, "MiB"}, {1 << 10, "KiB"}};
-    for (const Unit& unit : kUnits) {
-        if (bytes >= unit.size) {
-            const QString number = bytes % unit.size == 0
-                                       ? QString::number(bytes / unit.size)
-                                       : QString::number(double(bytes) / double(unit.size), 'f', 1);
-            return number + u' ' + QLatin1StringView(unit.name);
-        }
-    }
-    return QStringLiteral("%1 bytes").arg(bytes);
-}
-
 QByteArray EncodeAddress(const QString& address) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = address.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Controls and DEL are encoded too, as browsers do: libcurl refuses them raw.
-        if (byte >= 0x20 && byte < 0x7F) {
-            out.append(c);
-        } else {
-            out.append('%');
-            out.append(kHex[byte >> 4]);
-            out.append(kHex[byte & 0xF]);
+    // Every printable ASCII byte stays as written (the address is already
+    // one); controls, DEL and UTF-8 bytes are encoded, as browsers do:
+    // libcurl refuses them raw.
+    static const QByteArray kPrintable = [] {
+        QByteArray bytes;
+        for (char c = 0x20; c < 0x7F; ++c) {
+            bytes.append(c);
         }
+        return bytes;
+    }();
+    // Qt encodes "%" whatever it is told, and the address's own escapes
+    // must stay: each stretch between them is encoded on its own.
+    QByteArrayList stretches = address.toUtf8().split('%');
+    for (QByteArray& stretch : stretches) {
+        stretch = stretch.toPercentEncoding(kPrintable);
     }
-    return out;
+    return stretches.join('%');
 }
 
 namespace {

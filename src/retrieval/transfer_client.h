@@ -41,9 +41,6 @@ struct FetchedPage {
     long status = 0;
 };
 
-// A byte count as people read it: "32 MiB", "1.5 KiB", "200 bytes".
-QString ByteSizeText(qint64 bytes);
-
 // The address as it goes on the wire: every character beyond ASCII, every
 // control character and DEL percent-encoded (as UTF-8), everything else (an
 // existing %XX included) as written.

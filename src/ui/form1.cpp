@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 
+#include "byte_size.h"
 #include "drop_handler.h"
 #include "failure_texts.h"
 #include "failures_dialog.h"
@@ -33,7 +34,6 @@
 #include "preview_worker.h"
 #include "rendered_reading.h"
 #include "settings_dialog.h"
-#include "size_text.h"
 #include "source_worker.h"
 #include "state_messages.h"
 #include "window_geometry.h"

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QStyle>
 
-#include "size_text.h"
+#include "byte_size.h"
 
 namespace zamuro::ui {
 

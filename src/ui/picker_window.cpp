@@ -22,9 +22,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "byte_size.h"
 #include "picker_model.h"
 #include "picker_settings.h"
-#include "size_text.h"
 #include "thumbnail_loader.h"
 
 namespace zamuro::ui {

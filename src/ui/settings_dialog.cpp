@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -36,15 +37,6 @@ Widget* Named(Widget* widget, const QString& objectName, const QString& accessib
     return widget;
 }
 
-QSpinBox* MakeSpinBox(const QString& name, const IntSetting& setting, int value, QWidget* parent) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(name);
-    box->setRange(setting.minimum, setting.maximum);
-    box->setValue(value);
-    box->setAccelerated(true);
-    return box;
-}
-
 QCheckBox* MakeCheckBox(const QString& name, const QString& text, bool checked, QWidget* parent) {
     auto* box = Named(new QCheckBox(text, parent), name, text);
     box->setChecked(checked);
@@ -61,6 +53,29 @@ QLineEdit* MakeLineEdit(const QString& name, const QString& label, const QString
 // A row's label, without the colon the form shows after it.
 QString Label(const QString& name) {
     return name + QStringLiteral("：");
+}
+
+// A label without the note in brackets at its end, as messages name it.
+QString ShortLabel(const QString& label) {
+    return label.endsWith(u'）') ? label.left(label.lastIndexOf(u'（')) : label;
+}
+
+// What the window says of a text its rule refuses.
+QString RuleProblem(TextRule rule, const QString& label, const QString& text) {
+    switch (rule) {
+        case TextRule::OneLine:
+            return QStringLiteral("「%1」は改行を含まない１行で入力してください．").arg(label);
+        case TextRule::Pattern:
+            return QStringLiteral("「%1」は正しい正規表現で入力してください（%2）．")
+                .arg(label, QRegularExpression(text).errorString());
+        case TextRule::FolderTemplate:
+            return QStringLiteral(
+                       "「%1」は {host}，{page}，{date} と文字を「/」で"
+                       "区切って入力してください（例：{host}/{page}）．")
+                .arg(label);
+        default:
+            return QStringLiteral("「%1」を正しく入力してください．").arg(label);
+    }
 }
 
 }  // namespace
@@ -84,11 +99,19 @@ SettingsDialog::SettingsDialog(const HarvestSettings& settings, QWidget* parent)
 
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("settingsTabs"));
-    tabs->addTab(MakeFetchTab(settings), QStringLiteral("取得"));
-    tabs->addTab(MakeConnectionTab(settings), QStringLiteral("接続"));
-    tabs->addTab(MakeReadingTab(settings), QStringLiteral("読み取り"));
-    tabs->addTab(MakeStoringTab(settings), QStringLiteral("保存"));
-    WatchNumberBoxes();
+    using namespace std::placeholders;
+    tabs->addTab(MakeTab(SettingsTab::Fetch, QStringLiteral("fetchTab"),
+                         std::bind(&SettingsDialog::AddFetchRows, this, _1, _2)),
+                 QStringLiteral("取得"));
+    tabs->addTab(MakeTab(SettingsTab::Connection, QStringLiteral("connectionTab"),
+                         std::bind(&SettingsDialog::AddConnectionRows, this, _1, _2)),
+                 QStringLiteral("接続"));
+    tabs->addTab(MakeTab(SettingsTab::Reading, QStringLiteral("readingTab"),
+                         std::bind(&SettingsDialog::AddReadingRows, this, _1, _2)),
+                 QStringLiteral("読み取り"));
+    tabs->addTab(MakeTab(SettingsTab::Storing, QStringLiteral("storingTab"),
+                         std::bind(&SettingsDialog::AddStoringRows, this, _1, _2)),
+                 QStringLiteral("保存"));
 
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttons"));
@@ -102,24 +125,79 @@ SettingsDialog::SettingsDialog(const HarvestSettings& settings, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
+QWidget* SettingsDialog::MakeTab(SettingsTab tab, const QString& objectName,
+                                 const std::function<void(QWidget*, QFormLayout*)>& extra) {
     auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("fetchTab"));
+    page->setObjectName(objectName);
+    auto* form = new QFormLayout(page);
+    for (const Option& option : Options()) {
+        if (option.tab != tab || option.label.isEmpty()) {
+            continue;
+        }
+        QWidget* control = MakeRow(option, page);
+        rows_.emplace_back(&option, control);
+        if (option.kind == OptionKind::Flag) {
+            form->addRow(QString(), control);
+        } else {
+            form->addRow(Label(option.label), control);
+        }
+    }
+    extra(page, form);
+    return page;
+}
 
-    parallelBox = MakeSpinBox(QStringLiteral("parallelBox"), setting::kParallelTransfers,
-                              settings.parallelTransfers, page);
-    parallelBox->setAccessibleName(QStringLiteral("同時に取得するファイル数"));
-    parallelBox->setToolTip(QStringLiteral(
-        "１つのサーバーへの，また全体での接続の数です（HTTP/1.1 では１接続に１ファイル）"));
-    streamsBox = MakeSpinBox(QStringLiteral("streamsBox"), setting::kStreamsPerConnection,
-                             settings.streamsPerConnection, page);
-    streamsBox->setAccessibleName(QStringLiteral("１つの接続で同時に取得するファイル数"));
-    streamsBox->setToolTip(QStringLiteral(
-        "HTTP/2 のサーバーで１つの接続に同時に流すファイルの数です（サーバーの上限まで）"));
-    retriesBox =
-        MakeSpinBox(QStringLiteral("retriesBox"), setting::kRetries, settings.retries, page);
-    retriesBox->setAccessibleName(QStringLiteral("再試行の回数"));
+QWidget* SettingsDialog::MakeRow(const Option& option, QWidget* page) {
+    const OptionValue value = option.get(settings_);
+    QWidget* control = nullptr;
+    switch (option.kind) {
+        case OptionKind::Flag: {
+            auto* box = new QCheckBox(option.label, page);
+            box->setChecked(std::get<bool>(value));
+            control = box;
+            break;
+        }
+        case OptionKind::Number:
+        case OptionKind::PageSize: {
+            auto* box = new QSpinBox(page);
+            box->setRange(int(option.minimum), int(option.maximum));
+            const qint64 shown = option.kind == OptionKind::PageSize ? std::get<qint64>(value) >> 20
+                                                                     : std::get<qint64>(value);
+            box->setValue(int(std::clamp(shown, option.minimum, option.maximum)));
+            box->setAccelerated(true);
+            if (option.kind == OptionKind::PageSize) {
+                box->setSuffix(QStringLiteral(" MiB"));
+            } else if (option.valueName == u"SECS") {
+                box->setSuffix(QStringLiteral(" 秒"));
+            }
+            WatchNumberBox(box);
+            control = box;
+            break;
+        }
+        case OptionKind::Seconds: {
+            auto* box = new SecondsBox(page);
+            box->setRange(double(option.minimum) / 1000.0, double(option.maximum) / 1000.0);
+            box->setSingleStep(0.5);
+            box->setSuffix(QStringLiteral(" 秒"));
+            box->setValue(double(std::get<qint64>(value)) / 1000.0);
+            WatchNumberBox(box);
+            control = box;
+            break;
+        }
+        default: {
+            auto* edit = new QLineEdit(option.ToText(value), page);
+            edit->setMaxLength(int(option.maxLength));
+            edit->setPlaceholderText(option.placeholder);
+            control = edit;
+            break;
+        }
+    }
+    control->setObjectName(option.objectName);
+    control->setAccessibleName(ShortLabel(option.label));
+    control->setToolTip(option.toolTip);
+    return control;
+}
 
+void SettingsDialog::AddFetchRows(QWidget* page, QFormLayout* form) {
     typesBox = new QComboBox(page);
     typesBox->setObjectName(QStringLiteral("typesBox"));
     typesBox->setAccessibleName(QStringLiteral("取得するファイルの種類"));
@@ -127,14 +205,14 @@ QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
     typesBox->addItem(QStringLiteral("従来の１３種類"), int(TypeChoice::Classic));
     typesBox->addItem(QStringLiteral("画像・動画・音声"), int(TypeChoice::Media));
     typesBox->addItem(QStringLiteral("自分で指定する"), int(TypeChoice::Custom));
-    typesBox->setCurrentIndex(typesBox->findData(int(settings.types)));
+    typesBox->setCurrentIndex(typesBox->findData(int(settings_.types)));
 
-    customTypesEdit = new QLineEdit(settings.customTypes.join(QStringLiteral(", ")), page);
+    customTypesEdit = new QLineEdit(settings_.customTypes.join(QStringLiteral(", ")), page);
     customTypesEdit->setObjectName(QStringLiteral("customTypesEdit"));
     customTypesEdit->setAccessibleName(QStringLiteral("指定する拡張子"));
     customTypesEdit->setPlaceholderText(QStringLiteral("例：jpg, png, webp"));
     customTypesEdit->setToolTip(QStringLiteral("拡張子をカンマか空白で区切って入力します"));
-    customTypesEdit->setEnabled(settings.types == TypeChoice::Custom);
+    customTypesEdit->setEnabled(settings_.types == TypeChoice::Custom);
     connect(typesBox, &QComboBox::currentIndexChanged, this, [this] {
         customTypesEdit->setEnabled(typesBox->currentData().toInt() == int(TypeChoice::Custom));
     });
@@ -146,67 +224,15 @@ QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
     existingBox->addItem(QStringLiteral("取得しない"), int(ExistingFiles::Skip));
     existingBox->addItem(QStringLiteral("両方残す（新しい方に番号を付ける）"),
                          int(ExistingFiles::KeepBoth));
-    existingBox->setCurrentIndex(existingBox->findData(int(settings.existingFiles)));
+    existingBox->setCurrentIndex(existingBox->findData(int(settings_.existingFiles)));
 
-    continueBox =
-        MakeCheckBox(QStringLiteral("continueBox"),
-                     QStringLiteral("中断した大きなファイル（1 MiB 以上）は次回に続きから取得する"),
-                     settings.continuePartials, page);
-    serverTimesBox = MakeCheckBox(QStringLiteral("serverTimesBox"),
-                                  QStringLiteral("ファイルの更新日時をサーバーが示す日時にする"),
-                                  settings.serverTimes, page);
-    contentDispositionBox = MakeCheckBox(
-        QStringLiteral("contentDispositionBox"),
-        QStringLiteral("サーバーが示すファイル名で保存する（ページ全体から取得するとき）"),
-        settings.contentDisposition, page);
-    largestOnlyBox =
-        MakeCheckBox(QStringLiteral("largestOnlyBox"),
-                     QStringLiteral("同じ画像の大きさ違いは一番大きいものだけを取得する"),
-                     settings.largestOnly, page);
-
-    auto* form = new QFormLayout(page);
-    form->addRow(QStringLiteral("同時に取得するファイル数："), parallelBox);
-    form->addRow(QStringLiteral("１つの接続で同時に取得する数（HTTP/2）："), streamsBox);
-    form->addRow(QStringLiteral("失敗したときの再試行の回数："), retriesBox);
-    form->addRow(QStringLiteral("取得するファイルの種類："), typesBox);
-    form->addRow(QStringLiteral("指定する拡張子："), customTypesEdit);
-    form->addRow(QStringLiteral("同じ名前のファイルがあるとき："), existingBox);
-    form->addRow(QString(), continueBox);
-    form->addRow(QString(), serverTimesBox);
-    form->addRow(QString(), contentDispositionBox);
-    form->addRow(QString(), largestOnlyBox);
-    return page;
+    form->insertRow(3, QStringLiteral("取得するファイルの種類："), typesBox);
+    form->insertRow(4, QStringLiteral("指定する拡張子："), customTypesEdit);
+    form->insertRow(5, QStringLiteral("同じ名前のファイルがあるとき："), existingBox);
 }
 
-QWidget* SettingsDialog::MakeConnectionTab(const HarvestSettings& settings) {
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("connectionTab"));
-    const TransferSettings& transfer = settings.transfer;
-
-    connectTimeoutBox =
-        MakeSpinBox(QStringLiteral("connectTimeoutBox"), setting::kConnectTimeoutSeconds,
-                    ToSeconds(transfer.connectTimeout, setting::kConnectTimeoutSeconds), page);
-    connectTimeoutBox->setAccessibleName(QStringLiteral("接続を待つ時間"));
-    stallTimeoutBox =
-        MakeSpinBox(QStringLiteral("stallTimeoutBox"), setting::kStallTimeoutSeconds,
-                    ToSeconds(transfer.stallTimeout, setting::kStallTimeoutSeconds), page);
-    stallTimeoutBox->setAccessibleName(QStringLiteral("受信が止まってから待つ時間"));
-    pageSizeBox = MakeSpinBox(QStringLiteral("pageSizeBox"), setting::kMaxPageMiB,
-                              ToMiB(transfer.maxPageBytes, setting::kMaxPageMiB), page);
-    pageSizeBox->setAccessibleName(QStringLiteral("ページの大きさの上限"));
-    for (QSpinBox* box : {connectTimeoutBox, stallTimeoutBox}) {
-        box->setSuffix(QStringLiteral(" 秒"));
-    }
-    pageSizeBox->setSuffix(QStringLiteral(" MiB"));
-
-    refererBox = MakeCheckBox(QStringLiteral("refererBox"),
-                              QStringLiteral("ページのアドレスをRefererとして送る"),
-                              settings.sendReferer, page);
-
-    userAgentEdit = MakeLineEdit(QStringLiteral("userAgentEdit"), QStringLiteral("User-Agent"),
-                                 transfer.userAgent, setting::kUserAgent.maxLength, page);
-    userAgentEdit->setPlaceholderText(QStringLiteral("空欄：ZAMURO/バージョン"));
-
+void SettingsDialog::AddConnectionRows(QWidget* page, QFormLayout* form) {
+    const TransferSettings& transfer = settings_.transfer;
     headersEdit = Named(new QPlainTextEdit(transfer.headers.join(u'\n'), page),
                         QStringLiteral("headersEdit"), QStringLiteral("追加のヘッダー"));
     headersEdit->setPlaceholderText(QStringLiteral("例：Accept-Language: ja"));
@@ -232,104 +258,34 @@ QWidget* SettingsDialog::MakeConnectionTab(const HarvestSettings& settings) {
     cookiesRow->addWidget(cookiesFileEdit, 1);
     cookiesRow->addWidget(cookiesBrowseButton);
 
-    waitBox = Named(new SecondsBox(page), QStringLiteral("waitBox"),
-                    QStringLiteral("同じサーバーへの要求の間隔"));
-    waitBox->setRange(setting::kWaitMilliseconds.minimum / 1000.0,
-                      setting::kWaitMilliseconds.maximum / 1000.0);
-    waitBox->setSingleStep(0.5);
-    waitBox->setSuffix(QStringLiteral(" 秒"));
-    waitBox->setValue(double(transfer.wait.count()) / 1000.0);
-    randomWaitBox = MakeCheckBox(QStringLiteral("randomWaitBox"),
-                                 QStringLiteral("間隔を 0.5 倍から 1.5 倍の間で変える"),
-                                 transfer.randomWait, page);
-
     limitRateEdit = MakeLineEdit(QStringLiteral("limitRateEdit"), QStringLiteral("転送速度の上限"),
                                  ByteSizeToText(transfer.limitRate), 32, page);
     limitRateEdit->setPlaceholderText(QStringLiteral("空欄：制限なし"));
     limitRateEdit->setToolTip(
         QStringLiteral("１秒あたりのバイト数です．K，M，G を付けられます（例：500K，2M）"));
 
-    auto* form = new QFormLayout(page);
-    form->addRow(QStringLiteral("接続を待つ時間："), connectTimeoutBox);
-    form->addRow(QStringLiteral("受信が止まってから待つ時間："), stallTimeoutBox);
-    form->addRow(QStringLiteral("ページの大きさの上限："), pageSizeBox);
-    form->addRow(QString(), refererBox);
-    form->addRow(Label(QStringLiteral("User-Agent")), userAgentEdit);
-    form->addRow(QStringLiteral("追加のヘッダー（１行に１つ）："), headersEdit);
-    form->addRow(Label(QStringLiteral("クッキーのファイル")), cookiesRow);
-    form->addRow(Label(QStringLiteral("同じサーバーへの要求の間隔")), waitBox);
-    form->addRow(QString(), randomWaitBox);
+    form->insertRow(5, QStringLiteral("追加のヘッダー（１行に１つ）："), headersEdit);
+    form->insertRow(6, Label(QStringLiteral("クッキーのファイル")), cookiesRow);
     form->addRow(QStringLiteral("転送速度の上限（１秒あたり）："), limitRateEdit);
-    return page;
 }
 
-QWidget* SettingsDialog::MakeReadingTab(const HarvestSettings& settings) {
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("readingTab"));
-
+void SettingsDialog::AddReadingRows(QWidget* page, QFormLayout* form) {
     wholePageDefaultBox = MakeCheckBox(QStringLiteral("wholePageDefaultBox"),
                                        QStringLiteral("「ページ全体から取得」を最初から選ぶ"),
-                                       settings.mode == ReadingMode::WholePage, page);
-
-    followBox = MakeCheckBox(QStringLiteral("followBox"), QStringLiteral("リンク先のページも読む"),
-                             settings.follow, page);
-    followBox->setToolTip(
-        QStringLiteral("ページがリンクしているページも読み，そこにあるファイルも取得します"));
-    followOtherSitesBox =
-        MakeCheckBox(QStringLiteral("followOtherSitesBox"),
-                     QStringLiteral("ほかのサイトのページも読む"), settings.followOtherSites, page);
-    followPatternEdit = MakeLineEdit(
-        QStringLiteral("followPatternEdit"), QStringLiteral("読むページのアドレスの条件"),
-        settings.followPattern, setting::kFollowPattern.maxLength, page);
-    followPatternEdit->setPlaceholderText(QStringLiteral("空欄：すべて（例：/photo/）"));
-    followPatternEdit->setToolTip(
-        QStringLiteral("アドレスのどこかがこの正規表現に合うページだけを読みます"));
-    maxPagesBox =
-        MakeSpinBox(QStringLiteral("maxPagesBox"), setting::kMaxPages, settings.maxPages, page);
-    maxPagesBox->setAccessibleName(QStringLiteral("読むページの数の上限"));
+                                       settings_.mode == ReadingMode::WholePage, page);
+    form->insertRow(0, QString(), wholePageDefaultBox);
+    // The limits of following links matter only when links are followed.
+    auto* followBox = control<QCheckBox>(QStringLiteral("followBox"));
     const auto followChosen = [this](bool on) {
-        for (QWidget* each :
-             std::initializer_list<QWidget*>{followOtherSitesBox, followPatternEdit, maxPagesBox}) {
-            each->setEnabled(on);
+        for (const char* name : {"followOtherSitesBox", "followPatternEdit", "maxPagesBox"}) {
+            control<QWidget>(QLatin1StringView(name))->setEnabled(on);
         }
     };
-    followChosen(settings.follow);
+    followChosen(settings_.follow);
     connect(followBox, &QCheckBox::toggled, this, followChosen);
-
-    nextPagesBox =
-        MakeSpinBox(QStringLiteral("nextPagesBox"), setting::kNextPages, settings.nextPages, page);
-    nextPagesBox->setAccessibleName(QStringLiteral("次のページをたどる数"));
-    nextPagesBox->setToolTip(QStringLiteral(
-        "ページが rel=\"next\" で示す次のページを，この数だけたどって取得します（0：たどらない）"));
-    ignoreRobotsBox = MakeCheckBox(QStringLiteral("ignoreRobotsBox"),
-                                   QStringLiteral("たどったページでも robots.txt に従わない"),
-                                   settings.ignoreRobots, page);
-
-    auto* form = new QFormLayout(page);
-    form->addRow(QString(), wholePageDefaultBox);
-    form->addRow(QString(), followBox);
-    form->addRow(QString(), followOtherSitesBox);
-    form->addRow(QStringLiteral("読むページのアドレスの条件（正規表現）："), followPatternEdit);
-    form->addRow(Label(QStringLiteral("読むページの数の上限")), maxPagesBox);
-    form->addRow(QStringLiteral("次のページ（rel=\"next\"）をたどる数："), nextPagesBox);
-    form->addRow(QString(), ignoreRobotsBox);
-    return page;
 }
 
-QWidget* SettingsDialog::MakeStoringTab(const HarvestSettings& settings) {
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("storingTab"));
-
-    archiveBox = MakeCheckBox(QStringLiteral("archiveBox"),
-                              QStringLiteral("取得済みのファイルを記録して次回は省く"),
-                              settings.useArchive, page);
-    archiveBox->setToolTip(
-        QStringLiteral("取得したファイルのアドレスを記録し，次からはそのアドレスを取得しません"));
-
-    folderTemplateEdit =
-        MakeLineEdit(QStringLiteral("folderTemplateEdit"), QStringLiteral("保存先のサブフォルダ"),
-                     settings.folderTemplate, setting::kFolderTemplate.maxLength, page);
-    folderTemplateEdit->setPlaceholderText(QStringLiteral("空欄：分けない（例：{host}/{page}）"));
+void SettingsDialog::AddStoringRows(QWidget* page, QFormLayout* form) {
     auto* explanation =
         new QLabel(QStringLiteral("ダウンロード先の中に，ページごとのフォルダを作って保存します．\n"
                                   "{host}：ページのサーバー名\n"
@@ -339,30 +295,21 @@ QWidget* SettingsDialog::MakeStoringTab(const HarvestSettings& settings) {
                    page);
     explanation->setObjectName(QStringLiteral("folderTemplateHelp"));
     explanation->setTextFormat(Qt::PlainText);
-
-    auto* form = new QFormLayout(page);
-    form->addRow(QString(), archiveBox);
-    form->addRow(Label(QStringLiteral("保存先のサブフォルダ")), folderTemplateEdit);
     form->addRow(QString(), explanation);
-    return page;
 }
 
-void SettingsDialog::WatchNumberBoxes() {
-    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
-             parallelBox, streamsBox, retriesBox, connectTimeoutBox, stallTimeoutBox, pageSizeBox,
-             waitBox, maxPagesBox, nextPagesBox}) {
-        // Keys and focus reach the box or its line edit, as Qt routes them.
-        box->installEventFilter(this);
-        if (auto* edit = box->findChild<QLineEdit*>()) {
-            edit->installEventFilter(this);
-            // Typing again is a new answer; the box putting its value back
-            // is not typing.
-            connect(edit, &QLineEdit::textEdited, this, [this, box] {
-                if (box->hasAcceptableInput()) {
-                    unreadable_.remove(box);
-                }
-            });
-        }
+void SettingsDialog::WatchNumberBox(QAbstractSpinBox* box) {
+    // Keys and focus reach the box or its line edit, as Qt routes them.
+    box->installEventFilter(this);
+    if (auto* edit = box->findChild<QLineEdit*>()) {
+        edit->installEventFilter(this);
+        // Typing again is a new answer; the box putting its value back
+        // is not typing.
+        connect(edit, &QLineEdit::textEdited, this, [this, box] {
+            if (box->hasAcceptableInput()) {
+                unreadable_.remove(box);
+            }
+        });
     }
 }
 
@@ -386,38 +333,41 @@ void SettingsDialog::Point(QWidget* widget) {
     widget->setFocus();
 }
 
-QString SettingsDialog::Check() {
-    struct Bounded {
-        QAbstractSpinBox* box;
-        const char* label;
-        const IntSetting& limits;
-        int scale;  // the setting's units in one unit shown
-    };
-    const Bounded bounded[] = {
-        {parallelBox, "同時に取得するファイル数", setting::kParallelTransfers, 1},
-        {streamsBox, "１つの接続で同時に取得する数", setting::kStreamsPerConnection, 1},
-        {retriesBox, "再試行の回数", setting::kRetries, 1},
-        {connectTimeoutBox, "接続を待つ時間", setting::kConnectTimeoutSeconds, 1},
-        {stallTimeoutBox, "受信が止まってから待つ時間", setting::kStallTimeoutSeconds, 1},
-        {pageSizeBox, "ページの大きさの上限", setting::kMaxPageMiB, 1},
-        {waitBox, "同じサーバーへの要求の間隔", setting::kWaitMilliseconds, 1000},
-        {maxPagesBox, "読むページの数の上限", setting::kMaxPages, 1},
-        {nextPagesBox, "次のページをたどる数", setting::kNextPages, 1},
-    };
-    for (const Bounded& each : bounded) {
-        if (unreadable_.contains(each.box) || !each.box->hasAcceptableInput()) {
+QString SettingsDialog::CheckRow(const Option& option, QWidget* control, HarvestSettings& value) {
+    const QString label = ShortLabel(option.label);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(control)) {
+        if (unreadable_.contains(box) || !box->hasAcceptableInput()) {
             // Once told, the value the box put back stands as its proposal.
-            unreadable_.remove(each.box);
-            Point(each.box);
-            each.box->selectAll();
+            unreadable_.remove(box);
+            Point(box);
+            box->selectAll();
+            const qint64 scale = option.kind == OptionKind::Seconds ? 1000 : 1;
             return QStringLiteral("「%1」は%2から%3までの数で入力してください．")
-                .arg(QString::fromUtf8(each.label))
-                .arg(each.limits.minimum / each.scale)
-                .arg(each.limits.maximum / each.scale);
+                .arg(label)
+                .arg(option.minimum / scale)
+                .arg(option.maximum / scale);
         }
     }
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        option.set(value, box->isChecked());
+    } else if (auto* box = qobject_cast<QDoubleSpinBox*>(control)) {
+        option.set(value, qint64(std::llround(box->value() * 1000.0)));
+    } else if (auto* box = qobject_cast<QSpinBox*>(control)) {
+        option.set(value, option.kind == OptionKind::PageSize ? qint64(box->value()) << 20
+                                                              : qint64(box->value()));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        const QString text =
+            option.rule == TextRule::Pattern ? edit->text() : edit->text().trimmed();
+        if (const QString why = CheckText(option.rule, text); !why.isEmpty()) {
+            Point(edit);
+            return RuleProblem(option.rule, label, text);
+        }
+        option.set(value, text);
+    }
+    return {};
+}
 
-    HarvestSettings value = settings_;
+QString SettingsDialog::CheckHandWritten(HarvestSettings& value) {
     value.types = TypeChoice(typesBox->currentData().toInt());
     if (value.types == TypeChoice::Custom) {
         const std::optional<QStringList> types = ParseTypeList(customTypesEdit->text());
@@ -432,19 +382,16 @@ QString SettingsDialog::Check() {
         }
         value.customTypes = *types;
     }
+    value.existingFiles = ExistingFiles(existingBox->currentData().toInt());
+    value.mode = wholePageDefaultBox->isChecked() ? ReadingMode::WholePage : ReadingMode::Keyword;
 
-    const QString userAgent = userAgentEdit->text().trimmed();
-    if (!IsOneLine(userAgent)) {
-        Point(userAgentEdit);
-        return QStringLiteral("「User-Agent」は改行を含まない１行で入力してください．");
-    }
     QStringList headers;
     for (const QString& line : headersEdit->toPlainText().split(u'\n')) {
         const QString header = line.trimmed();
         if (header.isEmpty()) {
             continue;
         }
-        if (!IsHeaderLine(header)) {
+        if (!CheckText(TextRule::HeaderLine, header).isEmpty()) {
             Point(headersEdit);
             return QStringLiteral(
                        "「追加のヘッダー」の「%1」は「名前: 値」の形で入力してください．\n\n"
@@ -458,71 +405,35 @@ QString SettingsDialog::Check() {
         return QStringLiteral("「追加のヘッダー」は%1行までで入力してください．")
             .arg(setting::kHeaders.maxCount);
     }
+    value.transfer.headers = headers;
     const QString cookiesFile = cookiesFileEdit->text().trimmed();
-    if (!cookiesFile.isEmpty()) {
-        const QFileInfo file(cookiesFile);
-        if (!file.isFile() || !file.isReadable()) {
-            Point(cookiesFileEdit);
-            return QStringLiteral("「クッキーのファイル」を読めません（%1）．").arg(cookiesFile);
-        }
+    if (!cookiesFile.isEmpty() && !CheckText(TextRule::ReadableFile, cookiesFile).isEmpty()) {
+        Point(cookiesFileEdit);
+        return QStringLiteral("「クッキーのファイル」を読めません（%1）．").arg(cookiesFile);
     }
+    value.transfer.cookiesFile = cookiesFile;
     const QString rateText = limitRateEdit->text().trimmed();
-    std::optional<qint64> rate = 0;
-    if (!rateText.isEmpty()) {
-        rate = ParseByteSize(rateText);
-    }
+    const std::optional<qint64> rate = rateText.isEmpty() ? 0 : ParseByteSize(rateText);
     if (!rate) {
         Point(limitRateEdit);
         return QStringLiteral(
             "「転送速度の上限」は１秒あたりのバイト数を 500K，2M のように入力してください"
             "（空欄：制限なし）．");
     }
-    const QString pattern = followPatternEdit->text();
-    if (!IsPattern(pattern)) {
-        Point(followPatternEdit);
-        return QStringLiteral(
-                   "「読むページのアドレスの条件」は正しい正規表現で入力してください"
-                   "（%1）．")
-            .arg(QRegularExpression(pattern).errorString());
-    }
-    const QString folderTemplate = folderTemplateEdit->text().trimmed();
-    if (!IsFolderTemplate(folderTemplate)) {
-        Point(folderTemplateEdit);
-        return QStringLiteral(
-            "「保存先のサブフォルダ」は {host}，{page}，{date} と文字を「/」で"
-            "区切って入力してください（例：{host}/{page}）．");
-    }
-
-    value.parallelTransfers = parallelBox->value();
-    value.streamsPerConnection = streamsBox->value();
-    value.retries = retriesBox->value();
-    value.existingFiles = ExistingFiles(existingBox->currentData().toInt());
-    value.continuePartials = continueBox->isChecked();
-    value.serverTimes = serverTimesBox->isChecked();
-    value.contentDisposition = contentDispositionBox->isChecked();
-    value.largestOnly = largestOnlyBox->isChecked();
-
-    value.sendReferer = refererBox->isChecked();
-    value.transfer.connectTimeout = std::chrono::seconds(connectTimeoutBox->value());
-    value.transfer.stallTimeout = std::chrono::seconds(stallTimeoutBox->value());
-    value.transfer.maxPageBytes = qint64(pageSizeBox->value()) << 20;
-    value.transfer.userAgent = userAgent;
-    value.transfer.headers = headers;
-    value.transfer.cookiesFile = cookiesFile;
-    value.transfer.wait = std::chrono::milliseconds(std::llround(waitBox->value() * 1000.0));
-    value.transfer.randomWait = randomWaitBox->isChecked();
     value.transfer.limitRate = *rate;
+    return {};
+}
 
-    value.mode = wholePageDefaultBox->isChecked() ? ReadingMode::WholePage : ReadingMode::Keyword;
-    value.follow = followBox->isChecked();
-    value.followOtherSites = followOtherSitesBox->isChecked();
-    value.followPattern = pattern;
-    value.maxPages = maxPagesBox->value();
-    value.nextPages = nextPagesBox->value();
-    value.ignoreRobots = ignoreRobotsBox->isChecked();
-
-    value.useArchive = archiveBox->isChecked();
-    value.folderTemplate = folderTemplate;
+QString SettingsDialog::Check() {
+    HarvestSettings value = settings_;
+    for (const auto& [option, control] : rows_) {
+        if (const QString problem = CheckRow(*option, control, value); !problem.isEmpty()) {
+            return problem;
+        }
+    }
+    if (const QString problem = CheckHandWritten(value); !problem.isEmpty()) {
+        return problem;
+    }
     settings_ = value;
     return {};
 }

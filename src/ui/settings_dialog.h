@@ -4,12 +4,18 @@
 #include <QDoubleSpinBox>
 #include <QSet>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "harvest_settings.h"
+#include "option_table.h"
 
 class QAbstractSpinBox;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -39,45 +45,23 @@ public:
     // The values shown, valid once the dialog has been accepted.
     HarvestSettings settings() const { return settings_; }
 
+    // A control of a row made from the option table, by its object name.
+    template <typename Widget>
+    Widget* control(const QString& objectName) const {
+        return findChild<Widget*>(objectName);
+    }
+
     QTabWidget* tabs;
 
-    // 取得
-    QSpinBox* parallelBox;
-    QSpinBox* streamsBox;
-    QSpinBox* retriesBox;
+    // The rows written by hand: those whose controls work together.
     QComboBox* typesBox;
     QLineEdit* customTypesEdit;
     QComboBox* existingBox;
-    QCheckBox* continueBox;
-    QCheckBox* serverTimesBox;
-    QCheckBox* contentDispositionBox;
-    QCheckBox* largestOnlyBox;
-
-    // 接続
-    QSpinBox* connectTimeoutBox;
-    QSpinBox* stallTimeoutBox;
-    QSpinBox* pageSizeBox;
-    QCheckBox* refererBox;
-    QLineEdit* userAgentEdit;
     QPlainTextEdit* headersEdit;
     QLineEdit* cookiesFileEdit;
     QPushButton* cookiesBrowseButton;
-    SecondsBox* waitBox;
-    QCheckBox* randomWaitBox;
     QLineEdit* limitRateEdit;
-
-    // 読み取り
     QCheckBox* wholePageDefaultBox;
-    QCheckBox* followBox;
-    QCheckBox* followOtherSitesBox;
-    QLineEdit* followPatternEdit;
-    QSpinBox* maxPagesBox;
-    QSpinBox* nextPagesBox;
-    QCheckBox* ignoreRobotsBox;
-
-    // 保存
-    QCheckBox* archiveBox;
-    QLineEdit* folderTemplateEdit;
 
     QDialogButtonBox* buttons;
 
@@ -88,11 +72,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* MakeFetchTab(const HarvestSettings& settings);
-    QWidget* MakeConnectionTab(const HarvestSettings& settings);
-    QWidget* MakeReadingTab(const HarvestSettings& settings);
-    QWidget* MakeStoringTab(const HarvestSettings& settings);
-    void WatchNumberBoxes();
+    // A tab with the table's rows of `tab`, then `extra` adds its own.
+    QWidget* MakeTab(SettingsTab tab, const QString& objectName,
+                     const std::function<void(QWidget*, QFormLayout*)>& extra);
+    QWidget* MakeRow(const Option& option, QWidget* page);
+    void AddFetchRows(QWidget* page, QFormLayout* form);
+    void AddConnectionRows(QWidget* page, QFormLayout* form);
+    void AddReadingRows(QWidget* page, QFormLayout* form);
+    void AddStoringRows(QWidget* page, QFormLayout* form);
+    void WatchNumberBox(QAbstractSpinBox* box);
+    // The first problem with a row of the table, or nothing; the value
+    // goes to `value` when it is fine.
+    QString CheckRow(const Option& option, QWidget* control, HarvestSettings& value);
+    QString CheckHandWritten(HarvestSettings& value);
     void BrowseCookiesFile();
     // Brings the tab holding `widget` forward and gives it the focus.
     void Point(QWidget* widget);
@@ -101,6 +93,8 @@ private:
     QString Check();
 
     HarvestSettings settings_;
+    // The rows made from the table, in order.
+    std::vector<std::pair<const Option*, QWidget*>> rows_;
     // Number boxes left empty or unreadable. A spin box puts its last value
     // back as soon as it loses focus or takes Enter, which would let OK
     // pass what the user emptied unsaid; it is noted here before that.

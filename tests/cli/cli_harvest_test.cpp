@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "local_server.h"
@@ -975,19 +976,34 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"failures_empty", {"harvest", "--failures=", "http://a/"}},
         UsageCase{"accept_empty_entry", {"harvest", "--accept", ",jpg", "http://a/"}},
         UsageCase{"accept_regex_invalid", {"harvest", "--accept-regex=[", "http://a/"}},
-        UsageCase{"min_size_zero", {"harvest", "--min-size", "0", "http://a/"}},
         UsageCase{"max_size_unit", {"harvest", "--max-size=3T", "http://a/"}},
         UsageCase{"min_over_max", {"harvest", "--min-size=2M", "--max-size=1M", "http://a/"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliHarvestHelp, NamesTheCommand) {
     const auto r = RunCli({"--help"});
-    EXPECT_TRUE(r.out.contains("harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL"));
+    const QByteArray out = r.out.simplified();
+    EXPECT_TRUE(out.contains("harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL"));
     for (const char* text :
          {"--max-page-size SIZE", "--ca-file FILE", "129 cancelled by SIGHUP", "141 output closed",
-          "--page", "--types TYPES", "--existing replace|skip|keep", "--no-referer",
-          "-i, --input-file FILE", "--failures FILE", "--use-settings"}) {
-        EXPECT_TRUE(r.out.contains(text)) << text;
+          "--page", "--types TYPES", "--existing replace|skip|keep-both|keep",
+          "--referer, --no-referer", "-i, --input-file FILE", "--failures FILE", "--use-settings",
+          "-j, --jobs N", "(1 to 32, default 6)"}) {
+        EXPECT_TRUE(out.contains(text)) << text;
+    }
+}
+
+// Each command's own help goes to standard output, and the program ends well.
+TEST(CliHarvestHelp, EachCommandHasItsOwn) {
+    for (const auto& [args, says] :
+         {std::pair{QStringList{"harvest", "--help"}, "zamuro-cli harvest [OPTIONS] -i FILE"},
+          std::pair{QStringList{"scan", "-h"}, "zamuro-cli scan --render [--types TYPES] URL"},
+          std::pair{QStringList{"harvest", "--jobs=99", "--help"}, "--follow, --no-follow"}}) {
+        const auto r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_TRUE(r.out.contains(says)) << says;
+        EXPECT_FALSE(r.out.contains("scan [--keyword K]") && args[0] == "harvest");
     }
 }
 

@@ -20,6 +20,9 @@ HarvestSettings StoredSettings() {
     stored.existingFiles = ExistingFiles::Skip;
     stored.sendReferer = false;
     stored.transfer.maxPageBytes = qint64(5) << 20;
+    stored.follow = true;
+    stored.ignoreRobots = true;
+    stored.transfer.limitRate = 2 << 20;
     return stored;
 }
 
@@ -201,6 +204,28 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(o.settings.maxPages, 50);
                          EXPECT_FALSE(o.settings.ignoreRobots);
                      }},
+        AcceptedCase{"opposites_turn_stored_choices_around",
+                     {"--use-settings", "--no-follow", "--no-ignore-robots", "--limit-rate=0",
+                      "--referer", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_FALSE(o.settings.follow);
+                         EXPECT_FALSE(o.settings.ignoreRobots);
+                         EXPECT_EQ(o.settings.transfer.limitRate, 0);
+                         EXPECT_TRUE(o.settings.sendReferer);
+                     }},
+        AcceptedCase{"the_last_of_two_opposites_wins",
+                     {"--follow", "--no-follow", "--no-continue", "--continue", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_FALSE(o.settings.follow);
+                         EXPECT_TRUE(o.settings.continuePartials);
+                     }},
+        AcceptedCase{"values_after_equals_and_double_dash_ends_options",
+                     {"--jobs=4", "-j5", "--", "-page"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.parallelTransfers, 5);
+                         EXPECT_EQ(o.addresses, QStringList{"-page"});
+                         EXPECT_EQ(o.settings.mode, ReadingMode::Keyword);
+                     }},
         AcceptedCase{"relative_folder_made_absolute",
                      {"--dir", "out/sub", "--failures", "f.tsv", "http://a/"},
                      [](const HarvestOptions& o) {
@@ -221,6 +246,15 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
 }
 
 class HarvestOptionsRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST(HarvestOptionsHelp, IsAskedBeforeAnythingIsChecked) {
+    for (const QStringList& args :
+         {QStringList{"--help"}, QStringList{"-h", "--jobs", "99"}, QStringList{"--bogus", "-h"}}) {
+        const ParsedHarvestOptions parsed = Parse(args);
+        EXPECT_TRUE(parsed.helpAsked) << args.join(' ').toStdString();
+        EXPECT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
+    }
+}
 
 TEST_P(HarvestOptionsRefused, SayWhy) {
     const ParsedHarvestOptions parsed = Parse(GetParam().args);
@@ -276,13 +310,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"},
         RefusedCase{"cookies_missing",
                     {"--cookies", "/nonexistent/cookies.txt", "http://a/"},
-                    "cannot read the cookies file '/nonexistent/cookies.txt'"},
+                    "--cookies cannot read '/nonexistent/cookies.txt'"},
         RefusedCase{"save_cookies_empty", {"--save-cookies=", "http://a/"}, "needs a file"},
         RefusedCase{"wait_negative", {"--wait=-1", "http://a/"}, "'-1'"},
         RefusedCase{"wait_not_a_number", {"--wait", "soon", "http://a/"}, "'soon'"},
         RefusedCase{"wait_over_an_hour", {"--wait", "3601", "http://a/"}, "0 to 3600"},
         RefusedCase{"random_wait_alone", {"--random-wait", "http://a/"}, "--wait"},
-        RefusedCase{"limit_rate_zero", {"--limit-rate", "0", "http://a/"}, "'0'"},
+        RefusedCase{"unknown_option_names_the_nearest",
+                    {"--jbos", "3", "http://a/"},
+                    "unknown option --jbos (did you mean --jobs?)"},
+        RefusedCase{"unknown_opposite_names_the_nearest",
+                    {"--no-folow", "http://a/"},
+                    "(did you mean --no-follow?)"},
+        RefusedCase{"template_with_an_unknown_field",
+                    {"--dir-template", "{title}", "http://a/"},
+                    "--dir-template takes folders"},
         RefusedCase{"limit_rate_unknown_unit", {"--limit-rate", "2X", "http://a/"}, "'2X'"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,12 +1,15 @@
 // The declared settings: their text forms and limits, as the settings file,
 // the settings window and zamuro-cli read them.
 #include <gtest/gtest.h>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "harvest_settings.h"
+#include "option_table.h"
 #include "settings_schema.h"
 
 namespace zamuro {
@@ -64,13 +67,36 @@ TEST(IntSetting, ClampsIntoTheLimits) {
     EXPECT_EQ(setting::kRetries.Clamp(-3), 0);
     EXPECT_EQ(setting::kRetries.Clamp(4), 4);
     EXPECT_EQ(setting::kRetries.Clamp(std::numeric_limits<qint64>::max()), 10);
-    EXPECT_EQ(ToSeconds(std::chrono::milliseconds(1499), setting::kConnectTimeoutSeconds), 1);
-    EXPECT_EQ(ToSeconds(std::chrono::milliseconds(1500), setting::kConnectTimeoutSeconds), 2);
-    EXPECT_EQ(ToSeconds(std::chrono::milliseconds(0), setting::kConnectTimeoutSeconds), 1);
-    EXPECT_EQ(ToSeconds(std::chrono::hours(2), setting::kStallTimeoutSeconds), 3600);
-    EXPECT_EQ(ToMiB((qint64(3) << 20) + 5, setting::kMaxPageMiB), 3);
-    EXPECT_EQ(ToMiB(100, setting::kMaxPageMiB), 1);
-    EXPECT_EQ(ToMiB(qint64(1) << 40, setting::kMaxPageMiB), 1024);
+}
+
+// The settings file holds every value within its limits, whatever a run
+// was given: times in whole seconds, the page size in whole MiB.
+TEST(OptionTable, WritesIntoTheLimits) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QSettings file(scratch.filePath(QStringLiteral("z.conf")), QSettings::IniFormat);
+    HarvestSettings s;
+    const auto stored = [&](const char* name) {
+        const Option* option = FindOption(QLatin1StringView(name));
+        option->Write(file, option->get(s));
+        return file.value(option->key).toString();
+    };
+    s.transfer.connectTimeout = std::chrono::milliseconds(1499);
+    EXPECT_EQ(stored("connect-timeout"), "1");
+    s.transfer.connectTimeout = std::chrono::milliseconds(1500);
+    EXPECT_EQ(stored("connect-timeout"), "2");
+    s.transfer.connectTimeout = std::chrono::milliseconds(0);
+    EXPECT_EQ(stored("connect-timeout"), "1");
+    s.transfer.stallTimeout = std::chrono::hours(2);
+    EXPECT_EQ(stored("stall-timeout"), "3600");
+    s.transfer.maxPageBytes = (qint64(3) << 20) + 5;
+    EXPECT_EQ(stored("max-page-size"), "3");
+    s.transfer.maxPageBytes = 100;
+    EXPECT_EQ(stored("max-page-size"), "1");
+    s.transfer.maxPageBytes = qint64(1) << 40;
+    EXPECT_EQ(stored("max-page-size"), "1024");
+    s.retries = 99;
+    EXPECT_EQ(stored("retries"), "10");
 }
 
 // Every name of a value reads as that value, and a value writes as a name

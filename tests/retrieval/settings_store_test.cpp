@@ -532,3 +532,65 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TypeListCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace zamuro {
+namespace {
+
+// A settings file written by the program before the option table: every
+// key and text form it used still reads as the value it meant, and saving
+// writes the same file again.
+TEST(SettingsFileOfVersion201, ReadsAsItWasWritten) {
+    const QString path = QStringLiteral(ZAMURO_TEST_DATA "/settings/zamuro-2.01.conf");
+    QSettings old(path, QSettings::IniFormat);
+    const HarvestSettings s = SettingsStore(old).LoadHarvestSettings();
+    EXPECT_EQ(s.mode, ReadingMode::WholePage);
+    EXPECT_EQ(s.types, TypeChoice::Custom);
+    EXPECT_EQ(s.customTypes, (QStringList{"JPG", "WEBP"}));
+    EXPECT_EQ(s.parallelTransfers, 9);
+    EXPECT_EQ(s.streamsPerConnection, 40);
+    EXPECT_EQ(s.retries, 4);
+    EXPECT_EQ(s.existingFiles, ExistingFiles::KeepBoth);
+    EXPECT_FALSE(s.sendReferer);
+    EXPECT_FALSE(s.continuePartials);
+    EXPECT_FALSE(s.serverTimes);
+    EXPECT_FALSE(s.contentDisposition);
+    EXPECT_TRUE(s.largestOnly);
+    EXPECT_TRUE(s.useArchive);
+    EXPECT_EQ(s.folderTemplate, "{host}/{date}");
+    EXPECT_EQ(s.transfer.connectTimeout, std::chrono::seconds(12));
+    EXPECT_EQ(s.transfer.stallTimeout, std::chrono::seconds(34));
+    EXPECT_EQ(s.transfer.maxPageBytes, qint64(48) << 20);
+    EXPECT_EQ(s.transfer.userAgent, "Agent/1.0 (test)");
+    EXPECT_EQ(s.transfer.headers, (QStringList{"X-One: 1", "Accept-Language: ja"}));
+    EXPECT_EQ(s.transfer.cookiesFile, "/home/someone/cookies.txt");
+    EXPECT_EQ(s.transfer.wait, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(s.transfer.randomWait);
+    EXPECT_EQ(s.transfer.limitRate, 2 << 20);
+    EXPECT_TRUE(s.follow);
+    EXPECT_TRUE(s.followOtherSites);
+    EXPECT_EQ(s.followPattern, "/gallery/[0-9]+");
+    EXPECT_EQ(s.maxPages, 77);
+    EXPECT_EQ(s.nextPages, 3);
+    EXPECT_TRUE(s.ignoreRobots);
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QSettings again(scratch.filePath(QStringLiteral("z.conf")), QSettings::IniFormat);
+    SettingsStore(again).SaveHarvestSettings(s);
+    for (const QString& key : old.allKeys()) {
+        if (key.startsWith(u"harvest/")) {
+            // Extensions are kept in upper case once read.
+            const auto text = [&](const QSettings& file) {
+                const QVariant value = file.value(key);
+                return (value.typeId() == QMetaType::QStringList ? value.toStringList().join(u',')
+                                                                 : value.toString())
+                    .toLower()
+                    .toStdString();
+            };
+            EXPECT_EQ(text(again), text(old)) << key.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zamuro

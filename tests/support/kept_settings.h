@@ -1,20 +1,22 @@
 #pragma once
 
-#include <tuple>
+#include <vector>
 
 #include "harvest_settings.h"
+#include "option_table.h"
 
 namespace zamuro::testing {
 
-// Every value the settings file keeps, comparable at once.
-inline auto Kept(const HarvestSettings& s) {
-    return std::make_tuple(
-        s.mode, s.types, s.customTypes, s.parallelTransfers, s.streamsPerConnection, s.retries,
-        s.existingFiles, s.sendReferer, s.continuePartials, s.serverTimes, s.contentDisposition,
-        s.largestOnly, s.useArchive, s.folderTemplate, s.transfer.connectTimeout,
-        s.transfer.stallTimeout, s.transfer.maxPageBytes, s.transfer.userAgent, s.transfer.headers,
-        s.transfer.cookiesFile, s.transfer.wait, s.transfer.randomWait, s.transfer.limitRate,
-        s.follow, s.followOtherSites, s.followPattern, s.maxPages, s.nextPages, s.ignoreRobots);
+// Every value the settings file keeps, comparable at once: walked from the
+// option table, so a new setting is compared without being listed here.
+inline std::vector<OptionValue> Kept(const HarvestSettings& s) {
+    std::vector<OptionValue> values;
+    for (const Option& each : Options()) {
+        if (each.inFile() && each.get) {
+            values.push_back(each.get(s));
+        }
+    }
+    return values;
 }
 
 }  // namespace zamuro::testing

@@ -13,9 +13,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "byte_size.h"
 #include "form1.h"
 #include "settings_dialog.h"
-#include "size_text.h"
 
 using zamuro::ui::DirList;
 using zamuro::ui::Form1;
@@ -457,7 +457,7 @@ private slots:
     void sizeText() {
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
-        QCOMPARE(zamuro::ui::SizeText(bytes), text);
+        QCOMPARE(zamuro::SizeText(bytes), text);
     }
 
     void presetLabels_data() {

@@ -106,17 +106,17 @@ private slots:
 
     void dialogShowsAndReturnsEveryValue() {
         SettingsDialog dialog(Unusual());
-        QCOMPARE(dialog.parallelBox->value(), 3);
-        QCOMPARE(dialog.retriesBox->value(), 7);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("parallelBox"))->value(), 3);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->value(), 7);
         QCOMPARE(dialog.typesBox->currentData().toInt(), int(TypeChoice::Custom));
         QCOMPARE(dialog.customTypesEdit->text(), QStringLiteral("WEBP, MP4"));
         QVERIFY(dialog.customTypesEdit->isEnabled());
         QVERIFY(dialog.wholePageDefaultBox->isChecked());
         QCOMPARE(dialog.existingBox->currentData().toInt(), int(ExistingFiles::Skip));
-        QVERIFY(!dialog.refererBox->isChecked());
-        QCOMPARE(dialog.connectTimeoutBox->value(), 12);
-        QCOMPARE(dialog.stallTimeoutBox->value(), 34);
-        QCOMPARE(dialog.pageSizeBox->value(), 8);
+        QVERIFY(!dialog.control<QCheckBox>(QStringLiteral("refererBox"))->isChecked());
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("connectTimeoutBox"))->value(), 12);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("stallTimeoutBox"))->value(), 34);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("pageSizeBox"))->value(), 8);
         dialog.show();
         dialog.buttons->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -125,19 +125,19 @@ private slots:
 
     void dialogRangesAreTheAllowedOnes() {
         SettingsDialog dialog{HarvestSettings()};
-        QCOMPARE(dialog.parallelBox->minimum(), 1);
-        QCOMPARE(dialog.parallelBox->maximum(), 32);
-        QCOMPARE(dialog.parallelBox->value(), 6);
-        QCOMPARE(dialog.retriesBox->minimum(), 0);
-        QCOMPARE(dialog.retriesBox->maximum(), 10);
-        QCOMPARE(dialog.retriesBox->value(), 2);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("parallelBox"))->minimum(), 1);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("parallelBox"))->maximum(), 32);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("parallelBox"))->value(), 6);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->minimum(), 0);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->maximum(), 10);
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->value(), 2);
         QVERIFY(!dialog.customTypesEdit->isEnabled());
-        QVERIFY(dialog.refererBox->isChecked());
-        QCOMPARE(dialog.pageSizeBox->value(), 32);
+        QVERIFY(dialog.control<QCheckBox>(QStringLiteral("refererBox"))->isChecked());
+        QCOMPARE(dialog.control<QSpinBox>(QStringLiteral("pageSizeBox"))->value(), 32);
         // Typing past the top is not taken.
         dialog.show();
-        TypeInto(dialog.parallelBox, QStringLiteral("99"));
-        QVERIFY(dialog.parallelBox->value() <= 32);
+        TypeInto(dialog.control<QSpinBox>(QStringLiteral("parallelBox")), QStringLiteral("99"));
+        QVERIFY(dialog.control<QSpinBox>(QStringLiteral("parallelBox"))->value() <= 32);
     }
 
     void roundTripThroughTheWindow() {
@@ -145,16 +145,17 @@ private slots:
         QVERIFY(SameSettings(form_->harvestSettings(), HarvestSettings()));
         SettingsDialog* dialog = OpenSettingsByKey();
         QVERIFY(dialog);
-        dialog->parallelBox->setValue(12);
-        dialog->retriesBox->setValue(0);
+        dialog->control<QSpinBox>(QStringLiteral("parallelBox"))->setValue(12);
+        dialog->control<QSpinBox>(QStringLiteral("retriesBox"))->setValue(0);
         SelectData(dialog->typesBox, int(TypeChoice::Custom));
         QVERIFY(dialog->customTypesEdit->isEnabled());
         dialog->customTypesEdit->setText(QStringLiteral(".jpg webp"));
         SelectData(dialog->existingBox, int(ExistingFiles::KeepBoth));
-        dialog->refererBox->setChecked(false);
-        TypeInto(dialog->connectTimeoutBox, QStringLiteral("5"));
-        dialog->stallTimeoutBox->setValue(90);
-        dialog->pageSizeBox->setValue(2);
+        dialog->control<QCheckBox>(QStringLiteral("refererBox"))->setChecked(false);
+        TypeInto(dialog->control<QSpinBox>(QStringLiteral("connectTimeoutBox")),
+                 QStringLiteral("5"));
+        dialog->control<QSpinBox>(QStringLiteral("stallTimeoutBox"))->setValue(90);
+        dialog->control<QSpinBox>(QStringLiteral("pageSizeBox"))->setValue(2);
         dialog->buttons->button(QDialogButtonBox::Ok)->click();
         QTRY_VERIFY(!form_->findChild<SettingsDialog*>());
 
@@ -175,7 +176,7 @@ private slots:
         // Opened again, the window shows what was chosen.
         dialog = OpenSettingsByButton();
         QVERIFY(dialog);
-        QCOMPARE(dialog->parallelBox->value(), 12);
+        QCOMPARE(dialog->control<QSpinBox>(QStringLiteral("parallelBox"))->value(), 12);
         QCOMPARE(dialog->existingBox->currentData().toInt(), int(ExistingFiles::KeepBoth));
         dialog->reject();
     }
@@ -192,7 +193,7 @@ private slots:
         const HarvestSettings before = form_->harvestSettings();
         SettingsDialog* dialog = OpenSettingsByButton();
         QVERIFY(dialog);
-        dialog->parallelBox->setValue(30);
+        dialog->control<QSpinBox>(QStringLiteral("parallelBox"))->setValue(30);
         SelectData(dialog->existingBox, int(ExistingFiles::Skip));
         dialog->wholePageDefaultBox->setChecked(true);
         if (how == 0) {
@@ -230,8 +231,9 @@ private slots:
         SelectData(dialog->typesBox, int(TypeChoice::Custom));
         dialog->customTypesEdit->setText(customTypes);
         if (!parallelText.isNull()) {
-            EditOf(dialog->parallelBox)->clear();
-            QVERIFY(!dialog->parallelBox->hasAcceptableInput());
+            EditOf(dialog->control<QSpinBox>(QStringLiteral("parallelBox")))->clear();
+            QVERIFY(
+                !dialog->control<QSpinBox>(QStringLiteral("parallelBox"))->hasAcceptableInput());
         }
         dialog->buttons->button(QDialogButtonBox::Ok)->click();
         QMessageBox* box = nullptr;

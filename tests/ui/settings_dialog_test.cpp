@@ -67,7 +67,7 @@ private slots:
         QTest::newRow("transfers, Enter")
             << "parallelBox" << QStringLiteral("同時に取得するファイル数") << "enter";
         QTest::newRow("retries, OK clicked")
-            << "retriesBox" << QStringLiteral("再試行の回数") << "click";
+            << "retriesBox" << QStringLiteral("失敗したときの再試行の回数") << "click";
         QTest::newRow("connect time-out, Tab then OK")
             << "connectTimeoutBox" << QStringLiteral("接続を待つ時間") << "tab";
         QTest::newRow("stall time-out, Enter")
@@ -135,16 +135,20 @@ private slots:
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        dialog.retriesBox->setFocus();
-        QTRY_VERIFY(dialog.retriesBox->hasFocus());
-        EditOf(dialog.retriesBox)->selectAll();
-        QTest::keyClick(EditOf(dialog.retriesBox), Qt::Key_Backspace);
-        QTest::keyClick(EditOf(dialog.retriesBox), Qt::Key_Tab);
-        dialog.retriesBox->setFocus();
-        QTRY_VERIFY(dialog.retriesBox->hasFocus());
-        EditOf(dialog.retriesBox)->selectAll();
-        QTest::keyClicks(EditOf(dialog.retriesBox), QStringLiteral("4"));
-        QTest::keyClick(EditOf(dialog.retriesBox), Qt::Key_Return);
+        dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->setFocus();
+        QTRY_VERIFY(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->hasFocus());
+        EditOf(dialog.control<QSpinBox>(QStringLiteral("retriesBox")))->selectAll();
+        QTest::keyClick(EditOf(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))),
+                        Qt::Key_Backspace);
+        QTest::keyClick(EditOf(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))),
+                        Qt::Key_Tab);
+        dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->setFocus();
+        QTRY_VERIFY(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))->hasFocus());
+        EditOf(dialog.control<QSpinBox>(QStringLiteral("retriesBox")))->selectAll();
+        QTest::keyClicks(EditOf(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))),
+                         QStringLiteral("4"));
+        QTest::keyClick(EditOf(dialog.control<QSpinBox>(QStringLiteral("retriesBox"))),
+                        Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.settings().retries, 4);
     }
@@ -246,30 +250,34 @@ private slots:
             SettingsDialog dialog{HarvestSettings()};
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            dialog.streamsBox->setValue(7);
-            dialog.continueBox->setChecked(false);
-            dialog.serverTimesBox->setChecked(false);
-            dialog.contentDispositionBox->setChecked(false);
-            dialog.largestOnlyBox->setChecked(true);
+            dialog.control<QSpinBox>(QStringLiteral("streamsBox"))->setValue(7);
+            dialog.control<QCheckBox>(QStringLiteral("continueBox"))->setChecked(false);
+            dialog.control<QCheckBox>(QStringLiteral("serverTimesBox"))->setChecked(false);
+            dialog.control<QCheckBox>(QStringLiteral("contentDispositionBox"))->setChecked(false);
+            dialog.control<QCheckBox>(QStringLiteral("largestOnlyBox"))->setChecked(true);
             dialog.tabs->setCurrentIndex(1);
-            dialog.userAgentEdit->setText(QStringLiteral("Agent/2 (ザムロ)"));
+            dialog.control<QLineEdit>(QStringLiteral("userAgentEdit"))
+                ->setText(QStringLiteral("Agent/2 (ザムロ)"));
             dialog.headersEdit->setPlainText(QStringLiteral("X-A: 1\n\n  X-B: two  \n"));
             dialog.cookiesFileEdit->setText(cookies);
-            TypeInto(dialog.waitBox, QStringLiteral("1.25"));
-            dialog.randomWaitBox->setChecked(true);
+            TypeInto(dialog.control<zamuro::ui::SecondsBox>(QStringLiteral("waitBox")),
+                     QStringLiteral("1.25"));
+            dialog.control<QCheckBox>(QStringLiteral("randomWaitBox"))->setChecked(true);
             dialog.limitRateEdit->setText(QStringLiteral("500k"));
             dialog.tabs->setCurrentIndex(2);
-            QVERIFY(!dialog.maxPagesBox->isEnabled());
-            dialog.followBox->setChecked(true);
-            QVERIFY(dialog.maxPagesBox->isEnabled());
-            dialog.followOtherSitesBox->setChecked(true);
-            dialog.followPatternEdit->setText(QStringLiteral("/photo/\\d+"));
-            dialog.maxPagesBox->setValue(9);
-            dialog.nextPagesBox->setValue(4);
-            dialog.ignoreRobotsBox->setChecked(true);
+            QVERIFY(!dialog.control<QSpinBox>(QStringLiteral("maxPagesBox"))->isEnabled());
+            dialog.control<QCheckBox>(QStringLiteral("followBox"))->setChecked(true);
+            QVERIFY(dialog.control<QSpinBox>(QStringLiteral("maxPagesBox"))->isEnabled());
+            dialog.control<QCheckBox>(QStringLiteral("followOtherSitesBox"))->setChecked(true);
+            dialog.control<QLineEdit>(QStringLiteral("followPatternEdit"))
+                ->setText(QStringLiteral("/photo/\\d+"));
+            dialog.control<QSpinBox>(QStringLiteral("maxPagesBox"))->setValue(9);
+            dialog.control<QSpinBox>(QStringLiteral("nextPagesBox"))->setValue(4);
+            dialog.control<QCheckBox>(QStringLiteral("ignoreRobotsBox"))->setChecked(true);
             dialog.tabs->setCurrentIndex(3);
-            dialog.archiveBox->setChecked(true);
-            dialog.folderTemplateEdit->setText(QStringLiteral(" {host}/{page} "));
+            dialog.control<QCheckBox>(QStringLiteral("archiveBox"))->setChecked(true);
+            dialog.control<QLineEdit>(QStringLiteral("folderTemplateEdit"))
+                ->setText(QStringLiteral(" {host}/{page} "));
             dialog.buttons->button(QDialogButtonBox::Ok)->click();
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             chosen = dialog.settings();
@@ -302,26 +310,30 @@ private slots:
         }
         QSettings file(path, QSettings::IniFormat);
         SettingsDialog again{zamuro::SettingsStore(file).LoadHarvestSettings()};
-        QCOMPARE(again.streamsBox->value(), 7);
-        QVERIFY(!again.continueBox->isChecked());
-        QVERIFY(!again.serverTimesBox->isChecked());
-        QVERIFY(!again.contentDispositionBox->isChecked());
-        QVERIFY(again.largestOnlyBox->isChecked());
-        QCOMPARE(again.userAgentEdit->text(), QStringLiteral("Agent/2 (ザムロ)"));
+        QCOMPARE(again.control<QSpinBox>(QStringLiteral("streamsBox"))->value(), 7);
+        QVERIFY(!again.control<QCheckBox>(QStringLiteral("continueBox"))->isChecked());
+        QVERIFY(!again.control<QCheckBox>(QStringLiteral("serverTimesBox"))->isChecked());
+        QVERIFY(!again.control<QCheckBox>(QStringLiteral("contentDispositionBox"))->isChecked());
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("largestOnlyBox"))->isChecked());
+        QCOMPARE(again.control<QLineEdit>(QStringLiteral("userAgentEdit"))->text(),
+                 QStringLiteral("Agent/2 (ザムロ)"));
         QCOMPARE(again.headersEdit->toPlainText(), QStringLiteral("X-A: 1\nX-B: two"));
         QCOMPARE(again.cookiesFileEdit->text(), cookies);
-        QCOMPARE(again.waitBox->cleanText(), QStringLiteral("1.25"));
-        QVERIFY(again.randomWaitBox->isChecked());
+        QCOMPARE(again.control<zamuro::ui::SecondsBox>(QStringLiteral("waitBox"))->cleanText(),
+                 QStringLiteral("1.25"));
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("randomWaitBox"))->isChecked());
         QCOMPARE(again.limitRateEdit->text(), QStringLiteral("500K"));
-        QVERIFY(again.followBox->isChecked());
-        QVERIFY(again.maxPagesBox->isEnabled());
-        QVERIFY(again.followOtherSitesBox->isChecked());
-        QCOMPARE(again.followPatternEdit->text(), QStringLiteral("/photo/\\d+"));
-        QCOMPARE(again.maxPagesBox->value(), 9);
-        QCOMPARE(again.nextPagesBox->value(), 4);
-        QVERIFY(again.ignoreRobotsBox->isChecked());
-        QVERIFY(again.archiveBox->isChecked());
-        QCOMPARE(again.folderTemplateEdit->text(), QStringLiteral("{host}/{page}"));
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("followBox"))->isChecked());
+        QVERIFY(again.control<QSpinBox>(QStringLiteral("maxPagesBox"))->isEnabled());
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("followOtherSitesBox"))->isChecked());
+        QCOMPARE(again.control<QLineEdit>(QStringLiteral("followPatternEdit"))->text(),
+                 QStringLiteral("/photo/\\d+"));
+        QCOMPARE(again.control<QSpinBox>(QStringLiteral("maxPagesBox"))->value(), 9);
+        QCOMPARE(again.control<QSpinBox>(QStringLiteral("nextPagesBox"))->value(), 4);
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("ignoreRobotsBox"))->isChecked());
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("archiveBox"))->isChecked());
+        QCOMPARE(again.control<QLineEdit>(QStringLiteral("folderTemplateEdit"))->text(),
+                 QStringLiteral("{host}/{page}"));
         again.show();
         again.buttons->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(again.result(), int(QDialog::Accepted));
