@@ -16,6 +16,7 @@
 #include "rendered_reading.h"
 #include "retrieval_error.h"
 #include "settings_schema.h"
+#include "terminal_text.h"
 
 namespace zamuro::cli {
 
@@ -148,7 +149,7 @@ int RunScan(const QStringList& args) {
     // What the name and address filters take; the harvest leaves out the rest.
     const std::function<bool(const QString&, const QString&)> taken =
         [&filter](const QString& name, const QString& address) {
-            return !filter || filter->Refusal(name, address).isEmpty();
+            return !filter || !filter->Refusal(name, address);
         };
     const FileTypeSet typeSet =
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);

@@ -8,7 +8,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "transfer_client.h"
+#include "byte_size_text.h"
+#include "transfer_state.h"
 #include "zamuro_version.h"
 
 #ifdef _WIN32

@@ -116,7 +116,7 @@ HarvestOutcome HarvestJob::Run() {
                                          first.title, QDate::currentDate());
     }
     for (const HarvestPlan::FilteredOut& left : first.plan.filteredOut) {
-        observer_.FileLeftOut(left.file, left.reason);
+        ReportLeftOut(left);
     }
     HarvestPlan harvestPlan = std::move(first.plan);
     harvestPlan.filteredOut.clear();
@@ -172,6 +172,14 @@ HarvestOutcome HarvestJob::Run() {
     const qsizetype failed = queue.failed();
     return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
+}
+
+void HarvestJob::ReportLeftOut(const HarvestPlan::FilteredOut& left) {
+    if (left.refusal) {
+        observer_.FileFilteredOut(left.file, *left.refusal);
+    } else {
+        observer_.FileLeftOut(left.file, left.reason);
+    }
 }
 
 void HarvestJob::SaveCookies() {
@@ -304,8 +312,8 @@ bool HarvestJob::ReadFollowedPage(const QString& address, RunPlanning& planning,
         return false;
     }
     ++pagesRead_;
-    for (HarvestPlan::FilteredOut& left : read.plan.filteredOut) {
-        observer_.FileLeftOut(left.file, left.reason);
+    for (const HarvestPlan::FilteredOut& left : read.plan.filteredOut) {
+        ReportLeftOut(left);
     }
     plan.found += read.plan.found;
     plan.leftOut += read.plan.leftOut;

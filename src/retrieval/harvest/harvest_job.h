@@ -92,6 +92,8 @@ private:
     // Writes the run's cookies where the settings say, if anywhere; a
     // failure goes to the observer.
     void SaveCookies();
+    // Tells the observer of a file the plan left out.
+    void ReportLeftOut(const HarvestPlan::FilteredOut& left);
 
     TransferClient& inet_;
     HarvestHost& host_;
