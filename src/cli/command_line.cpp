@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <algorithm>
 
-#include "local_names.h"
+#include "terminal_text.h"
 
 namespace zamuro::cli {
 

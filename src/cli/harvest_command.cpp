@@ -12,6 +12,7 @@
 #include "local_names.h"
 #include "rendered_reading.h"
 #include "terminal_reporter.h"
+#include "terminal_text.h"
 #include "transfer_client.h"
 
 namespace zamuro::cli {
@@ -76,6 +77,9 @@ public:
     void FileLeftOut(const PlannedFile& file, const QString& reason) override {
         reporter_.Note(QStringLiteral("%1: skipped, %2")
                            .arg(EscapeForTerminal(file.reference), EscapeForTerminal(reason)));
+    }
+    void FileFilteredOut(const PlannedFile& file, const FilterRefusal& refusal) override {
+        FileLeftOut(file, FilterRefusalText(refusal));
     }
     void LinkedPageFailed(const QString& address, const RetrievalError& error) override {
         reporter_.Message(QStringLiteral("%1: not read: %2")

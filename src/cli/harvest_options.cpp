@@ -16,6 +16,7 @@
 #include "local_names.h"
 #include "settings_schema.h"
 #include "settings_store.h"
+#include "terminal_text.h"
 
 namespace zamuro::cli {
 

@@ -17,6 +17,7 @@
 #include "rendered_reading.h"
 #include "retrieval_error.h"
 #include "settings_schema.h"
+#include "terminal_text.h"
 
 namespace zamuro::cli {
 
@@ -65,9 +66,24 @@ int ScanRendered(const QString& address, const FileTypeSet& types,
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }
 
-}  // namespace
+// The scan's options as given.
+struct ScanOptions {
+    QString keyword;
+    bool keywordGiven = false;
+    QString encoding;
+    QString base;
+    QString types;
+    bool typesGiven = false;
+    bool wholePage = false;
+    bool render = false;
+    bool largestOnly = false;
+    FilterTexts filterTexts;
+    QStringList positional;
+};
 
-int RunScan(const QStringList& args) {
+// Reads and checks the options; the exit status when there is nothing more
+// to do (help) or they are wrong.
+std::optional<int> ReadScanOptions(const QStringList& args, ScanOptions& o) {
     const CommandLine line = CommandLine::Parse(args, kScanCommand, QStringLiteral("scan"));
     if (line.helpAsked()) {
         Write(stdout, CommandHelp(kScanCommand));
@@ -80,70 +96,53 @@ int RunScan(const QStringList& args) {
     if (const QString error = line.ApplyTo(checked); !error.isEmpty()) {
         return UsageError(error);
     }
-    const bool keywordGiven = line.given(QStringLiteral("keyword"));
-    QString keyword = line.value(QStringLiteral("keyword"));
-    const QString encoding = line.value(QStringLiteral("encoding"));
-    const QString base = line.value(QStringLiteral("base"));
-    bool wholePage = line.flag(QStringLiteral("page"));
-    const bool render = line.flag(QStringLiteral("render"));
-    const bool largestOnly = checked.largestOnly;
-    const struct { QStringList positional; } parsed{line.positional()};
+    o.keywordGiven = line.given(QStringLiteral("keyword"));
+    o.keyword = line.value(QStringLiteral("keyword"));
+    o.encoding = line.value(QStringLiteral("encoding"));
+    o.base = line.value(QStringLiteral("base"));
+    o.typesGiven = line.given(QStringLiteral("types"));
+    o.types = line.value(QStringLiteral("types"));
+    o.wholePage = line.flag(QStringLiteral("page"));
+    o.render = line.flag(QStringLiteral("render"));
+    o.largestOnly = checked.largestOnly;
+    o.filterTexts = FilterTextsOf(line);
+    o.positional = line.positional();
+    const struct { QStringList positional; } parsed{o.positional};
     if (parsed.positional.size() > 1) {
         return UsageError(QStringLiteral("scan: takes at most one file"));
     }
     // The rendered reading loads an address and reads what its scripts made
     // as the whole page.
-    if (render && (keywordGiven || wholePage || !base.isEmpty() || !encoding.isEmpty())) {
+    if (o.render && (o.keywordGiven || o.wholePage || !o.base.isEmpty() || !o.encoding.isEmpty())) {
         return UsageError(
             QStringLiteral("scan: --render takes an address and is not used with "
                            "--keyword, --page, --base or --encoding"));
     }
-    if (render && parsed.positional.size() != 1) {
+    if (o.render && parsed.positional.size() != 1) {
         return UsageError(QStringLiteral("scan: --render needs the page's address"));
     }
-    wholePage = wholePage || render;
-    const ReadingMode mode = wholePage ? ReadingMode::WholePage : ReadingMode::Keyword;
-    if (wholePage && keywordGiven) {
+    o.wholePage = o.wholePage || o.render;
+    if (o.wholePage && o.keywordGiven) {
         return UsageError(QStringLiteral("scan: --keyword is not used with --page"));
     }
-    if (!wholePage && !base.isEmpty()) {
+    if (!o.wholePage && !o.base.isEmpty()) {
         return UsageError(QStringLiteral("scan: --base is used only with --page"));
     }
-    if (!wholePage && largestOnly) {
+    if (!o.wholePage && o.largestOnly) {
         return UsageError(QStringLiteral("scan: --largest-only is used only with --page"));
     }
     // Only an absent keyword is the default: the empty one takes the value
     // after every "=".
-    if (!keywordGiven && !wholePage) {
-        keyword = kDefaultKeyword.toString();
+    if (!o.keywordGiven && !o.wholePage) {
+        o.keyword = kDefaultKeyword.toString();
     }
-    const QUrl baseAddress(base, QUrl::StrictMode);
-    if (!base.isEmpty() &&
-        (!baseAddress.isValid() || baseAddress.host().isEmpty() ||
-         (baseAddress.scheme() != u"http" && baseAddress.scheme() != u"https"))) {
-        return UsageError(QStringLiteral("scan: --base needs an http or https address, not \"%1\"")
-                              .arg(EscapeForTerminal(base)));
-    }
-    FileFilters filters;
-    if (const QString error =
-            ReadFilterOptions(FilterTextsOf(line), QStringLiteral("scan"), filters);
-        !error.isEmpty()) {
-        return UsageError(error);
-    }
-    QString unused;
-    const std::optional<FileFilter> filter = FileFilter::Make(filters, unused);
-    // What the name and address filters take; the harvest leaves out the rest.
-    const std::function<bool(const QString&, const QString&)> taken =
-        [&filter](const QString& name, const QString& address) {
-            return !filter || filter->Refusal(name, address).isEmpty();
-        };
-    const FileTypeSet typeSet = FileTypeSet::ForChoice(checked.types, mode, checked.customTypes);
+    return std::nullopt;
+}
 
-    if (render) {
-        return ScanRendered(parsed.positional.value(0), typeSet, taken);
-    }
-
-    const QString path = parsed.positional.value(0);
+// Reads the page from the file, or standard input for none or "-", in its
+// own or the given encoding; the exit status of a usage error when it
+// cannot be read.
+std::optional<int> ReadScannedPage(const QString& path, const QString& encoding, QString& page) {
     QFile file;
     bool opened = false;
     if (path.isEmpty() || path == u'-') {
@@ -161,8 +160,6 @@ int RunScan(const QStringList& args) {
     if (file.error() != QFileDevice::NoError) {
         return UsageError(QStringLiteral("scan: cannot read %1: %2").arg(path, file.errorString()));
     }
-
-    QString page;
     if (encoding.isEmpty()) {
         page = DecodePageText(bytes);
     } else if (std::optional<QString> text = DecodeTextAs(bytes, encoding.toLatin1())) {
@@ -170,44 +167,102 @@ int RunScan(const QStringList& args) {
     } else {
         return UsageError(QStringLiteral("scan: unknown encoding ") + encoding);
     }
+    return std::nullopt;
+}
 
+using Taken = std::function<bool(const QString&, const QString&)>;
+
+// The whole-page reading's list, one address a line.
+QByteArray ListPageFiles(const QString& page, const QUrl& baseAddress, const FileTypeSet& typeSet,
+                         bool largestOnly, const FileFilters& filters, const Taken& taken) {
     QByteArray out;
-    if (wholePage) {
-        // Addresses are fully encoded; a reference printed as written may
-        // still hold characters a terminal would act on.
-        const PageFiles found = CollectPageFiles(page, baseAddress, typeSet);
-        // Of each picture's versions, the one a harvest would take.
-        const std::vector<qsizetype> larger =
-            largestOnly ? LargerVersions(found.files, filters) : std::vector<qsizetype>();
-        for (qsizetype i = 0; i < found.files.size(); ++i) {
-            const PageFile& file = found.files[i];
-            if (!taken(file.localName, file.address) ||
-                (!larger.empty() && larger[size_t(i)] >= 0)) {
-                continue;
-            }
-            out += EscapeForTerminal(file.address).toUtf8();
-            out += '\n';
+    // Addresses are fully encoded; a reference printed as written may
+    // still hold characters a terminal would act on.
+    const PageFiles found = CollectPageFiles(page, baseAddress, typeSet);
+    // Of each picture's versions, the one a harvest would take.
+    const std::vector<qsizetype> larger =
+        largestOnly ? LargerVersions(found.files, filters) : std::vector<qsizetype>();
+    for (qsizetype i = 0; i < found.files.size(); ++i) {
+        const PageFile& file = found.files[i];
+        if (!taken(file.localName, file.address) || (!larger.empty() && larger[size_t(i)] >= 0)) {
+            continue;
         }
-        if (found.leftOut > 0) {
-            WriteLine(stderr, QStringLiteral("zamuro-cli: scan: the page names more than %1 files; "
-                                             "up to %2 more are left out")
-                                  .arg(found.files.size())
-                                  .arg(found.leftOut));
+        out += EscapeForTerminal(file.address).toUtf8();
+        out += '\n';
+    }
+    if (found.leftOut > 0) {
+        WriteLine(stderr, QStringLiteral("zamuro-cli: scan: the page names more than %1 files; "
+                                         "up to %2 more are left out")
+                              .arg(found.files.size())
+                              .arg(found.leftOut));
+    }
+    return out;
+}
+
+// The keyword scan's list, one value a line.
+QByteArray ListKeywordLinks(const QString& page, const ScanOptions& o, const FileTypeSet& typeSet,
+                            const Taken& taken) {
+    QByteArray out;
+    const FileLinks links = !o.typesGiven ? CollectFileLinks(page, o.keyword)
+                                          : CollectFileLinks(page, o.keyword, typeSet);
+    // A value holds no C0 control, but DEL, C1 controls and
+    // bidirectional overrides may be in it.
+    for (const QString& link : links.list) {
+        if (!taken(LocalName(link), link)) {
+            continue;
         }
-    } else {
-        const FileLinks links = !line.given(QStringLiteral("types"))
-                                    ? CollectFileLinks(page, keyword)
-                                    : CollectFileLinks(page, keyword, typeSet);
-        // A value holds no C0 control, but DEL, C1 controls and
-        // bidirectional overrides may be in it.
-        for (const QString& link : links.list) {
-            if (!taken(LocalName(link), link)) {
-                continue;
-            }
-            out += EscapeForTerminal(link).toUtf8();
-            out += '\n';
+        out += EscapeForTerminal(link).toUtf8();
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunScan(const QStringList& args) {
+    ScanOptions o;
+    if (const std::optional<int> usage = ReadScanOptions(args, o)) {
+        return *usage;
+    }
+    const ReadingMode mode = o.wholePage ? ReadingMode::WholePage : ReadingMode::Keyword;
+    const QUrl baseAddress(o.base, QUrl::StrictMode);
+    if (!o.base.isEmpty() &&
+        (!baseAddress.isValid() || baseAddress.host().isEmpty() ||
+         (baseAddress.scheme() != u"http" && baseAddress.scheme() != u"https"))) {
+        return UsageError(QStringLiteral("scan: --base needs an http or https address, not \"%1\"")
+                              .arg(EscapeForTerminal(o.base)));
+    }
+    ParsedTypes typeChoice;
+    if (o.typesGiven) {
+        typeChoice = ParseTypeChoice(o.types);
+        if (!typeChoice.error.isEmpty()) {
+            return UsageError(QStringLiteral("scan: --types: ") + typeChoice.error);
         }
     }
+    FileFilters filters;
+    if (const QString error = ReadFilterOptions(o.filterTexts, QStringLiteral("scan"), filters);
+        !error.isEmpty()) {
+        return UsageError(error);
+    }
+    QString unused;
+    const std::optional<FileFilter> filter = FileFilter::Make(filters, unused);
+    // What the name and address filters take; the harvest leaves out the rest.
+    const Taken taken = [&filter](const QString& name, const QString& address) {
+        return !filter || !filter->Refusal(name, address);
+    };
+    const FileTypeSet typeSet =
+        FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
+
+    if (o.render) {
+        return ScanRendered(o.positional.value(0), typeSet, taken);
+    }
+    QString page;
+    if (const std::optional<int> usage = ReadScannedPage(o.positional.value(0), o.encoding, page)) {
+        return *usage;
+    }
+    const QByteArray out =
+        o.wholePage ? ListPageFiles(page, baseAddress, typeSet, o.largestOnly, filters, taken)
+                    : ListKeywordLinks(page, o, typeSet, taken);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }

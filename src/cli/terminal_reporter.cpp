@@ -8,6 +8,7 @@
 #include "interrupts.h"
 #include "local_names.h"
 #include "state_messages.h"
+#include "terminal_text.h"
 
 #ifdef _WIN32
 #include <io.h>

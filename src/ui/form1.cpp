@@ -27,6 +27,7 @@
 #include "drop_handler.h"
 #include "failure_texts.h"
 #include "failures_dialog.h"
+#include "form1_view.h"
 #include "form2.h"
 #include "form3.h"
 #include "harvest_worker.h"
@@ -69,21 +70,6 @@ const QString kPickTip =
 
 // Kept around the controls when the window is made as small as it goes.
 constexpr int kMinimumMargin = 8;
-
-// The design sheet measures in twips, 15 to a pixel.
-constexpr int Twips(int twips) {
-    return twips / 15;
-}
-
-void Place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
-}
-
-// A label that sizes itself to its caption: only its corner is placed.
-void PlaceAutoSized(QLabel* label, int left, int top) {
-    label->move(Twips(left), Twips(top));
-    label->adjustSize();
-}
 
 // The window's client area: black behind the controls. Painted rather than
 // set in the palette, which would reach every child.
@@ -190,13 +176,21 @@ void Form1::CreateControls() {
     auto* client = new Backdrop(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
+    CreateStatusBar();
+    CreateClientControls(client);
+    CreateFrameControls();
+    PlaceControls(client);
 
-    const QPixmap pictureA(QStringLiteral(":/pictures/button_a.gif"));
-    const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
+    // However small the window is made, every control stays within reach.
+    QRect used;
+    for (const QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        used |= child->geometry();
+    }
+    client->setMinimumSize(used.right() + 1 + kMinimumMargin, used.bottom() + 1 + kMinimumMargin);
+    WireControls();
+}
 
-    TURL = MakeTextBox(QStringLiteral("TURL"), QString(), client);
-    Place(TURL, 240, 840, 4215, 270);
-
+void Form1::CreateStatusBar() {
     SB = new QStatusBar(this);
     SB->setObjectName(QStringLiteral("SB"));
     SB->setFixedHeight(Twips(375));
@@ -224,35 +218,35 @@ void Form1::CreateControls() {
     Progress->setTextVisible(true);
     SB->addPermanentWidget(Progress);
     Progress->hide();
+}
+
+void Form1::CreateClientControls(QWidget* client) {
+    const QPixmap pictureA(QStringLiteral(":/pictures/button_a.gif"));
+    const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
+
+    TURL = MakeTextBox(QStringLiteral("TURL"), QString(), client);
 
     Drive = new DriveList(client);
     Drive->setObjectName(QStringLiteral("Drive"));
-    Place(Drive, 240, 1560, 1935, 300);
 
     File = new FileList(client);
     File->setObjectName(QStringLiteral("File"));
-    Place(File, 2280, 1560, 2295, 3270);
 
     Dir = new DirList(client);
     Dir->setObjectName(QStringLiteral("Dir"));
-    Place(Dir, 240, 2040, 1935, 2820);
 
     CGet = new PictureButton(QStringLiteral("ザムロ！"), pictureB, client);
     CGet->setObjectName(QStringLiteral("CGet"));
-    Place(CGet, 240, 5160, 1215, 375);
     CGet->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/harvest_cursor.ico")), 0, 0));
 
     CAbort = new PictureButton(QStringLiteral("中止"), pictureB, client);
     CAbort->setObjectName(QStringLiteral("CAbort"));
-    Place(CAbort, 1800, 5160, 1215, 375);
 
     CClose = new PictureButton(QStringLiteral("終了"), pictureB, client);
     CClose->setObjectName(QStringLiteral("CClose"));
-    Place(CClose, 3360, 5160, 1215, 375);
 
     Frame1 = new CaptionFrame(QStringLiteral("ザムロリスト"), kBlack, kOrange, client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Place(Frame1, 4800, 600, 4695, 5055);
 
     Label2 = MakeLabel(QStringLiteral("Label2"), QStringLiteral("ザムロＵＲＬ"), client);
     Label4 = MakeLabel(QStringLiteral("Label4"), QStringLiteral("ファイルの格納指定"), client);
@@ -261,57 +255,45 @@ void Form1::CreateControls() {
         palette.setColor(QPalette::WindowText, kOrange);
         label->setPalette(palette);
     }
-    PlaceAutoSized(Label2, 240, 600);
-    PlaceAutoSized(Label4, 240, 1320);
 
     Command2 = new PictureButton(QStringLiteral("作品情報"), pictureA, client);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setBackgroundColor(kWhite);
-    Place(Command2, 8160, 120, 1335, 375);
 
-    // In Command2's row, where the design leaves the top edge empty.
     CSettings = new PictureButton(QStringLiteral("設定"), pictureA, client);
     CSettings->setObjectName(QStringLiteral("CSettings"));
     CSettings->setBackgroundColor(kWhite);
     CSettings->setToolTip(kSettingsTip);
-    Place(CSettings, 6720, 120, 1335, 375);
 
-    // Left of CSettings in the same row.
     CPick = new PictureButton(QStringLiteral("選んで取得…"), pictureA, client);
     CPick->setObjectName(QStringLiteral("CPick"));
     CPick->setBackgroundColor(kWhite);
     CPick->setToolTip(kPickTip);
-    Place(CPick, 5280, 120, 1335, 375);
+}
 
-    // Inside the frame.
+void Form1::CreateFrameControls() {
+    const QPixmap pictureA(QStringLiteral(":/pictures/button_a.gif"));
+    const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
+
     Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
     Text1->setToolTip(kKeywordTip);
-    Place(Text1, 360, 360, 2175, 270);
 
     Label1 = MakePresetLabel(QStringLiteral("Label1"), QStringLiteral("EMBED"), Frame1);
     Label3 = MakePresetLabel(QStringLiteral("Label3"), QStringLiteral("BGSOUND"), Frame1);
     Label5 = MakePresetLabel(QStringLiteral("Label5"), QStringLiteral("SRC"), Frame1);
     Label6 = MakePresetLabel(QStringLiteral("Label6"), QStringLiteral("VALUE"), Frame1);
     Label7 = MakePresetLabel(QStringLiteral("Label7"), QStringLiteral("APPLET"), Frame1);
-    PlaceAutoSized(Label1, 240, 720);
-    PlaceAutoSized(Label3, 960, 720);
-    PlaceAutoSized(Label5, 1920, 720);
-    PlaceAutoSized(Label6, 2400, 720);
-    PlaceAutoSized(Label7, 3120, 720);
 
     Text2 = new QPlainTextEdit(Frame1);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text2->setTabChangesFocus(true);
-    Place(Text2, 120, 1920, 4455, 3015);
 
     Command1 =
         new PictureButton(QStringLiteral("ザムロＵＲＬのソース解析ボタン"), pictureB, Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Place(Command1, 840, 1440, 3735, 375);
 
-    // Between the preset labels and Command1, the one free row of the frame.
     WholePage = new QCheckBox(QStringLiteral("ページ全体から取得（キーワードを使わない）"), Frame1);
     WholePage->setObjectName(QStringLiteral("WholePage"));
     WholePage->setToolTip(kWholePageTip);
@@ -320,11 +302,9 @@ void Form1::CreateControls() {
         palette.setColor(QPalette::WindowText, kOrange);
         WholePage->setPalette(palette);
     }
-    Place(WholePage, 240, 990, 4335, 300);
 
-    // The frame has no row left for it: it stands in the free row left of
-    // the top buttons, coloured as the whole-page switch it goes with.
-    Render = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), client);
+    // Coloured as the whole-page switch it goes with.
+    Render = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), centralWidget());
     Render->setObjectName(QStringLiteral("Render"));
     Render->setToolTip(kRenderTip);
     {
@@ -332,21 +312,13 @@ void Form1::CreateControls() {
         palette.setColor(QPalette::WindowText, kOrange);
         Render->setPalette(palette);
     }
-    Place(Render, 240, 150, 4800, 300);
 
     Image1 = new QLabel(Frame1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/zamuro.ico")));
-    Place(Image1, 240, 1320, 480, 480);
+}
 
-    // However small the window is made, every control stays within reach.
-    QRect used;
-    for (const QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        used |= child->geometry();
-    }
-    client->setMinimumSize(used.right() + 1 + kMinimumMargin, used.bottom() + 1 + kMinimumMargin);
-
-    // Wiring.
+void Form1::WireControls() {
     connect(CGet, &QPushButton::clicked, this, &Form1::CGet_Click);
     connect(CAbort, &QPushButton::clicked, this, &Form1::CAbort_Click);
     connect(CClose, &QPushButton::clicked, this, &Form1::CClose_Click);
@@ -427,9 +399,7 @@ void Form1::NameControls() {
 }
 
 void Form1::SetTabOrder() {
-    const QList<QWidget*> order = {TURL,   Drive,    File,  Dir,       CGet,
-                                   CAbort, CClose,   Text1, WholePage, Render,
-                                   Text2,  Command1, CPick, CSettings, Command2};
+    const QList<QWidget*> order = TabOrder(centralWidget());
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -616,14 +586,7 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     Progress->setFormat(QString());
     Progress->show();
     harvestWorker_->ClearCancel();
-    // The switch in the ザムロリスト frame chooses how this run reads the page.
-    HarvestSettings settings = harvestSettings_;
-    settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
-    // What the scripts made is read as a whole page.
-    settings.render = renderMode();
-    if (settings.render) {
-        settings.mode = ReadingMode::WholePage;
-    }
+    HarvestSettings settings = RunSettings();
     // Should the folder not be made, opening the archive says why.
     if (settings.useArchive && !dataFolder_.isEmpty()) {
         QDir().mkpath(dataFolder_);
@@ -636,6 +599,18 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     harvestWorker_->setSettings(settings);
     harvestWorker_->setPick(std::move(only), std::move(prefetched));
     QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
+}
+
+HarvestSettings Form1::RunSettings() const {
+    // The switch in the ザムロリスト frame chooses how a run reads the page.
+    HarvestSettings settings = harvestSettings_;
+    settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
+    // What the scripts made is read as a whole page.
+    settings.render = renderMode();
+    if (settings.render) {
+        settings.mode = ReadingMode::WholePage;
+    }
+    return settings;
 }
 
 bool Form1::RenderProgramFound() {
@@ -683,13 +658,8 @@ void Form1::CPick_Click() {
             previewCache_.reset();
         }
     });
-    HarvestSettings settings = harvestSettings_;
-    settings.mode = wholePageMode() ? ReadingMode::WholePage : ReadingMode::Keyword;
     // The picker reads the page as ザムロ！ would.
-    settings.render = renderMode();
-    if (settings.render) {
-        settings.mode = ReadingMode::WholePage;
-    }
+    HarvestSettings settings = RunSettings();
     // The picker shows every version; its own filter chooses among them.
     settings.largestOnly = false;
     const QString keyword = Text1->text();

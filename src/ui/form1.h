@@ -174,7 +174,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Builds the controls, placed from the design sheet's table (form1_view.h).
     void CreateControls();
+    void CreateStatusBar();
+    void CreateClientControls(QWidget* client);
+    void CreateFrameControls();
+    void WireControls();
     void NameControls();
     void SetTabOrder();
     void StartWorkers(const TransferSettings& settings);
@@ -194,6 +199,9 @@ private:
     // Whether zamuro-render is there for the rendered reading; when it is
     // not, the window says so.
     bool RenderProgramFound();
+    // The settings a run (or the picker's reading) takes: the settings
+    // window's, read as the window's switches say.
+    HarvestSettings RunSettings() const;
     void UpdateProgress(qint64 received, qint64 total);
     void RestoreChoices();
     void SaveChoices();

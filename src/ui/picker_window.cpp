@@ -105,6 +105,29 @@ PickerWindow::~PickerWindow() {
 }
 
 void PickerWindow::BuildControls() {
+    BuildView();
+    QVBoxLayout* filters = BuildFilters();
+    QHBoxLayout* bottom = BuildButtons();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(view_, 1);
+    layout->addLayout(bottom);
+
+    // Every change applies at once.
+    for (QCheckBox* box :
+         {pictures_, videos_, sounds_, others_, thisSite_, duplicates_, largest_}) {
+        connect(box, &QCheckBox::toggled, this, &PickerWindow::ReadControls);
+    }
+    for (QSpinBox* box : {minWidth_, maxWidth_, minHeight_, maxHeight_, minKiB_, maxKiB_}) {
+        connect(box, &QSpinBox::valueChanged, this, &PickerWindow::ReadControls);
+    }
+    connect(text_, &QLineEdit::textChanged, this, &PickerWindow::ReadControls);
+    connect(sort_, &QComboBox::currentIndexChanged, this, &PickerWindow::ReadControls);
+    view_->setFocus();
+}
+
+void PickerWindow::BuildView() {
     view_ = new QListView(this);
     view_->setObjectName(QStringLiteral("pickerView"));
     view_->setAccessibleName(QStringLiteral("ファイル"));
@@ -127,7 +150,9 @@ void PickerWindow::BuildControls() {
     connect(shown_, &QAbstractItemModel::rowsRemoved, this, &PickerWindow::UpdateSelectionLine);
     connect(shown_, &QAbstractItemModel::modelReset, this, &PickerWindow::UpdateSelectionLine);
     connect(shown_, &QAbstractItemModel::layoutChanged, this, &PickerWindow::UpdateSelectionLine);
+}
 
+QVBoxLayout* PickerWindow::BuildFilters() {
     pictures_ = new QCheckBox(QStringLiteral("画像"), this);
     videos_ = new QCheckBox(QStringLiteral("動画"), this);
     sounds_ = new QCheckBox(QStringLiteral("音声"), this);
@@ -189,7 +214,14 @@ void PickerWindow::BuildControls() {
     sortLabel->setBuddy(sort_);
     more->addWidget(sortLabel);
     more->addWidget(sort_);
+    auto* rows = new QVBoxLayout;
+    rows->addLayout(types);
+    rows->addLayout(limits);
+    rows->addLayout(more);
+    return rows;
+}
 
+QHBoxLayout* PickerWindow::BuildButtons() {
     selectionLine_ = new QLabel(this);
     selectionLine_->setObjectName(QStringLiteral("selectionLine"));
     auto* all = new QPushButton(QStringLiteral("すべて選択"), this);
@@ -212,25 +244,7 @@ void PickerWindow::BuildControls() {
     for (QPushButton* b : {all, none, invert, harvestButton_, close}) {
         bottom->addWidget(b);
     }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(types);
-    layout->addLayout(limits);
-    layout->addLayout(more);
-    layout->addWidget(view_, 1);
-    layout->addLayout(bottom);
-
-    // Every change applies at once.
-    for (QCheckBox* box :
-         {pictures_, videos_, sounds_, others_, thisSite_, duplicates_, largest_}) {
-        connect(box, &QCheckBox::toggled, this, &PickerWindow::ReadControls);
-    }
-    for (QSpinBox* box : {minWidth_, maxWidth_, minHeight_, maxHeight_, minKiB_, maxKiB_}) {
-        connect(box, &QSpinBox::valueChanged, this, &PickerWindow::ReadControls);
-    }
-    connect(text_, &QLineEdit::textChanged, this, &PickerWindow::ReadControls);
-    connect(sort_, &QComboBox::currentIndexChanged, this, &PickerWindow::ReadControls);
-    view_->setFocus();
+    return bottom;
 }
 
 const PickerFilter& PickerWindow::filter() const {

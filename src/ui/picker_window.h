@@ -12,7 +12,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QHBoxLayout;
 class QListView;
+class QVBoxLayout;
 class QPushButton;
 class QSettings;
 class QSpinBox;
@@ -65,6 +67,10 @@ protected:
 
 private:
     void BuildControls();
+    // The thumbnails' view, the filter rows above it, and the buttons below.
+    void BuildView();
+    QVBoxLayout* BuildFilters();
+    QHBoxLayout* BuildButtons();
     void ShowFilter(const PickerFilter& filter);
     void ReadControls();
     void UpdateExtensions();

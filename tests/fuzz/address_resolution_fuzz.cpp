@@ -16,6 +16,7 @@
 #include "file_types.h"
 #include "link_scanner.h"
 #include "local_names.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void CheckResolved(const zamuro::ResolvedReference& resolved) {
     const QString name = zamuro::LocalNameFromAddress(resolved.address);
     Check(name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\'));
     Check(zamuro::SanitizeLocalName(name) == name);
-    Check(!zamuro::EscapeForTerminal(name).contains(QChar(0x202E)));
+    Check(!zamuro::cli::EscapeForTerminal(name).contains(QChar(0x202E)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "fuzz_check.h"
 #include "link_scanner.h"
+#include "text_case.h"
 
 namespace {
 

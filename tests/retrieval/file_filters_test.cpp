@@ -6,6 +6,7 @@
 
 #include "file_filters.h"
 #include "harvest_plan.h"
+#include "terminal_text.h"
 
 namespace zamuro {
 namespace {
@@ -28,9 +29,10 @@ TEST_P(FileFilterTest, TakesOrSaysWhy) {
     QString error;
     const std::optional<FileFilter> filter = FileFilter::Make(GetParam().filters, error);
     ASSERT_TRUE(filter) << error.toStdString();
-    EXPECT_EQ(
-        filter->Refusal(QString::fromUtf8(GetParam().file), QString::fromUtf8(GetParam().address)),
-        QString::fromUtf8(GetParam().refusal));
+    const std::optional<FilterRefusal> refusal =
+        filter->Refusal(QString::fromUtf8(GetParam().file), QString::fromUtf8(GetParam().address));
+    EXPECT_EQ(refusal ? cli::FilterRefusalText(*refusal) : QString(),
+              QString::fromUtf8(GetParam().refusal));
 }
 
 FileFilters Accept(QStringList patterns) {
@@ -96,6 +98,11 @@ TEST(FileFilter, PatternListsAreCommaSeparated) {
     EXPECT_FALSE(ParsePatternList(u"", error));
 }
 
+// A left-out file's reason as the command line words it.
+QString Why(const HarvestPlan::FilteredOut& left) {
+    return left.refusal ? cli::FilterRefusalText(*left.refusal) : left.reason;
+}
+
 TEST(FileFilter, ThePlanKeepsWhatIsTakenAndSaysWhatIsLeftOut) {
     HarvestSettings settings;
     settings.types = TypeChoice::Media;
@@ -110,9 +117,9 @@ TEST(FileFilter, ThePlanKeepsWhatIsTakenAndSaysWhatIsLeftOut) {
     EXPECT_EQ(plan.files[1].localName, "c.webp");
     ASSERT_EQ(plan.filteredOut.size(), 2u);
     EXPECT_EQ(plan.filteredOut[0].file.reference, "a_thumb.jpg");
-    EXPECT_EQ(plan.filteredOut[0].reason, "matches --reject *thumb*");
+    EXPECT_EQ(Why(plan.filteredOut[0]), "matches --reject *thumb*");
     EXPECT_EQ(plan.filteredOut[1].file.fetchAddress, "http://ads.example/b.png");
-    EXPECT_EQ(plan.filteredOut[1].reason, "address matches --reject-regex ads\\.");
+    EXPECT_EQ(Why(plan.filteredOut[1]), "address matches --reject-regex ads\\.");
 
     settings.mode = ReadingMode::WholePage;
     settings.filters = FileFilters();
@@ -122,7 +129,7 @@ TEST(FileFilter, ThePlanKeepsWhatIsTakenAndSaysWhatIsLeftOut) {
     ASSERT_EQ(whole.files.size(), 1u);
     EXPECT_EQ(whole.files[0].fetchAddress, "http://host/p/c.webp");
     ASSERT_EQ(whole.filteredOut.size(), 1u);
-    EXPECT_EQ(whole.filteredOut[0].reason, "not in --accept webp");
+    EXPECT_EQ(Why(whole.filteredOut[0]), "not in --accept webp");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "link_scanner.h"
+#include "text_case.h"
 
 #include <gtest/gtest.h>
 

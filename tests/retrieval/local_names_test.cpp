@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "local_names.h"
+#include "terminal_text.h"
 
 namespace zamuro {
 namespace {
@@ -107,7 +108,7 @@ TEST_P(SanitizeTest, ReplacesForNamesAndEscapesForTerminals) {
     const SanitizeCase& c = GetParam();
     const QString text = QString::fromStdU16String(c.text);
     EXPECT_EQ(SanitizeLocalName(text), QString::fromUtf8(c.sanitized));
-    EXPECT_EQ(EscapeForTerminal(text), QString::fromUtf8(c.escaped));
+    EXPECT_EQ(cli::EscapeForTerminal(text), QString::fromUtf8(c.escaped));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "byte_size.h"
 #include "local_server.h"
 #include "test_bytes.h"
 #include "test_certificate.h"

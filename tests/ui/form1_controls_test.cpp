@@ -15,10 +15,13 @@
 
 #include "byte_size.h"
 #include "form1.h"
+#include "form1_view.h"
 #include "settings_dialog.h"
 
+using zamuro::ui::ControlPlace;
 using zamuro::ui::DirList;
 using zamuro::ui::Form1;
+using zamuro::ui::Form1Places;
 using zamuro::ui::PictureButton;
 
 namespace {
@@ -73,43 +76,38 @@ private slots:
     void placement_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips");
         QTest::addColumn<QString>("text");
-        const QString window = QStringLiteral("client");
-        const QString frame = QStringLiteral("Frame1");
-        auto row = [](const char* name, const char* kind, const QString& parent, QRect twips,
-                      const QString& text) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << parent
-                                << twips << text;
+        auto row = [](const char* name, const char* kind, const QString& text) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << text;
         };
-        row("TURL", "QLineEdit", window, {240, 840, 4215, 270}, "");
-        row("Drive", "QComboBox", window, {240, 1560, 1935, 300}, "");
-        row("File", "QListWidget", window, {2280, 1560, 2295, 3270}, "");
-        row("Dir", "QListWidget", window, {240, 2040, 1935, 2820}, "");
-        row("CGet", "QPushButton", window, {240, 5160, 1215, 375}, "ザムロ！");
-        row("CAbort", "QPushButton", window, {1800, 5160, 1215, 375}, "中止");
-        row("CClose", "QPushButton", window, {3360, 5160, 1215, 375}, "終了");
-        row("Frame1", "QGroupBox", window, {4800, 600, 4695, 5055}, "ザムロリスト");
-        row("Command2", "QPushButton", window, {8160, 120, 1335, 375}, "作品情報");
-        row("Text1", "QLineEdit", frame, {360, 360, 2175, 270}, "EMBED");
-        row("Text2", "QPlainTextEdit", frame, {120, 1920, 4455, 3015}, "");
-        row("Command1", "QPushButton", frame, {840, 1440, 3735, 375},
-            "ザムロＵＲＬのソース解析ボタン");
-        row("Image1", "QLabel", frame, {240, 1320, 480, 480}, "");
+        row("TURL", "QLineEdit", "");
+        row("Drive", "QComboBox", "");
+        row("File", "QListWidget", "");
+        row("Dir", "QListWidget", "");
+        row("CGet", "QPushButton", "ザムロ！");
+        row("CAbort", "QPushButton", "中止");
+        row("CClose", "QPushButton", "終了");
+        row("Frame1", "QGroupBox", "ザムロリスト");
+        row("Command2", "QPushButton", "作品情報");
+        row("Text1", "QLineEdit", "EMBED");
+        row("Text2", "QPlainTextEdit", "");
+        row("Command1", "QPushButton", "ザムロＵＲＬのソース解析ボタン");
+        row("Image1", "QLabel", "");
+        row("Label2", "QLabel", "ザムロＵＲＬ");
+        row("Label4", "QLabel", "ファイルの格納指定");
+        row("Label1", "QLabel", "EMBED");
+        row("Label3", "QLabel", "BGSOUND");
+        row("Label5", "QLabel", "SRC");
+        row("Label6", "QLabel", "VALUE");
+        row("Label7", "QLabel", "APPLET");
     }
     void placement() {
         QFETCH(QString, name);
         QFETCH(QString, kind);
-        QFETCH(QString, parent);
-        QFETCH(QRect, twips);
         QFETCH(QString, text);
         auto* widget = form_->findChild<QWidget*>(name);
         QVERIFY(widget);
         QVERIFY2(widget->inherits(kind.toLatin1()), qPrintable(widget->metaObject()->className()));
-        QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(widget->geometry(),
-                 QRect(Px(twips.x()), Px(twips.y()), Px(twips.width()), Px(twips.height())));
         QString shown;
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             shown = button->text();
@@ -119,43 +117,68 @@ private slots:
             shown = plain->toPlainText();
         } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
             shown = box->title();
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            shown = label->text();
         }
         QCOMPARE(shown, text);
     }
 
-    // Labels that size themselves: only their corner is fixed.
-    void autoSizedLabels_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QPoint>("twips");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("Label2") << "Label2"
-                                << "client" << QPoint(240, 600) << "ザムロＵＲＬ";
-        QTest::newRow("Label4") << "Label4"
-                                << "client" << QPoint(240, 1320) << "ファイルの格納指定";
-        QTest::newRow("Label1") << "Label1"
-                                << "Frame1" << QPoint(240, 720) << "EMBED";
-        QTest::newRow("Label3") << "Label3"
-                                << "Frame1" << QPoint(960, 720) << "BGSOUND";
-        QTest::newRow("Label5") << "Label5"
-                                << "Frame1" << QPoint(1920, 720) << "SRC";
-        QTest::newRow("Label6") << "Label6"
-                                << "Frame1" << QPoint(2400, 720) << "VALUE";
-        QTest::newRow("Label7") << "Label7"
-                                << "Frame1" << QPoint(3120, 720) << "APPLET";
-    }
-    void autoSizedLabels() {
-        QFETCH(QString, name);
-        QFETCH(QString, parent);
-        QFETCH(QPoint, twips);
-        QFETCH(QString, caption);
-        auto* label = form_->findChild<QLabel*>(name);
-        QVERIFY(label);
-        QCOMPARE(label->parentWidget()->objectName(), parent);
-        QCOMPARE(label->text(), caption);
-        QCOMPARE(label->pos(), QPoint(Px(twips.x()), Px(twips.y())));
-        QCOMPARE(label->size(), label->sizeHint());
-        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    // Every control of the design sheet's table stands where the table says,
+    // inside its parent, overlapping none of its siblings, and the tab
+    // order follows the table.
+    void layoutTable() {
+        const QWidget* client = form_->centralWidget();
+        QList<const ControlPlace*> byTab;
+        for (const ControlPlace& place : Form1Places()) {
+            auto* widget = form_->findChild<QWidget*>(QString(place.name));
+            QVERIFY2(widget, place.name.data());
+            QCOMPARE(widget->parentWidget()->objectName(),
+                     place.inFrame ? QStringLiteral("Frame1") : QStringLiteral("client"));
+            const QRect& r = place.twips;
+            QCOMPARE(widget->pos(), QPoint(Px(r.x()), Px(r.y())));
+            if (place.autoSized()) {
+                QCOMPARE(widget->size(), widget->sizeHint());
+                QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+            } else {
+                QCOMPARE(widget->size(), QSize(Px(r.width()), Px(r.height())));
+            }
+            // Inside the frame, or inside the smallest the window goes.
+            const QRect room = place.inFrame ? QRect(QPoint(), widget->parentWidget()->size())
+                                             : QRect(QPoint(), client->minimumSize());
+            QVERIFY2(room.contains(widget->geometry()), place.name.data());
+            if (place.tab > 0) {
+                byTab.append(&place);
+            }
+        }
+        for (QWidget* parent : {form_->centralWidget(), form_->findChild<QWidget*>("Frame1")}) {
+            const QList<QWidget*> siblings =
+                parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (qsizetype i = 0; i < siblings.size(); ++i) {
+                for (qsizetype j = i + 1; j < siblings.size(); ++j) {
+                    QVERIFY2(
+                        !siblings[i]->geometry().intersects(siblings[j]->geometry()),
+                        qPrintable(siblings[i]->objectName() + u' ' + siblings[j]->objectName()));
+                }
+            }
+        }
+        std::sort(byTab.begin(), byTab.end(),
+                  [](const ControlPlace* a, const ControlPlace* b) { return a->tab < b->tab; });
+        QStringList tableOrder;
+        for (qsizetype i = 0; i < byTab.size(); ++i) {
+            QCOMPARE(byTab[i]->tab, int(i + 1));  // each place once, none skipped
+            tableOrder << QString(byTab[i]->name);
+        }
+        QStringList chain;
+        QWidget* widget = form_->findChild<QWidget*>(tableOrder.value(0));
+        QVERIFY(widget);
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(form_.get()) &&
+                widget->isEnabled() && widget != form_.get()) {
+                chain << widget->objectName();
+            }
+            widget = widget->nextInFocusChain();
+        } while (widget->objectName() != tableOrder.value(0));
+        QCOMPARE(chain, tableOrder);
     }
 
     // The preset labels stand in one row, left to right, without overlapping.

@@ -3,8 +3,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
+#include "file_filters.h"
 #include "harvest_settings.h"
 #include "local_names.h"
 #include "page_files.h"
@@ -32,10 +34,12 @@ struct HarvestPlan {
     qsizetype found = 0;
     // Whole page only: files past the limit of one page, not taken.
     qsizetype leftOut = 0;
-    // Files the settings' filters left out, in page order, each with why.
+    // Files left out, in page order, each with why: by the settings'
+    // filters (`refusal`), or else in plain words (`reason`).
     struct FilteredOut {
         PlannedFile file;
         QString reason;
+        std::optional<FilterRefusal> refusal;
     };
     std::vector<FilteredOut> filteredOut;
 };

@@ -239,6 +239,84 @@ bool PlainlyOtherType(QStringView value, const QStringList& extensions) {
     return PlainlyOtherType(std::u16string_view(value.utf16(), size_t(value.size())), extensions);
 }
 
+// Which attribute of which element names a file, how its value is read,
+// and what place it is: the one table of the whole-page reading.
+enum class Take { No, Value, Srcset, List, Css };
+// An element some of whose kind name no file: an <input> that is not an
+// image button, a <link> that does not name a picture, a <meta> that does
+// not name media.
+enum class Only { Always, ImageInput, PictureLink, MediaMeta };
+struct AttributeRule {
+    std::string_view element;
+    std::string_view attribute;
+    Take take;
+    FileOrigin origin;
+    Only only = Only::Always;
+};
+constexpr AttributeRule kAttributeRules[] = {
+    {"img", "src", Take::Value, FileOrigin::ImgSrc},
+    {"img", "srcset", Take::Srcset, FileOrigin::ImgSrcset},
+    {"source", "src", Take::Value, FileOrigin::SourceSrc},
+    {"source", "srcset", Take::Srcset, FileOrigin::SourceSrcset},
+    {"video", "src", Take::Value, FileOrigin::Video},
+    {"video", "poster", Take::Value, FileOrigin::Poster},
+    {"audio", "src", Take::Value, FileOrigin::Audio},
+    {"track", "src", Take::Value, FileOrigin::Track},
+    {"embed", "src", Take::Value, FileOrigin::Embed},
+    {"bgsound", "src", Take::Value, FileOrigin::Embed},
+    {"iframe", "src", Take::Value, FileOrigin::Frame},
+    {"frame", "src", Take::Value, FileOrigin::Frame},
+    {"input", "src", Take::Value, FileOrigin::ImageInput, Only::ImageInput},
+    {"object", "data", Take::Value, FileOrigin::Embed},
+    {"param", "value", Take::Value, FileOrigin::Embed},
+    {"applet", "code", Take::Value, FileOrigin::Embed},
+    {"applet", "archive", Take::List, FileOrigin::Embed},
+    {"body", "background", Take::Value, FileOrigin::Background},
+    {"table", "background", Take::Value, FileOrigin::Background},
+    {"td", "background", Take::Value, FileOrigin::Background},
+    {"link", "href", Take::Value, FileOrigin::IconLink, Only::PictureLink},
+    {"meta", "content", Take::Value, FileOrigin::Meta, Only::MediaMeta},
+    {"a", "href", Take::Value, FileOrigin::Link},
+};
+
+bool Holds(Only only, std::span<const PageAttribute> attributes) {
+    switch (only) {
+        case Only::Always:
+            return true;
+        case Only::ImageInput: {
+            const std::optional<std::string_view> type = FindAttribute(attributes, "type");
+            return type && EqualsNoCase(*type, "image");
+        }
+        case Only::PictureLink: {
+            const std::optional<std::string_view> rel = FindAttribute(attributes, "rel");
+            return rel && RelNamesPicture(*rel);
+        }
+        case Only::MediaMeta: {
+            std::optional<std::string_view> property = FindAttribute(attributes, "property");
+            if (!property || !MetaNamesMedia(*property)) {
+                property = FindAttribute(attributes, "name");
+            }
+            return property && MetaNamesMedia(*property);
+        }
+    }
+    return false;
+}
+
+// The rules of one element, empty for an element that names no file.
+std::span<const AttributeRule> RulesOf(std::string_view element,
+                                       std::span<const PageAttribute> attributes) {
+    const AttributeRule* first =
+        std::find_if(std::begin(kAttributeRules), std::end(kAttributeRules),
+                     [&](const AttributeRule& rule) { return rule.element == element; });
+    const AttributeRule* last =
+        std::find_if(first, std::end(kAttributeRules),
+                     [&](const AttributeRule& rule) { return rule.element != element; });
+    if (first == last || !Holds(first->only, attributes)) {
+        return {};
+    }
+    return {first, last};
+}
+
 QUrl DocumentBase(const QUrl& pageAddress, const QString& baseHref);
 
 class Collector final : public PageReader::Listener {
@@ -247,122 +325,26 @@ public:
         : pageAddress_(pageAddress), base_(pageAddress), types_(types), maxFiles_(maxFiles) {}
 
     void ElementStarted(std::string_view name, std::span<const PageAttribute> attributes) override {
-        if (name == "noscript") {
-            ++noscriptDepth_;
-        } else if (name == "a") {
-            anchor_ = {};  // links do not nest: a new one ends the last
-        } else if (name == "picture") {
-            // Its sources and img are one picture, with the link around it.
-            pictureGroup_ = LinkedGroup();
-            if (pictureGroup_ < 0) {
-                pictureGroup_ = nextGroup_++;
-            }
+        EnterElement(name);
+        Element element;
+        element.rules = RulesOf(name, attributes);
+        element.picture = name == "img" || (name == "source" && pictureGroup_ >= 0);
+        element.anchor = name == "a";
+        if (name == "applet") {
+            element.codebase = FindAttribute(attributes, "codebase");
         }
-        const Kind kind = KindOf(name, attributes);
-        // The versions this element names of one picture join one group.
-        const bool imageElement = kind == Kind::Img || (kind == Kind::Source && pictureGroup_ >= 0);
-        qsizetype elementGroup = -1;
-        const auto join = [&](qsizetype index, double rank) {
-            if (index < 0 || !IsPictureName(result_.files[index].localName)) {
-                return;
-            }
-            if (elementGroup < 0) {
-                if (imageElement) {
-                    elementGroup = pictureGroup_ >= 0 ? pictureGroup_ : LinkedGroup();
-                }
-                if (elementGroup < 0) {
-                    elementGroup = nextGroup_++;
-                }
-            }
-            result_.files[index].versionGroup = elementGroup;
-            result_.files[index].versionRank = rank;
-        };
-        std::optional<std::string_view> codebase;
-        if (kind == Kind::Applet) {
-            codebase = FindAttribute(attributes, "codebase");
-        }
-        std::string_view itemAttribute;
         if (const std::optional<std::string_view> itemprop = FindAttribute(attributes, "itemprop");
             itemprop && ItemPropNamesMedia(*itemprop)) {
-            itemAttribute = MicrodataUrlAttribute(name);
+            element.itemAttribute = MicrodataUrlAttribute(name);
         }
         for (const PageAttribute& a : attributes) {
             if (a.name == "style") {
                 AddCssUrls(a.value, FileOrigin::CssUrl);
                 continue;
             }
-            Take take = TakeAttribute(kind, a.name);
-            FileOrigin origin = OriginOf(kind, name, a.name);
-            // What the attribute is of the element's picture, if a version.
-            std::optional<VersionTier> tier;
-            if ((imageElement && a.name == "src") || (kind == Kind::Anchor && a.name == "href")) {
-                tier = kind == Kind::Anchor ? VersionTier::Linked : VersionTier::Src;
-            }
-            if (take == Take::No) {
-                switch (LazyAttribute(a.name)) {
-                    case Lazy::No:
-                        break;
-                    case Lazy::Value:
-                    case Lazy::Background:
-                    case Lazy::Full:
-                        // A background kept for later is often written as CSS.
-                        take = ContainsUrlCall(a.value) ? Take::Css : Take::Value;
-                        if (LazyAttribute(a.name) == Lazy::Full) {
-                            origin = FileOrigin::FullVersion;
-                            tier = VersionTier::Full;
-                        } else {
-                            origin = FileOrigin::LazySrc;
-                            if (LazyAttribute(a.name) == Lazy::Value) {
-                                tier = VersionTier::LazySrc;
-                            }
-                        }
-                        break;
-                    case Lazy::Srcset:
-                        take = Take::Srcset;
-                        origin = FileOrigin::LazySrcset;
-                        break;
-                }
-            }
-            if (take == Take::No && !itemAttribute.empty() && a.name == itemAttribute) {
-                take = Take::Value;
-                origin = FileOrigin::Microdata;
-            }
-            switch (take) {
-                case Take::No:
-                    break;
-                case Take::Value:
-                    if (!PlainlyOtherType(a.value, types_.extensions())) {
-                        const qsizetype added = Add(QString::fromUtf8(a.value), origin, codebase);
-                        if (kind == Kind::Anchor && tier) {
-                            // A group only once a picture shows inside the link.
-                            if (added >= 0 && IsPictureName(result_.files[added].localName)) {
-                                anchor_.file = added;
-                            }
-                        } else if (tier) {
-                            join(added, VersionRank(*tier));
-                        }
-                    }
-                    break;
-                case Take::Srcset: {
-                    const SrcsetCandidate largest = LargestSrcset(QString::fromUtf8(a.value));
-                    const qsizetype added = Add(largest.url, origin);
-                    if (imageElement || origin == FileOrigin::LazySrcset) {
-                        join(added, SrcsetRank(largest));
-                    }
-                    break;
-                }
-                case Take::List:
-                    for (QStringView item :
-                         QString::fromUtf8(a.value).tokenize(u',', Qt::SkipEmptyParts)) {
-                        Add(item.toString(), origin, codebase);
-                    }
-                    break;
-                case Take::Css:
-                    AddCssUrls(a.value, origin);
-                    break;
-            }
+            TakeAttribute(element, a, Taking(element, a));
         }
-        if (kind == Kind::Base && !baseSeen_) {
+        if (name == "base" && !baseSeen_) {
             if (std::optional<std::string_view> href = FindAttribute(attributes, "href")) {
                 // The first <base href> counts, for what follows it: a
                 // browser has fetched what stands before it by then.
@@ -435,152 +417,135 @@ public:
     }
 
 private:
-    enum class Kind {
-        Other,
-        Img,
-        Source,
-        Video,
-        Audio,
-        SrcOnly,
-        ImageInput,
-        Object,
-        Param,
-        Applet,
-        Background,
-        Link,
-        Meta,
-        Anchor,
-        Base,
-    };
-    enum class Take { No, Value, Srcset, List, Css };
     // What the text of the <style> or <script> being read is.
     enum class Raw { Ignored, Style, JsonLd };
 
-    static Kind KindOf(std::string_view name, std::span<const PageAttribute> attributes) {
-        if (name == "img") {
-            return Kind::Img;
-        }
-        if (name == "a") {
-            return Kind::Anchor;
-        }
-        if (name == "source") {
-            return Kind::Source;
-        }
-        if (name == "video") {
-            return Kind::Video;
-        }
-        if (name == "audio") {
-            return Kind::Audio;
-        }
-        if (name == "track" || name == "embed" || name == "bgsound" || name == "iframe" ||
-            name == "frame") {
-            return Kind::SrcOnly;
-        }
-        if (name == "input") {
-            const std::optional<std::string_view> type = FindAttribute(attributes, "type");
-            return type && EqualsNoCase(*type, "image") ? Kind::ImageInput : Kind::Other;
-        }
-        if (name == "object") {
-            return Kind::Object;
-        }
-        if (name == "param") {
-            return Kind::Param;
-        }
-        if (name == "applet") {
-            return Kind::Applet;
-        }
-        if (name == "body" || name == "table" || name == "td") {
-            return Kind::Background;
-        }
-        if (name == "link") {
-            const std::optional<std::string_view> rel = FindAttribute(attributes, "rel");
-            return rel && RelNamesPicture(*rel) ? Kind::Link : Kind::Other;
-        }
-        if (name == "meta") {
-            std::optional<std::string_view> property = FindAttribute(attributes, "property");
-            if (!property || !MetaNamesMedia(*property)) {
-                property = FindAttribute(attributes, "name");
+    // The element whose attributes are being read.
+    struct Element {
+        std::span<const AttributeRule> rules;
+        bool picture = false;  // an <img>, or a <source> of a <picture>
+        bool anchor = false;
+        std::optional<std::string_view> codebase;  // an applet's
+        std::string_view itemAttribute;            // the microdata attribute naming media
+        qsizetype group = -1;                      // of the versions it names, once one is
+    };
+    // How one attribute is taken, and what version of the element's picture
+    // it is, if one.
+    struct Taken {
+        Take take = Take::No;
+        FileOrigin origin = FileOrigin::Unknown;
+        std::optional<VersionTier> tier;
+    };
+
+    void EnterElement(std::string_view name) {
+        if (name == "noscript") {
+            ++noscriptDepth_;
+        } else if (name == "a") {
+            anchor_ = {};  // links do not nest: a new one ends the last
+        } else if (name == "picture") {
+            // Its sources and img are one picture, with the link around it.
+            pictureGroup_ = LinkedGroup();
+            if (pictureGroup_ < 0) {
+                pictureGroup_ = nextGroup_++;
             }
-            return property && MetaNamesMedia(*property) ? Kind::Meta : Kind::Other;
         }
-        if (name == "base") {
-            return Kind::Base;
-        }
-        return Kind::Other;
     }
 
-    static Take TakeAttribute(Kind kind, std::string_view name) {
-        switch (kind) {
-            case Kind::Img:
-            case Kind::Source:
-                if (name == "src") {
-                    return Take::Value;
-                }
-                return name == "srcset" ? Take::Srcset : Take::No;
-            case Kind::Video:
-                return name == "src" || name == "poster" ? Take::Value : Take::No;
-            case Kind::Audio:
-            case Kind::SrcOnly:
-            case Kind::ImageInput:
-                return name == "src" ? Take::Value : Take::No;
-            case Kind::Object:
-                return name == "data" ? Take::Value : Take::No;
-            case Kind::Param:
-                return name == "value" ? Take::Value : Take::No;
-            case Kind::Applet:
-                if (name == "code") {
-                    return Take::Value;
-                }
-                return name == "archive" ? Take::List : Take::No;
-            case Kind::Background:
-                return name == "background" ? Take::Value : Take::No;
-            case Kind::Link:
-            case Kind::Anchor:
-                return name == "href" ? Take::Value : Take::No;
-            case Kind::Meta:
-                return name == "content" ? Take::Value : Take::No;
-            case Kind::Base:
-            case Kind::Other:
-                break;
-        }
-        return Take::No;
+    // A background kept for later is often written as CSS.
+    static Take LazyTake(std::string_view value) {
+        return ContainsUrlCall(value) ? Take::Css : Take::Value;
     }
 
-    static FileOrigin OriginOf(Kind kind, std::string_view element, std::string_view attribute) {
-        switch (kind) {
-            case Kind::Img:
-                return attribute == "srcset" ? FileOrigin::ImgSrcset : FileOrigin::ImgSrc;
-            case Kind::Source:
-                return attribute == "srcset" ? FileOrigin::SourceSrcset : FileOrigin::SourceSrc;
-            case Kind::Video:
-                return attribute == "poster" ? FileOrigin::Poster : FileOrigin::Video;
-            case Kind::Audio:
-                return FileOrigin::Audio;
-            case Kind::SrcOnly:
-                if (element == "track") {
-                    return FileOrigin::Track;
+    static Taken Taking(const Element& element, const PageAttribute& a) {
+        const std::string_view attribute = a.name;
+        Taken taken;
+        for (const AttributeRule& rule : element.rules) {
+            if (rule.attribute == attribute) {
+                taken.take = rule.take;
+                taken.origin = rule.origin;
+            }
+        }
+        if ((element.picture && attribute == "src") || (element.anchor && attribute == "href")) {
+            taken.tier = element.anchor ? VersionTier::Linked : VersionTier::Src;
+        }
+        if (taken.take == Take::No) {
+            const Lazy lazy = LazyAttribute(attribute);
+            if (lazy == Lazy::Srcset) {
+                taken.take = Take::Srcset;
+                taken.origin = FileOrigin::LazySrcset;
+            } else if (lazy == Lazy::Full) {
+                taken.take = LazyTake(a.value);
+                taken.origin = FileOrigin::FullVersion;
+                taken.tier = VersionTier::Full;
+            } else if (lazy != Lazy::No) {
+                taken.take = LazyTake(a.value);
+                taken.origin = FileOrigin::LazySrc;
+                if (lazy == Lazy::Value) {
+                    taken.tier = VersionTier::LazySrc;
                 }
-                return element == "iframe" || element == "frame" ? FileOrigin::Frame
-                                                                 : FileOrigin::Embed;
-            case Kind::ImageInput:
-                return FileOrigin::ImageInput;
-            case Kind::Object:
-            case Kind::Param:
-            case Kind::Applet:
-                return FileOrigin::Embed;
-            case Kind::Background:
-                return FileOrigin::Background;
-            case Kind::Link:
-                return FileOrigin::IconLink;
-            case Kind::Meta:
-                return FileOrigin::Meta;
-            case Kind::Anchor:
-                return FileOrigin::Link;
-            case Kind::Base:
-            case Kind::Other:
+            }
+        }
+        if (taken.take == Take::No && !element.itemAttribute.empty() &&
+            attribute == element.itemAttribute) {
+            taken.take = Take::Value;
+            taken.origin = FileOrigin::Microdata;
+        }
+        return taken;
+    }
+
+    void TakeAttribute(Element& element, const PageAttribute& a, const Taken& taken) {
+        switch (taken.take) {
+            case Take::No:
+                break;
+            case Take::Value:
+                if (!PlainlyOtherType(a.value, types_.extensions())) {
+                    const qsizetype added =
+                        Add(QString::fromUtf8(a.value), taken.origin, element.codebase);
+                    if (element.anchor && taken.tier) {
+                        // A group only once a picture shows inside the link.
+                        if (added >= 0 && IsPictureName(result_.files[added].localName)) {
+                            anchor_.file = added;
+                        }
+                    } else if (taken.tier) {
+                        Join(element, added, VersionRank(*taken.tier));
+                    }
+                }
+                break;
+            case Take::Srcset: {
+                const SrcsetCandidate largest = LargestSrcset(QString::fromUtf8(a.value));
+                const qsizetype added = Add(largest.url, taken.origin);
+                if (element.picture || taken.origin == FileOrigin::LazySrcset) {
+                    Join(element, added, SrcsetRank(largest));
+                }
+                break;
+            }
+            case Take::List:
+                for (QStringView item :
+                     QString::fromUtf8(a.value).tokenize(u',', Qt::SkipEmptyParts)) {
+                    Add(item.toString(), taken.origin, element.codebase);
+                }
+                break;
+            case Take::Css:
+                AddCssUrls(a.value, taken.origin);
                 break;
         }
-        return FileOrigin::Unknown;
+    }
+
+    // The versions one element names of one picture join one group.
+    void Join(Element& element, qsizetype index, double rank) {
+        if (index < 0 || !IsPictureName(result_.files[index].localName)) {
+            return;
+        }
+        if (element.group < 0) {
+            if (element.picture) {
+                element.group = pictureGroup_ >= 0 ? pictureGroup_ : LinkedGroup();
+            }
+            if (element.group < 0) {
+                element.group = nextGroup_++;
+            }
+        }
+        result_.files[index].versionGroup = element.group;
+        result_.files[index].versionRank = rank;
     }
 
     // The index of the file added, or -1 when none was (skipped, or named

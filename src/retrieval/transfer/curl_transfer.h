@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cancel_token.h"
+#include "cookie_jar.h"
 #include "host_pacing.h"
 #include "rate_limit.h"
 #include "retrieval_error.h"
@@ -61,11 +62,11 @@ public:
     // empty). While it is the file already read (unchanged since), the
     // cookies gathered since stay. Throws RetrievalError when the file
     // cannot be read.
-    void UseCookies(const QString& file);
+    void UseCookies(const QString& file) { cookies_->Use(file); }
     // Writes every cookie held, as a Netscape cookies file, to `file` in one
     // step (a temporary file renamed), readable by its owner only. Throws
     // RetrievalError when it cannot be written.
-    void SaveCookies(const QString& file);
+    void SaveCookies(const QString& file) { cookies_->Save(file); }
     // Where the closing of a connection goes when the transfer that opened it
     // is gone.
     void setFallbackHandler(StateHandler handler) { fallback_ = std::move(handler); }
@@ -97,17 +98,11 @@ public:
     static int OnSocketClose(void* self, curl_socket_t socket);
 
 private:
-    // Runs `option` with `value` on a handle that shares the cookies.
-    void CookieCommand(CURLoption option, const char* value);
-
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
     HostPacing pacing_;
     RateLimit rateLimit_;
-    // The cookies file read, and its time and size then.
-    QString cookiesFile_;
-    qint64 cookiesFileStamp_ = -1;
-    qint64 cookiesFileSize_ = -1;
+    std::optional<CookieJar> cookies_;  // over share_
     std::map<curl_socket_t, CurlTransfer*> connected_;
     std::map<QString, bool> multiplexed_;
     int multiplexingHosts_ = 0;
@@ -179,9 +174,6 @@ public:
     // Content-Range for a part (206), else its Content-Length; -1 when it
     // tells neither.
     qint64 wholeSize() const;
-    // Why the fetch ended, to tell a transient failure from a lasting one.
-    CURLcode lastCode() const { return lastCode_; }
-    bool stalled() const { return abort_ == Abort::Stalled; }
 
     void Report(qint16 state);
 
@@ -236,7 +228,6 @@ private:
     ByteSink sink_;
     Abort abort_ = Abort::None;
     std::exception_ptr exception_;
-    CURLcode lastCode_ = CURLE_OK;
     bool resolving_ = false;
     bool connecting_ = false;
     bool requestSent_ = false;

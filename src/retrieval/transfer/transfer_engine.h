@@ -128,9 +128,9 @@ public:
     // a tenth of a second.
     bool Run(TransferQueue& queue);
 
-    // Whether a failure is worth another try.
-    static bool IsTransient(const RetrievalError& failure, long httpStatus, int curlCode,
-                            bool stalled);
+    // Whether a failure is worth another try: by its reason, the one
+    // reading of libcurl's codes (curl_transfer.cpp).
+    static bool IsTransient(const RetrievalError& failure);
 
 private:
     struct Impl;

@@ -12,6 +12,8 @@
 
 namespace zamuro {
 
+class DownloadArchive;
+
 class RobotsRules;
 
 // Closing status texts of a run.
@@ -76,6 +78,20 @@ public:
 
 private:
     struct PageReading;
+    struct PlannedRun;
+    // How a run ends: its outcome and the status it leaves.
+    struct RunEnd {
+        HarvestOutcome outcome;
+        QString status;
+    };
+
+    // Saves the cookies and tells the host the run's closing status.
+    HarvestOutcome End(RunEnd ended);
+    // Reads the typed page, and the pages it leads to, into the files of the
+    // run; how the run ends when it ends there.
+    std::optional<RunEnd> PlanRun(PlannedRun& run);
+    // Fetches the planned files into the folder.
+    RunEnd FetchFiles(const PlannedRun& run, DownloadArchive* archive);
 
     // Fetches (or renders) one page and plans its files; throws
     // RetrievalError when the page cannot be read.
@@ -92,6 +108,8 @@ private:
     // Writes the run's cookies where the settings say, if anywhere; a
     // failure goes to the observer.
     void SaveCookies();
+    // Tells the observer of a file the plan left out.
+    void ReportLeftOut(const HarvestPlan::FilteredOut& left);
 
     TransferClient& inet_;
     HarvestHost& host_;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "file_types.h"
+#include "text_case.h"
 
 namespace zamuro {
 namespace {
@@ -24,33 +25,9 @@ constexpr bool IsValueChar(char16_t c) {
     return c > 0x20 && c != u'"' && c != u'>';
 }
 
-// The upper-case form of every UTF-16 code unit, built once: a single load per
-// character keeps the scan fast on pages full of non-ASCII text.
-struct UpperTable {
-    char16_t map[0x10000];
-    UpperTable() {
-        for (char32_t c = 0; c <= 0xFFFF; ++c) {
-            // The simple mapping never lengthens a BMP character; a result
-            // outside the BMP would, so such a character stays as it is.
-            const char32_t up = QChar::toUpper(c);
-            map[c] = up <= 0xFFFF ? char16_t(up) : char16_t(c);
-        }
-    }
-};
-
-inline char16_t Upper(char16_t c) {
-    // ASCII needs no table: a page that holds nothing else never pays the
-    // millisecond it takes to build.
-    if (c < 0x80) {
-        return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-    }
-    static const UpperTable table;
-    return table.map[c];
-}
-
 // The first position at or after `from` where the upper-case form of the text
 // equals the (already upper-case) keyword; an empty keyword matches at `from`.
-// Comparing through Upper() on the fly spares a full upper-case copy of a page
+// Comparing through UpperOneForOne() on the fly spares a full upper-case copy of a page
 // that may be hundreds of megabytes.
 qsizetype FindKeyword(QStringView text, QStringView keyword, qsizetype from) {
     const qsizetype k = keyword.size();
@@ -61,11 +38,11 @@ qsizetype FindKeyword(QStringView text, QStringView keyword, qsizetype from) {
     const char16_t* kw = keyword.utf16();
     const char16_t first = kw[0];
     for (qsizetype i = from, last = text.size() - k; i <= last; ++i) {
-        if (Upper(t[i]) != first) {
+        if (UpperOneForOne(t[i]) != first) {
             continue;
         }
         qsizetype j = 1;
-        while (j < k && Upper(t[i + j]) == kw[j]) {
+        while (j < k && UpperOneForOne(t[i + j]) == kw[j]) {
             ++j;
         }
         if (j == k) {
@@ -84,7 +61,7 @@ bool HasAcceptedExtension(QStringView value) {
         }
         const char16_t* tail = end - n;
         qsizetype i = n - 1;
-        while (i >= 0 && Upper(tail[i]) == ext.utf16()[i]) {
+        while (i >= 0 && UpperOneForOne(tail[i]) == ext.utf16()[i]) {
             --i;
         }
         if (i < 0) {
@@ -93,20 +70,6 @@ bool HasAcceptedExtension(QStringView value) {
     }
     return false;
 }
-
-}  // namespace
-
-QString UpperCaseOneForOne(QStringView text) {
-    QString out(text.size(), Qt::Uninitialized);
-    const char16_t* src = text.utf16();
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        dst[i] = Upper(src[i]);
-    }
-    return out;
-}
-
-namespace {
 
 // The scan itself. `accepts` tests a value; `take` receives each accepted
 // value with the position where the lead-in before it started.

@@ -21,32 +21,22 @@ using detail::HostKey;
 
 }  // namespace
 
-bool TransferEngine::IsTransient(const RetrievalError& failure, long httpStatus, int curlCode,
-                                 bool stalled) {
-    switch (failure.kind()) {
-        case RetrievalError::Kind::Http:
-            return httpStatus == 408 || httpStatus == 429 || httpStatus == 500 ||
-                   httpStatus == 502 || httpStatus == 503 || httpStatus == 504;
-        case RetrievalError::Kind::Network:
-            if (stalled) {
-                return true;
-            }
-            switch (curlCode) {
-                case CURLE_COULDNT_CONNECT:     // refused
-                case CURLE_RECV_ERROR:          // reset
-                case CURLE_SEND_ERROR:          // reset
-                case CURLE_GOT_NOTHING:         // closed before any answer
-                case CURLE_PARTIAL_FILE:        // closed in the middle
-                case CURLE_OPERATION_TIMEDOUT:  // a time-out
-                    return true;
-                default:
-                    return false;
-            }
-        case RetrievalError::Kind::Cancelled:
-        case RetrievalError::Kind::Storage:
+bool TransferEngine::IsTransient(const RetrievalError& failure) {
+    using Reason = RetrievalError::Reason;
+    switch (failure.reason()) {
+        case Reason::HttpStatus: {
+            const long status = failure.httpStatus();
+            return status == 408 || status == 429 || status == 500 || status == 502 ||
+                   status == 503 || status == 504;
+        }
+        case Reason::CannotConnect:   // refused
+        case Reason::ConnectionLost:  // reset, or closed before the answer was whole
+        case Reason::TimedOut:
+        case Reason::Stalled:
+            return failure.kind() == RetrievalError::Kind::Network;
+        default:
             return false;
     }
-    return false;
 }
 
 struct TransferEngine::Impl {
@@ -251,9 +241,7 @@ struct TransferEngine::Impl {
             failure = RetrievalError(RetrievalError::Kind::Cancelled, slot.request.address,
                                      QStringLiteral("cancelled"));
         }
-        if (failure && slot.attempt < settings.retries &&
-            IsTransient(*failure, slot.transfer->status(), slot.transfer->lastCode(),
-                        slot.transfer->stalled())) {
+        if (failure && slot.attempt < settings.retries && IsTransient(*failure)) {
             const Clock::time_point now = Clock::now();
             milliseconds wait = settings.firstRetryWait * (qint64(1) << std::min(slot.attempt, 20));
             const long status = slot.transfer->status();

@@ -8,14 +8,13 @@
 
 namespace zamuro {
 
-// Each control character (C0, DEL, C1) and each bidirectional formatting
-// character (U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) replaced by "_", so
-// that no stored name can hide its real extension or mislead a terminal.
-QString SanitizeLocalName(QStringView name);
+// True for a control character (C0, DEL, C1) and a bidirectional formatting
+// character (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069): what could
+// hide a name's real extension or mislead a terminal.
+bool NeedsSanitizing(char32_t c);
 
-// The same characters written as escapes (\x7f, \u202e) for printing to a
-// terminal; every other character stays as it is.
-QString EscapeForTerminal(QStringView text);
+// Each character NeedsSanitizing names replaced by "_".
+QString SanitizeLocalName(QStringView name);
 
 // The local name of a file of the whole-page reading: the last segment of the
 // address's path, percent-decoded as UTF-8 (bytes that are not valid UTF-8,

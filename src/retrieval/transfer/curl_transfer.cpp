@@ -1,14 +1,13 @@
 #include "curl_transfer.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <mutex>
 #include <string_view>
 
-#include "transfer_client.h"
+#include "byte_size.h"
+#include "response_headers.h"
+#include "transfer_state.h"
 #include "zamuro_version.h"
 
 #ifdef _WIN32
@@ -119,87 +118,7 @@ CurlConnections::CurlConnections() {
     // The pool is used from one thread at a time, as its multi handle is:
     // the share needs no locks.
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-}
-
-void CurlConnections::CookieCommand(CURLoption option, const char* value) {
-    CURL* easy = curl_easy_init();
-    if (easy == nullptr) {
-        throw RetrievalError(RetrievalError::Kind::Network, QString(),
-                             QStringLiteral("libcurl could not be initialised"));
-    }
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-    curl_easy_setopt(easy, option, value);
-    curl_easy_cleanup(easy);
-}
-
-void CurlConnections::UseCookies(const QString& file) {
-    const QFileInfo info(file);
-    const qint64 stamp = file.isEmpty() ? -1 : info.lastModified().toMSecsSinceEpoch();
-    const qint64 size = file.isEmpty() ? -1 : info.size();
-    if (file == cookiesFile_ && stamp == cookiesFileStamp_ && size == cookiesFileSize_) {
-        return;
-    }
-    // Checked here: libcurl passes over a file it cannot read in silence.
-    if (!file.isEmpty()) {
-        QFile probe(file);
-        if (info.isDir() || !probe.open(QIODevice::ReadOnly)) {
-            throw RetrievalError(
-                RetrievalError::Kind::Storage, file,
-                QStringLiteral("cannot read the cookies file: ") +
-                    (info.isDir() ? QStringLiteral("it is a folder") : probe.errorString()));
-        }
-    }
-    CookieCommand(CURLOPT_COOKIELIST, "ALL");
-    if (!file.isEmpty()) {
-        const QByteArray path = QFile::encodeName(file);
-        CURL* easy = curl_easy_init();
-        if (easy == nullptr) {
-            throw RetrievalError(RetrievalError::Kind::Network, QString(),
-                                 QStringLiteral("libcurl could not be initialised"));
-        }
-        curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, path.constData());
-        // Read now, into the shared cookies, not when a transfer starts.
-        curl_easy_setopt(easy, CURLOPT_COOKIELIST, "RELOAD");
-        curl_easy_cleanup(easy);
-    }
-    cookiesFile_ = file;
-    cookiesFileStamp_ = stamp;
-    cookiesFileSize_ = size;
-}
-
-void CurlConnections::SaveCookies(const QString& file) {
-    CURL* easy = curl_easy_init();
-    if (easy == nullptr) {
-        throw RetrievalError(RetrievalError::Kind::Network, QString(),
-                             QStringLiteral("libcurl could not be initialised"));
-    }
-    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-    curl_slist* cookies = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &cookies);
-    // libcurl gives each cookie as a line of the Netscape file.
-    QByteArray text = "# Netscape HTTP Cookie File\n";
-    for (const curl_slist* line = cookies; line != nullptr; line = line->next) {
-        text += line->data;
-        text += '\n';
-    }
-    curl_slist_free_all(cookies);
-    curl_easy_cleanup(easy);
-    QSaveFile out(file);
-    const auto fail = [&file, &out] {
-        throw RetrievalError(RetrievalError::Kind::Storage, RetrievalError::Reason::NoPermission,
-                             file,
-                             QStringLiteral("cannot write the cookies file: ") + out.errorString());
-    };
-    if (!out.open(QIODevice::WriteOnly)) {
-        fail();
-    }
-    // Cookies sign a user in: nobody else may read them, before the name
-    // is taken as after.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(text) != text.size() || !out.commit()) {
-        fail();
-    }
+    cookies_.emplace(share_);
 }
 
 CurlConnections::~CurlConnections() {
@@ -654,20 +573,6 @@ std::chrono::seconds CurlTransfer::retryAfter() const {
     return std::chrono::seconds(std::max<curl_off_t>(0, seconds));
 }
 
-namespace {
-
-// The value of header `name` in the last answer, or nothing.
-QByteArray HeaderValue(CURL* easy, const char* name) {
-    curl_header* header = nullptr;
-    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
-        header == nullptr) {
-        return QByteArray();
-    }
-    return QByteArray(header->value).trimmed();
-}
-
-}  // namespace
-
 QByteArray CurlTransfer::contentDisposition() const {
     return HeaderValue(easy_, "Content-Disposition");
 }
@@ -679,34 +584,16 @@ qint64 CurlTransfer::serverTime() const {
 }
 
 QByteArray CurlTransfer::validator() const {
-    const QByteArray etag = HeaderValue(easy_, "ETag");
-    // A weak ETag may not ask for a part (RFC 9110, 13.1.5).
-    if (!etag.isEmpty() && !etag.startsWith("W/")) {
-        return etag;
-    }
-    return HeaderValue(easy_, "Last-Modified");
+    return ResumeValidator(easy_);
 }
 
 qint64 CurlTransfer::RangeStart() const {
-    // "bytes FIRST-LAST/LENGTH"
-    const QByteArray range = HeaderValue(easy_, "Content-Range");
-    if (!range.startsWith("bytes ")) {
-        return -1;
-    }
-    const qsizetype dash = range.indexOf('-');
-    bool ok = false;
-    const qint64 first = range.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    return ok ? first : -1;
+    return ReadContentRange(HeaderValue(easy_, "Content-Range")).first;
 }
 
 qint64 CurlTransfer::wholeSize() const {
     if (status() == 206) {
-        // "bytes FIRST-LAST/LENGTH"; "*" when the server does not know it.
-        const QByteArray range = HeaderValue(easy_, "Content-Range");
-        const qsizetype slash = range.lastIndexOf('/');
-        bool ok = false;
-        const qint64 total = slash >= 0 ? range.mid(slash + 1).trimmed().toLongLong(&ok) : -1;
-        return ok && total >= 0 ? total : -1;
+        return ReadContentRange(HeaderValue(easy_, "Content-Range")).total;
     }
     curl_off_t length = -1;
     curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -736,7 +623,6 @@ std::optional<RetrievalError> CurlTransfer::End(const QString& address, CURLcode
             d.text_ = nullptr;
         }
     } deactivate{*this};
-    lastCode_ = code;
     // What the host speaks, for the transfers to it that follow.
     long version = CURL_HTTP_VERSION_NONE;
     if (curl_easy_getinfo(easy_, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&

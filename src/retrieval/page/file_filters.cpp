@@ -81,21 +81,22 @@ std::optional<FileFilter> FileFilter::Make(const FileFilters& filters, QString& 
     return filter;
 }
 
-QString FileFilter::Refusal(const QString& name, const QString& fetchAddress) const {
+std::optional<FilterRefusal> FileFilter::Refusal(const QString& name,
+                                                 const QString& fetchAddress) const {
+    using Rule = FilterRefusal::Rule;
     if (!accept_.empty() && FirstMatch(accept_, name) == nullptr) {
-        return QStringLiteral("not in --accept %1").arg(acceptWritten_);
+        return FilterRefusal{Rule::NotAccepted, acceptWritten_};
     }
     if (const Pattern* rejected = FirstMatch(reject_, name)) {
-        return QStringLiteral("matches --reject %1").arg(rejected->written);
+        return FilterRefusal{Rule::Rejected, rejected->written};
     }
     if (!acceptRegex_.pattern().isEmpty() && !acceptRegex_.match(fetchAddress).hasMatch()) {
-        return QStringLiteral("address does not match --accept-regex %1")
-            .arg(acceptRegex_.pattern());
+        return FilterRefusal{Rule::AddressNotAccepted, acceptRegex_.pattern()};
     }
     if (!rejectRegex_.pattern().isEmpty() && rejectRegex_.match(fetchAddress).hasMatch()) {
-        return QStringLiteral("address matches --reject-regex %1").arg(rejectRegex_.pattern());
+        return FilterRefusal{Rule::AddressRejected, rejectRegex_.pattern()};
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace zamuro

@@ -96,6 +96,12 @@ private:
     static QString NameKey(const QString& localName);
     qsizetype NextStartable();
     bool Prepare(qsizetype i);
+    // Takes a file that has ended off the transfers under way; a counted
+    // one is done (a cancelled one is not).
+    void Ended(File& file, bool counted);
+    // Gives a whole file its name in the folder. The path of the file kept
+    // instead when the existing-files choice skips the name the server gave.
+    std::optional<QString> Store(const PlannedFile& planned, File& file);
     void ReportProgress(bool moved = false);
     // Stores file `i` from a complete copy fetched before the run, as if it
     // had just arrived; true when there was one.

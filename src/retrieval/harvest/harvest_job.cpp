@@ -49,6 +49,11 @@ HarvestJob::HarvestJob(TransferClient& inet, HarvestHost& host, HarvestObserver&
                        HarvestSettings settings)
     : inet_(inet), host_(host), observer_(observer), settings_(std::move(settings)) {}
 
+struct HarvestJob::PlannedRun {
+    HarvestPlan plan;
+    QString subfolder;  // of the download folder, from the folder template
+};
+
 HarvestOutcome HarvestJob::Run() {
     // A cancellation belongs to the run it arrived before or during; once the
     // run is over, the job and the client are clear for the next one. The
@@ -63,24 +68,8 @@ HarvestOutcome HarvestJob::Run() {
         }
     } scope{*this, cancel};
     inet_.setStateHandler([this](qint16 state) { observer_.PageStateChanged(state); });
-    const auto cancelled = [&cancel] { return cancel.IsCancelled(); };
     pagesRead_ = 0;
     pagesRefused_ = 0;
-    // A run of one page ends with its own words; one that read more (or was
-    // kept from some) says so after them.
-    const auto end = [this](HarvestOutcome outcome, QString status) {
-        SaveCookies();
-        if (outcome != HarvestOutcome::Cancelled && outcome != HarvestOutcome::PageFailed) {
-            if (pagesRead_ > 1) {
-                status += StatusPagesRead(pagesRead_);
-            }
-            if (pagesRefused_ > 0) {
-                status += StatusPagesRefused(pagesRefused_);
-            }
-        }
-        host_.SetStatusText(status);
-        return outcome;
-    };
 
     // Read as the run starts: what other runs added meanwhile is theirs.
     std::unique_ptr<DownloadArchive> archive;
@@ -89,10 +78,35 @@ HarvestOutcome HarvestJob::Run() {
             archive = std::make_unique<DownloadArchive>(settings_.archiveFile);
         } catch (const RetrievalError& e) {
             observer_.PageFailed(settings_.archiveFile, e);
-            return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+            return End({HarvestOutcome::PageFailed, kStatusPageFailed});
         }
     }
+    PlannedRun run;
+    if (std::optional<RunEnd> ended = PlanRun(run)) {
+        return End(*ended);
+    }
+    return End(FetchFiles(run, archive.get()));
+}
 
+HarvestOutcome HarvestJob::End(RunEnd ended) {
+    // A run of one page ends with its own words; one that read more (or was
+    // kept from some) says so after them.
+    SaveCookies();
+    if (ended.outcome != HarvestOutcome::Cancelled && ended.outcome != HarvestOutcome::PageFailed) {
+        if (pagesRead_ > 1) {
+            ended.status += StatusPagesRead(pagesRead_);
+        }
+        if (pagesRefused_ > 0) {
+            ended.status += StatusPagesRefused(pagesRefused_);
+        }
+    }
+    host_.SetStatusText(ended.status);
+    return ended.outcome;
+}
+
+std::optional<HarvestJob::RunEnd> HarvestJob::PlanRun(PlannedRun& run) {
+    const auto cancelled = [this] { return inet_.cancelToken().IsCancelled(); };
+    const RunEnd cancelledEnd{HarvestOutcome::Cancelled, kStatusCancelled};
     const QString address = host_.AddressText();
     suggestedRendering_ = false;
     RunPlanning planning;
@@ -101,56 +115,59 @@ HarvestOutcome HarvestJob::Run() {
         first = ReadPage(address, planning);
     } catch (const RetrievalError& e) {
         if (e.kind() == Kind::Cancelled || cancelled()) {
-            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+            return cancelledEnd;
         }
         observer_.PageFailed(address, e);
-        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+        return RunEnd{HarvestOutcome::PageFailed, kStatusPageFailed};
     }
     pagesRead_ = 1;
     // The template's folder, named from the typed page (its title when read
     // as text).
-    QString subfolder;
     if (!settings_.folderTemplate.isEmpty()) {
-        subfolder = ExpandFolderTemplate(settings_.folderTemplate,
-                                         settings_.render ? address : first.finalAddress,
-                                         first.title, QDate::currentDate());
+        run.subfolder = ExpandFolderTemplate(settings_.folderTemplate,
+                                             settings_.render ? address : first.finalAddress,
+                                             first.title, QDate::currentDate());
     }
     for (const HarvestPlan::FilteredOut& left : first.plan.filteredOut) {
-        observer_.FileLeftOut(left.file, left.reason);
+        ReportLeftOut(left);
     }
-    HarvestPlan harvestPlan = std::move(first.plan);
-    harvestPlan.filteredOut.clear();
+    run.plan = std::move(first.plan);
+    run.plan.filteredOut.clear();
     if (settings_.follow || settings_.nextPages > 0) {
         try {
-            FollowLinks(first, planning, harvestPlan);
+            FollowLinks(first, planning, run.plan);
         } catch (const RetrievalError&) {
-            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+            return cancelledEnd;
         }
         if (cancelled()) {
-            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+            return cancelledEnd;
         }
     }
-    suggestedRendering_ = harvestPlan.files.empty() && first.holdsScripts;
+    suggestedRendering_ = run.plan.files.empty() && first.holdsScripts;
     // A run narrowed to chosen files (the picker) takes only those.
     if (!only_.isEmpty()) {
-        std::erase_if(harvestPlan.files, [this](const PlannedFile& file) {
+        std::erase_if(run.plan.files, [this](const PlannedFile& file) {
             return !only_.contains(file.fetchAddress);
         });
     }
-    const std::vector<PlannedFile>& plan = harvestPlan.files;
-    if (plan.empty()) {
-        return end(HarvestOutcome::NoFiles,
-                   suggestedRendering_ ? kStatusNoFiles + kHintTryRendered : kStatusNoFiles);
+    if (run.plan.files.empty()) {
+        return RunEnd{HarvestOutcome::NoFiles,
+                      suggestedRendering_ ? kStatusNoFiles + kHintTryRendered : kStatusNoFiles};
     }
-
     if (cancelled()) {
-        return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        return cancelledEnd;
     }
-    FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
-                    settings_.continuePartials, settings_.serverTimes, prefetched_.get());
+    return std::nullopt;
+}
+
+HarvestJob::RunEnd HarvestJob::FetchFiles(const PlannedRun& run, DownloadArchive* archive) {
+    CancelToken& cancel = inet_.cancelToken();
+    FileQueue queue(host_, observer_, run.plan.files, settings_.existingFiles,
+                    settings_.unnamedPartialFiles, settings_.continuePartials,
+                    settings_.serverTimes, prefetched_.get());
     queue.setChecks(settings_.checks);
-    queue.setArchive(archive.get());
-    queue.setSubfolder(subfolder);
+    queue.setArchive(archive);
+    queue.setSubfolder(run.subfolder);
     // The keyword scan keeps the names the page wrote.
     queue.setServerNames(settings_.mode == ReadingMode::WholePage && settings_.contentDisposition);
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
@@ -164,14 +181,22 @@ HarvestOutcome HarvestJob::Run() {
             throw;
         }
         observer_.PageFailed(e.address(), e);
-        return end(HarvestOutcome::PageFailed, kStatusPageFailed);
+        return {HarvestOutcome::PageFailed, kStatusPageFailed};
     }
-    if (!ran || cancelled()) {
-        return end(HarvestOutcome::Cancelled, kStatusCancelled);
+    if (!ran || cancel.IsCancelled()) {
+        return {HarvestOutcome::Cancelled, kStatusCancelled};
     }
     const qsizetype failed = queue.failed();
-    return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
-                       : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
+    return failed == 0 ? RunEnd{HarvestOutcome::Finished, kStatusFinished}
+                       : RunEnd{HarvestOutcome::SomeFailed, StatusSomeFailed(failed)};
+}
+
+void HarvestJob::ReportLeftOut(const HarvestPlan::FilteredOut& left) {
+    if (left.refusal) {
+        observer_.FileFilteredOut(left.file, *left.refusal);
+    } else {
+        observer_.FileLeftOut(left.file, left.reason);
+    }
 }
 
 void HarvestJob::SaveCookies() {
@@ -304,8 +329,8 @@ bool HarvestJob::ReadFollowedPage(const QString& address, RunPlanning& planning,
         return false;
     }
     ++pagesRead_;
-    for (HarvestPlan::FilteredOut& left : read.plan.filteredOut) {
-        observer_.FileLeftOut(left.file, left.reason);
+    for (const HarvestPlan::FilteredOut& left : read.plan.filteredOut) {
+        ReportLeftOut(left);
     }
     plan.found += read.plan.found;
     plan.leftOut += read.plan.leftOut;

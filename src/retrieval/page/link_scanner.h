@@ -37,8 +37,4 @@ struct ScannedLink {
 QList<ScannedLink> ScanFileLinks(QStringView page, QStringView keyword);
 QList<ScannedLink> ScanFileLinks(QStringView page, QStringView keyword, const FileTypeSet& types);
 
-// The one-for-one upper-case mapping the scanner compares with: every UTF-16
-// code unit maps to exactly one code unit, so positions agree with the original.
-QString UpperCaseOneForOne(QStringView text);
-
 }  // namespace zamuro

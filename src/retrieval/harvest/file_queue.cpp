@@ -207,73 +207,28 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     }
     if (!cancelled && !file.leftOut.isEmpty()) {
         // Neither stored nor failed: over, and said why.
-        file.part.reset();
-        progress_.inFlight -= 1;
-        progress_.bytesInFlight -= file.received;
-        ++progress_.filesDone;
+        Ended(file, true);
         observer_.FileLeftOut(planned, file.leftOut);
         ReportProgress();
         return;
     }
     if (!failure && file.part) {
         try {
-            const QString named = TargetPath(file.folder, planned.localName);
-            // The name the answer gave, decided now that the file is whole.
-            QString localName = planned.localName;
-            bool beside = file.beside;
-            if (serverNames_ && !file.serverName.isEmpty() &&
-                file.serverName != planned.localName) {
-                localName = file.serverName;
-                const QString target = TargetPath(file.folder, localName);
-                beside = existing_ == ExistingFiles::KeepBoth;
-                if (existing_ == ExistingFiles::Skip && !takenByRun_.contains(NameKey(target)) &&
-                    IsFileThere(target)) {
-                    file.part->Discard();
-                    file.part.reset();
-                    progress_.inFlight -= 1;
-                    progress_.bytesInFlight -= file.received;
-                    ++progress_.filesDone;
-                    observer_.FileSkipped(planned.reference, target);
-                    ReportProgress();
-                    return;
-                }
-                file.targetPath = target;
-                file.part->Retarget(target);
-            }
-            // Two files of the run never share a name when names come from
-            // the server: the later one stored takes the next number.
-            if (serverNames_ && takenByRun_.contains(NameKey(file.targetPath))) {
-                beside = true;
-            }
-            if (beside) {
-                file.targetPath = file.part->CommitBeside(file.folder, localName);
-            } else {
-                file.part->Commit();
-            }
-            if (serverNames_) {
-                takenByRun_.insert(NameKey(file.targetPath));
-            }
-            storedByRun_[NameKey(named)] = file.targetPath;
-            if (serverTimes_ && file.serverTime >= 0) {
-                // As wget and curl -R do; a time that cannot be set leaves
-                // the file as stored.
-                QFile stored(file.targetPath);
-                if (stored.open(QIODevice::ReadOnly)) {
-                    stored.setFileTime(QDateTime::fromSecsSinceEpoch(file.serverTime, Qt::UTC),
-                                       QFileDevice::FileModificationTime);
-                }
+            if (const std::optional<QString> kept = Store(planned, file)) {
+                Ended(file, true);
+                observer_.FileSkipped(planned.reference, *kept);
+                ReportProgress();
+                return;
             }
         } catch (const RetrievalError& e) {
             failure = e;
         }
     }
-    file.part.reset();
-    progress_.inFlight -= 1;
-    progress_.bytesInFlight -= file.received;
     if (failure && failure->kind() == Kind::Cancelled) {
+        Ended(file, false);
         return;
     }
-    ++progress_.filesDone;
+    Ended(file, true);
     if (failure) {
         ++failed_;
         observer_.FileFailed(FileFailure{planned.reference, planned.fetchAddress, file.targetPath,
@@ -292,6 +247,58 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     ReportProgress();
     observer_.FileStored(file.targetPath);
     host_.RefreshFileList();
+}
+
+void FileQueue::Ended(File& file, bool counted) {
+    file.part.reset();
+    progress_.inFlight -= 1;
+    progress_.bytesInFlight -= file.received;
+    if (counted) {
+        ++progress_.filesDone;
+    }
+}
+
+std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) {
+    const QString named = TargetPath(file.folder, planned.localName);
+    // The name the answer gave, decided now that the file is whole.
+    QString localName = planned.localName;
+    bool beside = file.beside;
+    if (serverNames_ && !file.serverName.isEmpty() && file.serverName != planned.localName) {
+        localName = file.serverName;
+        const QString target = TargetPath(file.folder, localName);
+        beside = existing_ == ExistingFiles::KeepBoth;
+        if (existing_ == ExistingFiles::Skip && !takenByRun_.contains(NameKey(target)) &&
+            IsFileThere(target)) {
+            file.part->Discard();
+            return target;
+        }
+        file.targetPath = target;
+        file.part->Retarget(target);
+    }
+    // Two files of the run never share a name when names come from the
+    // server: the later one stored takes the next number.
+    if (serverNames_ && takenByRun_.contains(NameKey(file.targetPath))) {
+        beside = true;
+    }
+    if (beside) {
+        file.targetPath = file.part->CommitBeside(file.folder, localName);
+    } else {
+        file.part->Commit();
+    }
+    if (serverNames_) {
+        takenByRun_.insert(NameKey(file.targetPath));
+    }
+    storedByRun_[NameKey(named)] = file.targetPath;
+    if (serverTimes_ && file.serverTime >= 0) {
+        // As wget and curl -R do; a time that cannot be set leaves the file
+        // as stored.
+        QFile stored(file.targetPath);
+        if (stored.open(QIODevice::ReadOnly)) {
+            stored.setFileTime(QDateTime::fromSecsSinceEpoch(file.serverTime, Qt::UTC),
+                               QFileDevice::FileModificationTime);
+        }
+    }
+    return std::nullopt;
 }
 
 void FileQueue::StateChanged(qsizetype id, qint16 state) {

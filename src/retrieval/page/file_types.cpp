@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "link_scanner.h"
+#include "text_case.h"
 
 namespace zamuro {
 namespace {
@@ -117,7 +117,7 @@ bool FileTypeSet::Matches(QStringView name) const {
 TypeList ReadTypeList(QStringView text) {
     static const QRegularExpression kSeparator(QStringLiteral("\\s*[,;]\\s*|\\s+"));
     static const QRegularExpression kExtension(
-        QStringLiteral("\\A[A-Za-z0-9_-]{1,%1}\\z").arg(setting::kCustomTypes.maxLength));
+        QStringLiteral("\\A[A-Za-z0-9_-]{1,%1}\\z").arg(kTypeListMaxLength));
     TypeList list;
     const QString trimmed = text.trimmed().toString();
     if (trimmed.isEmpty()) {
@@ -133,7 +133,7 @@ TypeList ReadTypeList(QStringView text) {
                              "\"%1\" is not a file extension (letters, digits, \"_\" or "
                              "\"-\", at most %2)")
                              .arg(written)
-                             .arg(setting::kCustomTypes.maxLength);
+                             .arg(kTypeListMaxLength);
         }
         if (!list.error.isEmpty()) {
             list.types.clear();
@@ -144,9 +144,9 @@ TypeList ReadTypeList(QStringView text) {
             list.types.append(upper);
         }
     }
-    if (list.types.size() > setting::kCustomTypes.maxCount) {
-        list.error = QStringLiteral("the type list has more than %1 extensions")
-                         .arg(setting::kCustomTypes.maxCount);
+    if (list.types.size() > kTypeListMaxCount) {
+        list.error =
+            QStringLiteral("the type list has more than %1 extensions").arg(kTypeListMaxCount);
         list.types.clear();
     }
     return list;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "byte_size.h"
+#include "reading_choices.h"
 
 // The typed facts of every user setting: its key in the settings file, its
 // default, its limits and its text form, for code that needs them at compile
@@ -24,20 +25,6 @@ namespace zamuro {
 
 // The keyword a harvest looks for when none is given.
 inline constexpr QStringView kDefaultKeyword = u"EMBED";
-
-// How a page is read for file references.
-enum class ReadingMode {
-    Keyword,    // the value after the keyword's next "=" (the classic scan)
-    WholePage,  // every file the page names, read as a browser reads it
-};
-
-// Which file types a harvest keeps.
-enum class TypeChoice {
-    ModeDefault,  // classic for the keyword scan, media for the whole page
-    Classic,      // the thirteen classic extensions
-    Media,        // classic plus today's picture, video and audio types
-    Custom,       // HarvestSettings::customTypes
-};
 
 // What to do with a file that is already in the download folder.
 enum class ExistingFiles {
@@ -163,7 +150,8 @@ inline constexpr EnumName<TypeChoice> kTypeNames[] = {
 };
 inline constexpr EnumSetting<TypeChoice> kTypes{"harvest/types", TypeChoice::ModeDefault,
                                                 kTypeNames};
-inline constexpr TypeListSetting kCustomTypes{"harvest/customTypes", 100, 16};
+inline constexpr TypeListSetting kCustomTypes{"harvest/customTypes", kTypeListMaxCount,
+                                              kTypeListMaxLength};
 
 inline constexpr IntSetting kParallelTransfers{"harvest/parallelTransfers", 6, 1, 32};
 inline constexpr IntSetting kRetries{"harvest/retries", 2, 0, 10};

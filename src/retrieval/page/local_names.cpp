@@ -28,11 +28,6 @@ qsizetype LastSlashFrom(const QString& text, qsizetype pos) {
     return last;
 }
 
-bool NeedsReplacing(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // Length of the valid UTF-8 sequence at bytes[i] (overlong forms, surrogates
 // and values past U+10FFFF are invalid), or 0.
 int Utf8SequenceLength(const QByteArray& bytes, qsizetype i) {
@@ -73,29 +68,18 @@ int Utf8SequenceLength(const QByteArray& bytes, qsizetype i) {
 
 }  // namespace
 
+bool NeedsSanitizing(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 QString SanitizeLocalName(QStringView name) {
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
         // Only BMP characters need replacing; a surrogate pair passes whole.
-        out += NeedsReplacing(c.unicode()) ? QChar(u'_') : c;
-    }
-    return out;
-}
-
-QString EscapeForTerminal(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!NeedsReplacing(u)) {
-            out += c;
-        } else if (u <= 0xFF) {
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        } else {
-            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
-        }
+        out += NeedsSanitizing(c.unicode()) ? QChar(u'_') : c;
     }
     return out;
 }

@@ -28,11 +28,11 @@ HarvestPlan Filtered(HarvestPlan plan, const FileFilters& filters) {
     std::vector<PlannedFile> kept;
     kept.reserve(plan.files.size());
     for (PlannedFile& file : plan.files) {
-        QString reason = filter->Refusal(file.localName, file.fetchAddress);
-        if (reason.isEmpty()) {
+        std::optional<FilterRefusal> refusal = filter->Refusal(file.localName, file.fetchAddress);
+        if (!refusal) {
             kept.push_back(std::move(file));
         } else {
-            plan.filteredOut.push_back({std::move(file), std::move(reason)});
+            plan.filteredOut.push_back({std::move(file), QString(), std::move(refusal)});
         }
     }
     plan.files = std::move(kept);
@@ -46,7 +46,7 @@ std::vector<qsizetype> LargerVersions(const QList<PageFile>& files, const FileFi
     const std::optional<FileFilter> filter =
         filters.isEmpty() ? std::nullopt : FileFilter::Make(filters, error);
     const auto kept = [&](const PageFile& file) {
-        return !filter || filter->Refusal(file.localName, file.address).isEmpty();
+        return !filter || !filter->Refusal(file.localName, file.address);
     };
     QHash<qsizetype, qsizetype> best;  // group: index
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -144,7 +144,8 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
             smaller.push_back({PlannedFile{file.reference, file.address, file.localName, referer,
                                            file.origin, file.versionGroup, file.versionRank},
                                QStringLiteral("a smaller version of %1")
-                                   .arg(found.files[larger[size_t(i)]].localName)});
+                                   .arg(found.files[larger[size_t(i)]].localName),
+                               std::nullopt});
             continue;
         }
         // An empty name is refused when the file starts; it takes no name.

@@ -89,11 +89,15 @@ public:
     virtual void ProgressChanged(const HarvestProgress& progress) { Q_UNUSED(progress); }
     virtual void FileStored(const QString& targetPath) { Q_UNUSED(targetPath); }
     virtual void FileFailed(const FileFailure& failure) { Q_UNUSED(failure); }
-    // A planned file the settings' filters left out, with why; it is
-    // neither fetched nor a failure.
+    // A planned file left out, with why; it is neither fetched nor a
+    // failure. The settings' filters say why as a FilterRefusal.
     virtual void FileLeftOut(const PlannedFile& file, const QString& reason) {
         Q_UNUSED(file);
         Q_UNUSED(reason);
+    }
+    virtual void FileFilteredOut(const PlannedFile& file, const FilterRefusal& refusal) {
+        Q_UNUSED(file);
+        Q_UNUSED(refusal);
     }
     // A file already in the folder was kept, and its reference not fetched
     // (the existing-files choice "skip"); it counts as stored.

@@ -12,25 +12,9 @@
 #include "connection_pool.h"
 #include "retrieval_error.h"
 #include "transfer_settings.h"
+#include "transfer_state.h"
 
 namespace zamuro {
-
-// Transfer states reported through the state handler (codes 0 to 12).
-enum TransferState : qint16 {
-    icNone = 0,
-    icHostResolvingHost = 1,
-    icHostResolved = 2,
-    icConnecting = 3,
-    icConnected = 4,
-    icRequesting = 5,
-    icRequestSent = 6,
-    icReceivingResponse = 7,
-    icResponseReceived = 8,
-    icDisconnecting = 9,
-    icDisconnected = 10,
-    icError = 11,
-    icResponseCompleted = 12,
-};
 
 // What OpenURL gives: the page as text, or the body as bytes.
 enum DataType : int { icString = 0, icByteArray = 1 };

@@ -31,15 +31,30 @@ struct FileFilters {
 // dropped; nothing (and `error` set) when an entry is empty.
 std::optional<QStringList> ParsePatternList(QStringView text, QString& error);
 
+// Why the filters leave a file out: the rule and the pattern (or the list
+// of patterns, for a name not accepted) that decided it. The caller words
+// it in its own terms.
+struct FilterRefusal {
+    enum class Rule {
+        NotAccepted,         // the name matches none of `accept` (all of them, comma-joined)
+        Rejected,            // the name matches this entry of `reject`
+        AddressNotAccepted,  // the address does not match acceptRegex
+        AddressRejected,     // the address matches rejectRegex
+    };
+    Rule rule;
+    QString pattern;
+
+    bool operator==(const FilterRefusal&) const = default;
+};
+
 // The filters made ready to test many files.
 class FileFilter {
 public:
     // Nothing, and `error` set, when a regular expression is not valid.
     static std::optional<FileFilter> Make(const FileFilters& filters, QString& error);
 
-    // Why a file is left out, in plain words ("not in --accept jpg,png",
-    // "matches --reject *thumb*"); empty when it is taken.
-    QString Refusal(const QString& name, const QString& fetchAddress) const;
+    // Why a file is left out; nothing when it is taken.
+    std::optional<FilterRefusal> Refusal(const QString& name, const QString& fetchAddress) const;
 
 private:
     struct Pattern {

@@ -6,7 +6,7 @@
 #include <QStringView>
 #include <optional>
 
-#include "harvest_settings.h"
+#include "reading_choices.h"
 
 namespace zamuro {
 
@@ -39,7 +39,7 @@ private:
 // command line and in the settings file: extensions separated by commas,
 // semicolons or blanks ("jpg, .WEBP  mp4"), each with or without its dot,
 // made of ASCII letters, digits, "_" and "-", at most
-// setting::kCustomTypes.maxLength long, at most maxCount of them. The types
+// kTypeListMaxLength long, at most kTypeListMaxCount of them. The types
 // come out upper case without the dot, each once.
 struct TypeList {
     QStringList types;
