@@ -167,6 +167,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool folderTemplateGiven = false;
     bool wholePage = false;
     bool render = false;
+    bool renderNoSandbox = false;
     bool noReferer = false;
     bool noContinue = false;
     bool noServerTimes = false;
@@ -222,6 +223,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--render")}, &render},
+                        {{QStringLiteral("--render-no-sandbox")}, &renderNoSandbox},
                         {{QStringLiteral("--no-referer")}, &noReferer},
                         {{QStringLiteral("--no-continue")}, &noContinue},
                         {{QStringLiteral("--no-server-times")}, &noServerTimes},
@@ -248,12 +250,14 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     if (render && keywordGiven) {
         return fail(QStringLiteral("harvest: --keyword is not used with --render"));
     }
-    if (render && options.dryRun) {
-        return fail(QStringLiteral("harvest: --dry-run is not used with --render"));
-    }
     if (!render && !renderTime.isNull()) {
         return fail(QStringLiteral("harvest: --render-time is used with --render"));
     }
+    // Chromium's sandbox goes only when the user says so.
+    if (!render && renderNoSandbox) {
+        return fail(QStringLiteral("harvest: --render-no-sandbox is used with --render"));
+    }
+    settings.renderNoSandbox = settings.renderNoSandbox || renderNoSandbox;
     // The rendered page is read whole: what its scripts made has no keyword.
     settings.render = render;
     if (wholePage || render) {

@@ -18,7 +18,7 @@ Harvests the media files that one web page references.
 Commands:
   scan [--keyword K] [--encoding NAME] [--types TYPES] [FILE]
   scan --page [--base URL] [--encoding NAME] [--types TYPES] [FILE]
-  scan --render [--types TYPES] URL
+  scan --render [--render-no-sandbox] [--types TYPES] URL
         Read a page from FILE (standard input when absent), decode it (as NAME
         when given, otherwise from its byte-order mark, <meta> charset or a
         detector), and print every file reference found after the keyword K
@@ -52,6 +52,9 @@ Commands:
                           scripts build)
         --render-time SECS  at most SECS for loading, scrolling and the
                           report (1 to 3600, default 30)
+        --render-no-sandbox  run the page's scripts without Chromium's
+                          sandbox, which does not start as root (also
+                          for scan --render)
         --follow          also read each page the page links to (on its site:
                           same host and port) and take its files too, each
                           file once; Referer is the page that names it

@@ -23,7 +23,7 @@ namespace {
 
 // Prints the files zamuro-render finds on the page at `address`, as --page
 // prints those of a saved page.
-int ScanRendered(const QString& address, const FileTypeSet& types,
+int ScanRendered(const QString& address, const FileTypeSet& types, bool noSandbox,
                  const std::function<bool(const QString&, const QString&)>& taken) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
@@ -40,6 +40,7 @@ int ScanRendered(const QString& address, const FileTypeSet& types,
         return kExitUsage;
     }
     options.renderTime = std::chrono::seconds(setting::kRenderTimeSeconds.defaultValue);
+    options.noSandbox = noSandbox;
     CancelToken cancel;
     const InterruptCancels interrupts(cancel);
     PageFiles found;
@@ -75,6 +76,7 @@ int RunScan(const QStringList& args) {
     bool typesGiven = false;
     bool wholePage = false;
     bool render = false;
+    bool renderNoSandbox = false;
     bool largestOnly = false;
     FilterTexts filterTexts;
     const ParsedArguments parsed =
@@ -91,6 +93,7 @@ int RunScan(const QStringList& args) {
                          &filterTexts.rejectRegexGiven}},
                        {{{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--render")}, &render},
+                        {{QStringLiteral("--render-no-sandbox")}, &renderNoSandbox},
                         {{QStringLiteral("--largest-only")}, &largestOnly}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
@@ -104,6 +107,9 @@ int RunScan(const QStringList& args) {
         return UsageError(
             QStringLiteral("scan: --render takes an address and is not used with "
                            "--keyword, --page, --base or --encoding"));
+    }
+    if (!render && renderNoSandbox) {
+        return UsageError(QStringLiteral("scan: --render-no-sandbox is used with --render"));
     }
     if (render && parsed.positional.size() != 1) {
         return UsageError(QStringLiteral("scan: --render needs the page's address"));
@@ -154,7 +160,7 @@ int RunScan(const QStringList& args) {
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
 
     if (render) {
-        return ScanRendered(parsed.positional.value(0), typeSet, taken);
+        return ScanRendered(parsed.positional.value(0), typeSet, renderNoSandbox, taken);
     }
 
     const QString path = parsed.positional.value(0);

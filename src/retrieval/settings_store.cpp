@@ -190,6 +190,7 @@ HarvestSettings SettingsStore::LoadHarvestSettings() const {
     value.streamsPerConnection = Read(setting::kStreamsPerConnection);
     value.continuePartials = Read(setting::kContinuePartials);
     value.serverTimes = Read(setting::kServerTimes);
+    value.renderNoSandbox = Read(setting::kRenderNoSandbox);
     value.transfer.connectTimeout = std::chrono::seconds(Read(setting::kConnectTimeoutSeconds));
     value.transfer.stallTimeout = std::chrono::seconds(Read(setting::kStallTimeoutSeconds));
     value.transfer.maxPageBytes = qint64(Read(setting::kMaxPageMiB)) << 20;
@@ -234,6 +235,7 @@ void SettingsStore::SaveHarvestSettings(const HarvestSettings& value) {
     Write(setting::kStreamsPerConnection, value.streamsPerConnection);
     Write(setting::kContinuePartials, value.continuePartials);
     Write(setting::kServerTimes, value.serverTimes);
+    Write(setting::kRenderNoSandbox, value.renderNoSandbox);
     Write(setting::kConnectTimeoutSeconds,
           ToSeconds(value.transfer.connectTimeout, setting::kConnectTimeoutSeconds));
     Write(setting::kStallTimeoutSeconds,

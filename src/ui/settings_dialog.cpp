@@ -163,6 +163,11 @@ QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
         MakeCheckBox(QStringLiteral("largestOnlyBox"),
                      QStringLiteral("同じ画像の大きさ違いは一番大きいものだけを取得する"),
                      settings.largestOnly, page);
+    // Chromium's sandbox goes only when the user ticks this.
+    renderNoSandboxBox =
+        MakeCheckBox(QStringLiteral("renderNoSandboxBox"),
+                     QStringLiteral("サンドボックスなしでスクリプトを実行する（root のとき）"),
+                     settings.renderNoSandbox, page);
 
     auto* form = new QFormLayout(page);
     form->addRow(QStringLiteral("同時に取得するファイル数："), parallelBox);
@@ -175,6 +180,7 @@ QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
     form->addRow(QString(), serverTimesBox);
     form->addRow(QString(), contentDispositionBox);
     form->addRow(QString(), largestOnlyBox);
+    form->addRow(QString(), renderNoSandboxBox);
     return page;
 }
 
@@ -499,6 +505,7 @@ QString SettingsDialog::Check() {
     value.existingFiles = ExistingFiles(existingBox->currentData().toInt());
     value.continuePartials = continueBox->isChecked();
     value.serverTimes = serverTimesBox->isChecked();
+    value.renderNoSandbox = renderNoSandboxBox->isChecked();
     value.contentDisposition = contentDispositionBox->isChecked();
     value.largestOnly = largestOnlyBox->isChecked();
 

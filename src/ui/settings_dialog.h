@@ -50,6 +50,7 @@ public:
     QComboBox* existingBox;
     QCheckBox* continueBox;
     QCheckBox* serverTimesBox;
+    QCheckBox* renderNoSandboxBox;
     QCheckBox* contentDispositionBox;
     QCheckBox* largestOnlyBox;
 

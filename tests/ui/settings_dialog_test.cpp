@@ -251,6 +251,8 @@ private slots:
             dialog.serverTimesBox->setChecked(false);
             dialog.contentDispositionBox->setChecked(false);
             dialog.largestOnlyBox->setChecked(true);
+            QVERIFY(!dialog.renderNoSandboxBox->isChecked());  // never on unless chosen
+            dialog.renderNoSandboxBox->setChecked(true);
             dialog.tabs->setCurrentIndex(1);
             dialog.userAgentEdit->setText(QStringLiteral("Agent/2 (ザムロ)"));
             dialog.headersEdit->setPlainText(QStringLiteral("X-A: 1\n\n  X-B: two  \n"));
@@ -279,6 +281,7 @@ private slots:
         QVERIFY(!chosen.serverTimes);
         QVERIFY(!chosen.contentDisposition);
         QVERIFY(chosen.largestOnly);
+        QVERIFY(chosen.renderNoSandbox);
         QCOMPARE(chosen.transfer.userAgent, QStringLiteral("Agent/2 (ザムロ)"));
         QCOMPARE(chosen.transfer.headers,
                  (QStringList{QStringLiteral("X-A: 1"), QStringLiteral("X-B: two")}));
@@ -307,6 +310,7 @@ private slots:
         QVERIFY(!again.serverTimesBox->isChecked());
         QVERIFY(!again.contentDispositionBox->isChecked());
         QVERIFY(again.largestOnlyBox->isChecked());
+        QVERIFY(again.renderNoSandboxBox->isChecked());
         QCOMPARE(again.userAgentEdit->text(), QStringLiteral("Agent/2 (ザムロ)"));
         QCOMPARE(again.headersEdit->toPlainText(), QStringLiteral("X-A: 1\nX-B: two"));
         QCOMPARE(again.cookiesFileEdit->text(), cookies);
