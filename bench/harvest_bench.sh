@@ -213,7 +213,7 @@ esac
 # run NAME SET COMMAND...: runs COMMAND in an empty folder, records wall time
 # (seconds) and peak resident memory (KiB), then checks what arrived. Dirty
 # pages of earlier runs are written out first, so that no run pays for another.
-declare -A wall rss
+declare -A wall rss runs
 run() {
     local name=$1 set=$2
     shift 2
@@ -235,6 +235,7 @@ run() {
     kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
     verify "$name" "$set" "$out"
     rm -rf "$out"
+    runs[$name-$set]="${runs[$name-$set]:-}$seconds "
     if [ -z "${wall[$name-$set]:-}" ] || awk -v a="$seconds" -v b="${wall[$name-$set]}" 'BEGIN { exit !(a < b) }'; then
         wall[$name-$set]=$seconds
     fi
@@ -316,6 +317,31 @@ for set in $sets; do
         done
     done
 done
+
+# --- system calls on the folder, per file ------------------------------------------
+# Each tool once under strace (-y names each descriptor's file): the calls
+# that name the download folder or a file in it, divided by the files.
+declare -A per_file
+count_syscalls() {
+    local name=$1
+    shift
+    local out=$work/out-strace-$name
+    rm -rf "$out" && mkdir -p "$out"
+    (cd "$out" && strace -f -y -qq -o "$work/strace-$name.txt" \
+        -e trace=%file,%desc "$@" >/dev/null 2>&1)
+    local calls
+    calls=$(grep -c -F "$out" "$work/strace-$name.txt" || true)
+    per_file[$name]=$(awk -v c="$calls" -v n="$small_count" 'BEGIN { printf "%.2f", c / n }')
+    # The calls of one file, for the record.
+    grep -F "f01000.gif" "$work/strace-$name.txt" | sed 's/^[0-9]* *//' >"$work/calls-$name.txt" || true
+    rm -rf "$out"
+}
+case " $sets " in *" small "*)
+    if command -v strace >/dev/null; then
+        count_syscalls zamuro "$cli" harvest --quiet --dir . "$base/small/index.html"
+        count_syscalls curl-p8 curl -s -Z --parallel-max 8 --remote-name-all $(cat "$work/small.list")
+    fi ;;
+esac
 
 # --- the window ------------------------------------------------------------------
 # A folder of 10,000 files, then the small files on top of them.
@@ -413,6 +439,21 @@ case " $sets " in *" h2far "*)
         "${wall[zamuro-h2far]:-}" "${wall[curl+page-h2far]:-}" ;;
 esac
 case " $sets " in *" small "*)
+    # Run by run (each run times every tool once, one after the other).
+    echo "  small files, each run: zamuro / curl -Z --parallel-max 8:"
+    read -r -a ours <<<"${runs[zamuro-small]:-}"
+    read -r -a theirs <<<"${runs[curl-p8-small]:-}"
+    for i in "${!ours[@]}"; do
+        awk -v run=$((i + 1)) -v a="${ours[$i]}" -v b="${theirs[$i]:-0}" 'BEGIN {
+            if (b > 0) printf "    run %d: %.3f s vs %.3f s = %.2fx\n", run, a, b, a / b }'
+    done
+    if [ -n "${per_file[zamuro]:-}" ]; then
+        echo "  file-system calls per file (strace, calls naming the folder): zamuro ${per_file[zamuro]}, curl -Z ${per_file[curl-p8]}"
+        echo "  one file's calls (ours):"
+        sed 's/^/    /' "$work/calls-zamuro.txt"
+        awk -v z="${per_file[zamuro]}" 'BEGIN {
+            printf "  at most 6 file-system calls per new file: %s (%.2f)\n", (z <= 6 ? "met" : "MISSED"), z }'
+    fi
     goal "small files no slower than wget" "${wall[zamuro-small]:-}" "${wall[wget-small]:-}"
     goal "small files no slower than curl -Z --parallel-max 8" "${wall[zamuro-small]:-}" "${wall[curl-p8-small]:-}" ;;
 esac

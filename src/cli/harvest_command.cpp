@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "harvest_job.h"
+#include "harvest_limits.h"
 #include "harvest_options.h"
 #include "interrupts.h"
 #include "local_names.h"
@@ -139,14 +140,8 @@ int WorseStatus(int a, int b) {
     return rank(b) > rank(a) ? b : a;
 }
 
-// Where each file of a page would come from and go, in page order, as the
-// harvest resolves it: against the page's address after redirects, with the
-// local names of the reading mode.
-QByteArray DryRunLines(const QString& page, const QUrl& pageAddress, const HarvestOptions& options,
-                       Reporter& reporter) {
-    // The same plan a run would follow, so the two never disagree.
-    const HarvestPlan plan =
-        PlanHarvest(page, pageAddress.toString(), options.keyword, options.settings);
+// Prints where each file would come from and go.
+void PrintPlan(const HarvestPlan& plan, const HarvestOptions& options, Reporter& reporter) {
     QByteArray out;
     for (const PlannedFile& file : plan.files) {
         const QString target =
@@ -160,7 +155,18 @@ QByteArray DryRunLines(const QString& page, const QUrl& pageAddress, const Harve
                              .arg(plan.files.size())
                              .arg(plan.leftOut));
     }
-    return out;
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+}
+
+// The rendered page read as a harvest reads it, for the dry run.
+HarvestPlan RenderedPlan(TransferClient& client, const QString& address,
+                         const HarvestOptions& options) {
+    const HarvestSettings& settings = options.settings;
+    const RenderedPage page =
+        RenderPage(QUrl(address), RenderOptionsFor(settings), client.cancelToken());
+    const FileTypeSet types =
+        FileTypeSet::ForChoice(settings.types, ReadingMode::WholePage, settings.customTypes);
+    return PlanPageFiles(RenderedPageFiles(page, types), page.finalAddress.toString(), settings);
 }
 
 // Fetches and scans the page and prints where each file would come from and go.
@@ -169,6 +175,13 @@ int DryRun(TransferClient& client, const QString& address, const HarvestOptions&
     QString page;
     client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
     try {
+        if (options.settings.render) {
+            const HarvestPlan plan = RenderedPlan(client, address, options);
+            client.setStateHandler(nullptr);
+            reporter.Finish();
+            PrintPlan(plan, options, reporter);
+            return Flush(stdout) ? kExitOk : (OutputClosed() ? kExitOutputClosed : kExitUsage);
+        }
         page = client.OpenURL(address, icString);
         client.setStateHandler(nullptr);
     } catch (const RetrievalError& e) {
@@ -183,9 +196,10 @@ int DryRun(TransferClient& client, const QString& address, const HarvestOptions&
     }
     reporter.Finish();
     const QString effective = client.EffectiveAddress();
-    const QByteArray out =
-        DryRunLines(page, QUrl(effective.isEmpty() ? address : effective), options, reporter);
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    // The same plan a run would follow, so the two never disagree.
+    PrintPlan(PlanHarvest(page, QUrl(effective.isEmpty() ? address : effective).toString(),
+                          options.keyword, options.settings),
+              options, reporter);
     if (!Flush(stdout)) {
         return OutputClosed() ? kExitOutputClosed : kExitUsage;
     }

@@ -120,8 +120,8 @@ QString ReadingChoices(const CommandLine& line, HarvestOptions& options) {
     if (render && keywordGiven) {
         return QStringLiteral("harvest: --keyword is not used with --render");
     }
-    if (render && options.dryRun) {
-        return QStringLiteral("harvest: --dry-run is not used with --render");
+    if (!render && line.flag(QStringLiteral("render-no-sandbox"))) {
+        return QStringLiteral("harvest: --render-no-sandbox is used with --render");
     }
     if (!render && line.given(QStringLiteral("render-time"))) {
         return QStringLiteral("harvest: --render-time is used with --render");

@@ -25,7 +25,7 @@ namespace {
 
 // Prints the files zamuro-render finds on the page at `address`, as --page
 // prints those of a saved page.
-int ScanRendered(const QString& address, const FileTypeSet& types,
+int ScanRendered(const QString& address, const FileTypeSet& types, bool noSandbox,
                  const std::function<bool(const QString&, const QString&)>& taken) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
@@ -42,6 +42,7 @@ int ScanRendered(const QString& address, const FileTypeSet& types,
         return kExitUsage;
     }
     options.renderTime = std::chrono::seconds(setting::kRenderTimeSeconds.defaultValue);
+    options.noSandbox = noSandbox;
     CancelToken cancel;
     const InterruptCancels interrupts(cancel);
     PageFiles found;
@@ -76,6 +77,7 @@ struct ScanOptions {
     bool typesGiven = false;
     bool wholePage = false;
     bool render = false;
+    bool renderNoSandbox = false;
     bool largestOnly = false;
     FilterTexts filterTexts;
     QStringList positional;
@@ -104,6 +106,7 @@ std::optional<int> ReadScanOptions(const QStringList& args, ScanOptions& o) {
     o.types = line.value(QStringLiteral("types"));
     o.wholePage = line.flag(QStringLiteral("page"));
     o.render = line.flag(QStringLiteral("render"));
+    o.renderNoSandbox = checked.renderNoSandbox;
     o.largestOnly = checked.largestOnly;
     o.filterTexts = FilterTextsOf(line);
     o.positional = line.positional();
@@ -117,6 +120,9 @@ std::optional<int> ReadScanOptions(const QStringList& args, ScanOptions& o) {
         return UsageError(
             QStringLiteral("scan: --render takes an address and is not used with "
                            "--keyword, --page, --base or --encoding"));
+    }
+    if (!o.render && o.renderNoSandbox) {
+        return UsageError(QStringLiteral("scan: --render-no-sandbox is used with --render"));
     }
     if (o.render && parsed.positional.size() != 1) {
         return UsageError(QStringLiteral("scan: --render needs the page's address"));
@@ -254,7 +260,7 @@ int RunScan(const QStringList& args) {
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
 
     if (o.render) {
-        return ScanRendered(o.positional.value(0), typeSet, taken);
+        return ScanRendered(o.positional.value(0), typeSet, o.renderNoSandbox, taken);
     }
     QString page;
     if (const std::optional<int> usage = ReadScannedPage(o.positional.value(0), o.encoding, page)) {

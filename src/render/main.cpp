@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "page_renderer.h"
 
@@ -16,11 +17,25 @@ namespace {
 
 // Chromium's flags for every run, added to those the caller gives through
 // QTWEBENGINE_CHROMIUM_FLAGS: a bounded script heap, so a page cannot make
-// the renderer take all memory, and no GPU (nothing is shown).
-void AddEngineFlags() {
+// the renderer take all memory, and no GPU (nothing is shown). Its sandbox
+// goes only when the caller asks (--no-sandbox: the user chose it, as root).
+void AddEngineFlags(bool noSandbox) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     flags += " --js-flags=--max-old-space-size=512 --disable-gpu --mute-audio";
+    if (noSandbox) {
+        flags += " --no-sandbox";
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+// The engine reads its flags as it starts, before the arguments are parsed.
+bool AskedForNoSandbox(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-sandbox") == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -28,7 +43,7 @@ void AddEngineFlags() {
 int main(int argc, char** argv) {
     // Nothing is ever shown: the offscreen platform works with no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    AddEngineFlags();
+    AddEngineFlags(AskedForNoSandbox(argc, argv));
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zamuro-render"));
 
@@ -41,6 +56,9 @@ int main(int argc, char** argv) {
         QStringLiteral("At most this many seconds for loading, scrolling and reporting."),
         QStringLiteral("SECONDS"), QStringLiteral("30"));
     parser.addOption(renderTime);
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("no-sandbox"),
+        QStringLiteral("Run the page's scripts without Chromium's sandbox (needed as root).")));
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("An http or https page."));
     parser.process(app);
 
@@ -48,7 +66,8 @@ int main(int argc, char** argv) {
     bool numberOk = false;
     const double seconds = parser.value(renderTime).toDouble(&numberOk);
     if (arguments.size() != 1 || !numberOk || seconds < 1 || seconds > 3600) {
-        std::fprintf(stderr, "usage: zamuro-render [--render-time SECONDS (1-3600)] URL\n");
+        std::fprintf(stderr,
+                     "usage: zamuro-render [--render-time SECONDS (1-3600)] [--no-sandbox] URL\n");
         return 64;
     }
     const QUrl address(arguments.first(), QUrl::StrictMode);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -13,6 +14,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 
+#include "guarded_page.h"
 #include "render_scripts.h"
 
 namespace zamuro::render {
@@ -37,6 +39,8 @@ constexpr auto kGrowLongest = 3000ms;
 // ...and before the report, the network has been quiet this long.
 constexpr auto kFinalQuiet = 500ms;
 constexpr auto kPollInterval = 50ms;
+// After a load stopped, how long another may take to start.
+constexpr auto kStoppedWait = 300ms;
 // The DOM is cut beyond this: the whole-page reading takes no larger page.
 constexpr qsizetype kMaxDomBytes = 32 * 1024 * 1024;
 
@@ -73,7 +77,7 @@ PageRenderer::PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QOb
     profile_->scripts()->insert(watch);
 
     view_ = new QWebEngineView();
-    page_ = new QWebEnginePage(profile_, view_);
+    page_ = new GuardedPage(profile_, view_);
     view_->setPage(page_);
     page_->setAudioMuted(true);
     QWebEngineSettings* settings = page_->settings();
@@ -83,23 +87,35 @@ PageRenderer::PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QOb
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
     settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     // The site's icon by convention (/favicon.ico) is the browser's, not the
     // page's: a page that names an icon names it in its markup.
     settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    // Nothing is granted: no camera, no location, no notifications.
-    connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
-            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                page_->setFeaturePermission(origin, feature,
-                                            QWebEnginePage::PermissionDeniedByUser);
+    // A page whose scripts crash the engine's process or exhaust its heap
+    // has nothing more to report.
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus) {
+                    Fail(QStringLiteral("the page's scripts stopped the renderer (%1)")
+                             .arg(status == QWebEnginePage::KilledTerminationStatus
+                                      ? QStringLiteral("killed, perhaps out of memory")
+                                      : QStringLiteral("crashed")),
+                         2);
+                }
             });
     connect(page_, &QWebEnginePage::loadingChanged, this, &PageRenderer::OnLoadingChanged);
     // An address that answers with a file rather than a page would wait for
     // a download that is never accepted: it is no page to read.
-    connect(profile_, &QWebEngineProfile::downloadRequested, this, [this] {
-        if (!loaded_) {
-            Fail(QStringLiteral("the address names a file to download, not a page"), 2);
-        }
-    });
+    // Nothing is ever stored: every download is refused.
+    connect(profile_, &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* download) {
+                download->cancel();
+                if (!loaded_) {
+                    Fail(QStringLiteral("the address names a file to download, not a page"), 2);
+                }
+            });
     view_->resize(kViewWidth, kViewHeight);
 
     deadline_.setSingleShot(true);
@@ -134,7 +150,8 @@ void PageRenderer::Start(const QUrl& address) {
 }
 
 void PageRenderer::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
-    if (loaded_ || info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+    loading_ = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+    if (loaded_ || loading_) {
         return;
     }
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
@@ -145,11 +162,23 @@ void PageRenderer::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         return;
     }
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+        // Stopped by a navigation of its own: the one that follows counts,
+        // or, when none follows (it was refused), the document as it is.
+        QTimer::singleShot(kStoppedWait, this, [this] {
+            if (!loaded_ && !loading_ && !finished_) {
+                Loaded();
+            }
+        });
         return;
     }
+    Loaded();
+}
+
+void PageRenderer::Loaded() {
     // Loaded, also when the server answered with an error page: that page
-    // is what a browser shows.
+    // is what a browser shows. From now on it stays on its site.
     loaded_ = true;
+    page_->setLoaded(page_->url());
     WhenQuiet(kStartQuiet, kStartLongest, [this] { Step(); });
 }
 

@@ -16,6 +16,8 @@ class QWebEngineView;
 
 namespace zamuro::render {
 
+class GuardedPage;
+
 // Loads one page in a view of 1280×900, scrolls a view at a time until the
 // page stops growing, waits for the network to be quiet, and writes its
 // report as JSON lines:
@@ -40,6 +42,7 @@ signals:
 
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void Loaded();
     void Step();
     // Calls `then` once no request has started and no resource has ended for
     // `quiet`, or after `longest` whatever the network does.
@@ -55,11 +58,12 @@ private:
     std::FILE* const out_;
     QWebEngineProfile* profile_;
     QWebEngineView* view_;
-    QWebEnginePage* page_;
+    GuardedPage* page_;
     QElapsedTimer clock_;
     QTimer deadline_;  // stop scrolling and report
     QTimer hardStop_;  // the page does not answer: report what is known
     bool loaded_ = false;
+    bool loading_ = false;  // a load has started and not ended
     bool collecting_ = false;
     bool finished_ = false;
     bool timedOut_ = false;

@@ -6,10 +6,14 @@
 
 namespace zamuro::render {
 
-// At document creation: keep every resource entry, past the browser's default
-// buffer of 250 too.
+// What the script below says on the console as the page's document is made.
+inline constexpr char kDocumentCreated[] = "zamuro:document-created";
+
+// At document creation: say so, and keep every resource entry, past the
+// browser's default buffer of 250 too.
 inline constexpr char kWatchResources[] = R"js(
 (() => {
+  console.debug('zamuro:document-created');
   try { performance.setResourceTimingBufferSize(1000000); } catch (e) {}
   const seen = [];
   window.__zamuroResources = seen;
@@ -37,14 +41,26 @@ inline constexpr char kScrollOneView[] = R"js(
 )js";
 
 // Everything the report holds, as one JSON text. Element styles are read for
-// at most 50,000 elements so that a huge page still answers in time.
+// at most 50,000 elements so that a huge page still answers in time. The
+// text is bounded whatever the page holds: no address longer than 64 Ki
+// characters (a data: picture, no file to fetch), at most 32 Mi of the
+// document and 32 Mi of addresses.
 inline constexpr char kCollect[] = R"js(
 (() => {
+  let budget = 32 * 1024 * 1024;
+  const fits = u => {
+    if (typeof u !== 'string' || u.length > 65536 || u.length > budget) return false;
+    budget -= u.length;
+    return true;
+  };
   const absolute = u => { try { return new URL(u, document.baseURI).href; } catch (e) { return ''; } };
   const resources = [];
   const seenResources = new Set();
   const addResource = (name, initiator) => {
-    if (!seenResources.has(name)) { seenResources.add(name); resources.push([name, initiator]); }
+    if (!seenResources.has(name) && fits(name)) {
+      seenResources.add(name);
+      resources.push([name, String(initiator).slice(0, 64)]);
+    }
   };
   for (const [name, initiator] of (window.__zamuroResources || [])) addResource(name, initiator);
   for (const e of performance.getEntriesByType('resource')) addResource(e.name, e.initiatorType);
@@ -59,19 +75,21 @@ inline constexpr char kCollect[] = R"js(
       if (!value || value === 'none') continue;
       for (const m of value.matchAll(call)) {
         const u = absolute(m[2]);
-        if (u && !seenBackgrounds.has(u)) { seenBackgrounds.add(u); backgrounds.push(u); }
+        if (u && !seenBackgrounds.has(u) && fits(u)) { seenBackgrounds.add(u); backgrounds.push(u); }
       }
     }
   }
   const pictures = [];
   for (const img of document.images) {
     const u = img.currentSrc || img.src;
-    if (u) pictures.push([u, img.naturalWidth, img.naturalHeight]);
+    if (u && fits(u)) pictures.push([u, img.naturalWidth, img.naturalHeight]);
   }
   const doctype = document.doctype ? new XMLSerializer().serializeToString(document.doctype) : '';
+  let dom = doctype + (document.documentElement ? document.documentElement.outerHTML : '');
+  if (dom.length > 32 * 1024 * 1024) dom = dom.slice(0, 32 * 1024 * 1024);
   return JSON.stringify({
-    address: location.href,
-    dom: doctype + (document.documentElement ? document.documentElement.outerHTML : ''),
+    address: location.href.slice(0, 65536),
+    dom,
     resources, backgrounds, pictures});
 })()
 )js";

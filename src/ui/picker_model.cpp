@@ -41,6 +41,7 @@ PickerModel::PickerModel(QObject* parent) : QAbstractListModel(parent) {}
 void PickerModel::setItems(std::vector<PickerItem> items) {
     beginResetModel();
     items_ = std::move(items);
+    unpacked_.clear();
     endResetModel();
 }
 
@@ -84,7 +85,14 @@ QVariant PickerModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::DecorationRole:
             if (!it.thumbnail.isNull()) {
-                return it.thumbnail;
+                if (const QImage* image = unpacked_.object(index.row())) {
+                    return *image;
+                }
+                auto* image = new QImage(it.thumbnail.Unpack());
+                const QImage shown = *image;
+                unpacked_.insert(index.row(), image,
+                                 qMax<qsizetype>(1, image->sizeInBytes() / 1024));
+                return shown;
             }
             return TypeIcon(it.group);
         case Qt::ToolTipRole: {

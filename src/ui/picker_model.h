@@ -2,12 +2,14 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QCache>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <vector>
 
 #include "file_origin.h"
+#include "packed_thumbnail.h"
 
 namespace zamuro::ui {
 
@@ -21,12 +23,12 @@ struct PickerItem {
     QString reference;    // as the page wrote it
     QString extension;    // lower case, without the dot
     Group group = Group::Other;
-    QSize size;         // in pixels; invalid until read
-    qint64 bytes = -1;  // -1 until known
-    QString format;     // as the picture reader names it, else the extension
-    QImage thumbnail;   // at most kThumbnailSize on each side
-    QByteArray digest;  // of the whole file, once fetched whole
-    QString failure;    // why the preview could not fetch it
+    QSize size;                 // in pixels; invalid until read
+    qint64 bytes = -1;          // -1 until known
+    QString format;             // as the picture reader names it, else the extension
+    PackedThumbnail thumbnail;  // at most kThumbnailSize on each side
+    QByteArray digest;          // of the whole file, once fetched whole
+    QString failure;            // why the preview could not fetch it
     bool fetched = false;
     // Where the page named it, and the versions of one picture it belongs
     // to (PlannedFile says how).
@@ -53,15 +55,29 @@ public:
     template <typename Change>
     void update(int row, Change change) {
         change(items_[size_t(row)]);
+        unpacked_.remove(row);
         const QModelIndex at = index(row);
         emit dataChanged(at, at);
     }
+
+    // Changes item `row` in place without telling the views: Announce does,
+    // once for many changes.
+    template <typename Change>
+    void updateQuietly(int row, Change change) {
+        change(items_[size_t(row)]);
+        unpacked_.remove(row);
+    }
+    // Tells the views that rows `first` to `last` changed.
+    void Announce(int first, int last) { emit dataChanged(index(first), index(last)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     std::vector<PickerItem> items_;
+    // The thumbnails unpacked lately (the cells on the screen and about),
+    // by row; the cost is in KiB.
+    mutable QCache<int, QImage> unpacked_{48 * 1024};
 };
 
 }  // namespace zamuro::ui

@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -74,24 +77,18 @@ PickerWindow::PickerWindow(const QString& address, QSettings* store, QWidget* pa
     refresh_->setSingleShot(true);
     refresh_->setInterval(100);
     connect(refresh_, &QTimer::timeout, shown_, &PickerFilterModel::Refresh);
+    // One frame of the screen (60 Hz where it does not say).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal hz = screen != nullptr && screen->refreshRate() >= 20 ? screen->refreshRate() : 60;
+    frame_ = new QTimer(this);
+    frame_->setSingleShot(true);
+    frame_->setInterval(int(1000 / hz));
+    connect(frame_, &QTimer::timeout, this, &PickerWindow::ShowArrivals);
     connect(thumbnails_, &ThumbnailLoader::Loaded, this,
-            [this](int row, QSize size, const QString& format, const QImage& thumbnail,
+            [this](int row, QSize size, const QString& format, const PackedThumbnail& thumbnail,
                    const QByteArray& digest) {
-                if (row >= model_->rowCount()) {
-                    return;
-                }
-                model_->update(row, [&](PickerItem& item) {
-                    if (size.isValid()) {
-                        item.size = size;
-                    }
-                    if (!format.isEmpty()) {
-                        item.format = format;
-                    }
-                    item.thumbnail = thumbnail;
-                    item.digest = digest;
-                });
-                refresh_->start();
-                UpdateSelectionLine();
+                arrived_.push_back(Thumbnail{row, size, format, thumbnail, digest});
+                ScheduleFrame();
             });
 
     BuildControls();
@@ -376,8 +373,59 @@ void PickerWindow::FileFetched(const PreviewedFile& file) {
     if (!file.path.isEmpty()) {
         thumbnails_->Load(row, file.path, file.complete);
     }
-    refresh_->start();
-    UpdateSelectionLine();
+    lineStale_ = true;
+    ScheduleFrame();
+}
+
+void PickerWindow::ScheduleFrame() {
+    if (!frame_->isActive()) {
+        frame_->start();
+    }
+}
+
+void PickerWindow::ShowArrivals() {
+    // At most this long a frame: what is left waits for the next one.
+    constexpr qint64 kFrameBudgetMs = 8;
+    QElapsedTimer clock;
+    clock.start();
+    size_t done = 0;
+    std::vector<int> rows;
+    for (; done < arrived_.size() && clock.elapsed() < kFrameBudgetMs; ++done) {
+        Thumbnail& t = arrived_[done];
+        if (t.row >= model_->rowCount()) {
+            continue;
+        }
+        model_->updateQuietly(t.row, [&t](PickerItem& item) {
+            if (t.size.isValid()) {
+                item.size = t.size;
+            }
+            if (!t.format.isEmpty()) {
+                item.format = t.format;
+            }
+            item.thumbnail = std::move(t.image);
+            item.digest = t.digest;
+        });
+        rows.push_back(t.row);
+    }
+    arrived_.erase(arrived_.begin(), arrived_.begin() + qsizetype(done));
+    // One signal for each run of neighbouring rows.
+    std::sort(rows.begin(), rows.end());
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1) {
+            ++j;
+        }
+        model_->Announce(rows[i], rows[j]);
+        i = j + 1;
+    }
+    if (!rows.empty() || lineStale_) {
+        lineStale_ = false;
+        refresh_->start();
+        UpdateSelectionLine();
+    }
+    if (!arrived_.empty()) {
+        ScheduleFrame();
+    }
 }
 
 QStringList PickerWindow::SelectedAddresses() const {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
+#include <QImage>
 #include <QList>
+#include <QSize>
 #include <QStringList>
+#include <vector>
 
 #include "harvest_job.h"
+#include "packed_thumbnail.h"
 #include "picker_filter.h"
 #include "preview_fetch.h"
 
@@ -75,6 +80,11 @@ private:
     void ReadControls();
     void UpdateExtensions();
     void UpdateSelectionLine();
+    // What arrived since the last frame: thumbnails are put in the model,
+    // the views told and the selection line counted once a frame, never
+    // once a file.
+    void ScheduleFrame();
+    void ShowArrivals();
 
     QSettings* store_;
     QString pageHost_;
@@ -82,6 +92,16 @@ private:
     PickerFilterModel* shown_ = nullptr;
     ThumbnailLoader* thumbnails_;
     QTimer* refresh_;  // gathers arrivals before duplicates are worked out again
+    QTimer* frame_;    // at the screen's pace
+    struct Thumbnail {
+        int row;
+        QSize size;
+        QString format;
+        PackedThumbnail image;
+        QByteArray digest;
+    };
+    std::vector<Thumbnail> arrived_;
+    bool lineStale_ = false;
 
     QListView* view_ = nullptr;
     QCheckBox* pictures_ = nullptr;

@@ -7,6 +7,7 @@
 namespace zamuro::ui {
 
 ThumbnailLoader::ThumbnailLoader(int edge, QObject* parent) : QObject(parent), edge_(edge) {
+    qRegisterMetaType<PackedThumbnail>();
     // Decoding is work for the spare cores, not a race with the window.
     pool_.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
 }
@@ -35,16 +36,14 @@ void ThumbnailLoader::Load(int row, const QString& path, bool complete) {
         reader.setDecideFormatFromContent(true);
         const QSize size = reader.size();
         const QString format = QString::fromLatin1(reader.format());
-        QImage thumbnail;
+        PackedThumbnail thumbnail;
         if (complete && size.isValid()) {
             reader.setScaledSize(size.width() <= edge && size.height() <= edge
                                      ? size
                                      : size.scaled(edge, edge, Qt::KeepAspectRatio));
-            thumbnail = reader.read();
-            // Three bytes a pixel rather than four: thousands are kept.
-            thumbnail = thumbnail.convertToFormat(thumbnail.hasAlphaChannel()
-                                                      ? QImage::Format_ARGB8565_Premultiplied
-                                                      : QImage::Format_RGB888);
+            // Decoded at the size shown (a JPEG is scaled as it is decoded)
+            // and packed here, off the window's thread.
+            thumbnail = PackedThumbnail(reader.read());
         }
         emit Loaded(row, size, format, thumbnail, digest);
     });

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include "packed_thumbnail.h"
+
 namespace zamuro::ui {
 
 // Reads pictures off the window's thread: the size, the format, a thumbnail
@@ -26,7 +28,8 @@ public:
 signals:
     // On the loader's thread. An empty `thumbnail` when it is no picture it
     // can read; an invalid `size` when even the size is not known.
-    void Loaded(int row, QSize size, QString format, QImage thumbnail, QByteArray digest);
+    void Loaded(int row, QSize size, QString format, zamuro::ui::PackedThumbnail thumbnail,
+                QByteArray digest);
 
 private:
     int edge_;

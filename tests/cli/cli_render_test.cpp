@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -102,6 +103,50 @@ TEST_F(CliRender, HarvestStoresWhatTheScriptMade) {
     for (int i = 1; i <= 3; ++i) {
         EXPECT_GE(server_.Hits("/pics/s" + std::to_string(i) + ".gif"), 1);
     }
+}
+
+// A dry run renders the page and prints the plan, storing nothing. Run with
+// --render-no-sandbox where root needs it, instead of Chromium's own flag.
+TEST_F(CliRender, DryRunPrintsWhatTheScriptMade) {
+    if (!RequireRenderer()) {
+        GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+    }
+    environment_.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    QStringList args{"harvest", "--render", "--dry-run", "--dir", folder_.path()};
+    if (::geteuid() == 0) {
+        args << "--render-no-sandbox";
+    }
+    args << server_.Url(QStringLiteral("/built.html"));
+    const auto r = RunCli(args, {}, 90000, environment_);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QString expected;
+    for (int i = 1; i <= 3; ++i) {
+        expected += server_.Url(QStringLiteral("/pics/s%1.gif").arg(i)) + u'\t' +
+                    QDir(folder_.path()).filePath(QStringLiteral("s%1.gif").arg(i)) + u'\n';
+    }
+    EXPECT_EQ(QString::fromUtf8(r.out), expected);
+    EXPECT_TRUE(Entries(folder_.path()).isEmpty());
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(server_.Hits("/pics/s" + std::to_string(i) + ".gif"), 1);  // the renderer's
+    }
+}
+
+// As root without --render-no-sandbox, one line says why and the way out.
+TEST_F(CliRender, AsRootTheSandboxIsNeverDroppedSilently) {
+    if (!RequireRenderer()) {
+        GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "not root: the sandbox starts";
+    }
+    environment_.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    const auto r = RunCli({"scan", "--render", server_.Url(QStringLiteral("/built.html"))}, {},
+                          90000, environment_);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("running as root")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--render-no-sandbox")) << r.err.toStdString();
 }
 
 // A zamuro-cli with no zamuro-render beside it nor on the PATH says so in

@@ -184,6 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const HarvestOptions& o) {
                          EXPECT_TRUE(o.settings.render);
                          EXPECT_EQ(o.settings.renderTimeSeconds, 30);
+                         EXPECT_FALSE(o.settings.renderNoSandbox);  // only when asked
+                     }},
+        AcceptedCase{"render_without_sandbox_as_a_dry_run",
+                     {"--render", "--render-no-sandbox", "--dry-run", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_TRUE(o.settings.renderNoSandbox);
+                         EXPECT_TRUE(o.dryRun);
                      }},
         AcceptedCase{"follow_links_and_next_pages",
                      {"--follow", "--follow-other-sites", "--follow-pattern", "/photo/[0-9]+$",
@@ -307,7 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"render_with_keyword", {"--render", "--keyword=SRC", "http://a/"}, "--keyword"},
         RefusedCase{"render_time_without_render", {"--render-time=5", "http://a/"}, "--render"},
         RefusedCase{"render_time_zero", {"--render", "--render-time=0", "http://a/"}, "1 to 3600"},
-        RefusedCase{"render_dry_run", {"--render", "--dry-run", "http://a/"}, "--dry-run"},
+        RefusedCase{"render_no_sandbox_without_render",
+                    {"--render-no-sandbox", "http://a/"},
+                    "--render-no-sandbox is used with --render"},
         RefusedCase{"cookies_missing",
                     {"--cookies", "/nonexistent/cookies.txt", "http://a/"},
                     "--cookies cannot read '/nonexistent/cookies.txt'"},

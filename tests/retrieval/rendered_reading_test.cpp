@@ -17,6 +17,7 @@
 
 #include "file_types.h"
 #include "rendered_reading.h"
+#include "renderer_stderr.h"
 #include "retrieval_error.h"
 
 namespace zamuro {
@@ -65,15 +66,6 @@ QStringList Prefixed(const QString& prefix, const QStringList& names) {
 
 class RenderedReadingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // Chromium's sandbox will not start as root (it needs an unprivileged
-        // user namespace); the tests run as root in the build container.
-        // Only the tests turn it off; the programs never do.
-        if (::geteuid() == 0) {
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
-        }
-    }
-
     void SetUp() override {
         program_ = RenderProgram();
         if (program_.isEmpty() || !QFileInfo(program_).isExecutable()) {
@@ -118,6 +110,9 @@ protected:
         RenderOptions options;
         options.program = program_;
         options.renderTime = renderTime;
+        // Chromium's sandbox will not start as root (it needs an unprivileged
+        // user namespace); the tests run as root in the build container.
+        options.noSandbox = ::geteuid() == 0;
         return options;
     }
 
@@ -251,6 +246,86 @@ TEST_F(RenderedReadingTest, AReportPastTheLimitIsRefused) {
         EXPECT_EQ(e.reason(), RetrievalError::Reason::TooLarge);
     }
 }
+
+// As root, Chromium will not start with its sandbox: the error says so and
+// names the way out, instead of a report cut short.
+TEST_F(RenderedReadingTest, AsRootTheSandboxFailureIsSaid) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "not root: the sandbox starts";
+    }
+    RenderOptions options = Options();
+    options.noSandbox = false;
+    try {
+        RenderPage(QUrl(server_.Url(QStringLiteral("/plain.html"))), options, cancel_);
+        FAIL() << "rendered as root with the sandbox on";
+    } catch (const RetrievalError& e) {
+        EXPECT_EQ(e.reason(), RetrievalError::Reason::SandboxAsRoot) << e.what();
+        EXPECT_TRUE(e.cause().contains(QStringLiteral("--render-no-sandbox"))) << e.what();
+    }
+}
+
+// The renderer's last words, bounded, and what they say of the sandbox.
+struct StderrCase {
+    const char* name;
+    QByteArray written;
+    bool found;
+    bool asRoot;
+    const char* message;
+};
+
+class RendererStderr : public ::testing::TestWithParam<StderrCase> {};
+
+TEST_P(RendererStderr, TellsTheSandboxFailure) {
+    const StderrCase& c = GetParam();
+    StderrTail tail;
+    // Written in pieces, as a pipe delivers it.
+    for (qsizetype i = 0; i < c.written.size(); i += 7) {
+        tail.Feed(
+            QByteArrayView(c.written).sliced(i, std::min<qsizetype>(7, c.written.size() - i)));
+    }
+    const QStringList lines = tail.Lines();
+    EXPECT_LE(lines.size(), StderrTail::kMaxLines + 1);
+    for (const QString& line : lines) {
+        EXPECT_LE(line.size(), StderrTail::kMaxLineBytes);
+    }
+    const std::optional<SandboxFailure> failure = FindSandboxFailure(lines);
+    ASSERT_EQ(failure.has_value(), c.found);
+    if (failure) {
+        EXPECT_EQ(failure->asRoot, c.asRoot);
+        EXPECT_EQ(failure->message, QString::fromUtf8(c.message));
+    }
+}
+
+QByteArray Noise(int lines) {
+    QByteArray noise;
+    for (int i = 0; i < lines; ++i) {
+        noise += "js: " + QByteArray(3000, 'n') + "\n";
+    }
+    return noise;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererStderr,
+    ::testing::Values(
+        StderrCase{"as_root",
+                   "[1:1:1214/030000.1:ERROR:zygote_host_impl_linux.cc(100)] Running as root "
+                   "without --no-sandbox is not supported. See https://crbug.com/638180.\n",
+                   true, true,
+                   "Running as root without --no-sandbox is not supported. See "
+                   "https://crbug.com/638180."},
+        StderrCase{"no_user_namespaces",
+                   "[9:9:1214/030000.1:FATAL:credentials.cc(127)] Check failed: . : Operation "
+                   "not permitted\n[9:9:1214/030000.1:FATAL:zygote_host_impl_linux.cc(201)] "
+                   "No usable sandbox! Update your kernel or enable user namespaces.\n",
+                   true, false, "No usable sandbox! Update your kernel or enable user namespaces."},
+        StderrCase{"said_before_a_flood", "No usable sandbox!\n" + Noise(5), true, false,
+                   "No usable sandbox!"},
+        StderrCase{"pushed_out_by_a_flood", "No usable sandbox!\n" + Noise(30), false, false, ""},
+        StderrCase{"nothing_of_it", "js: hello\nQt: offscreen\n", false, false, ""},
+        StderrCase{"flags_it_starts_with",
+                   "Chromium flags:\n  *  disable-setuid-sandbox  \n  *  no-sandbox  \n", false,
+                   false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Without the renderer: how a report becomes the files to harvest.
 TEST(RenderedPageFiles, DocumentFirstThenWhatLoadedOfAKeptType) {

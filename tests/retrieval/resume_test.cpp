@@ -256,6 +256,9 @@ struct AcrossRunsCase {
     // (Content-Disposition): the partial keeps the page's name, the file
     // takes the server's when stored.
     bool serverNamed = false;
+    // The second run does not continue (--no-continue): it fetches the file
+    // whole, and storing it removes the partial and record the first kept.
+    bool secondRunOff = false;
 };
 
 class ResumeAcrossRuns : public ::testing::TestWithParam<AcrossRunsCase> {};
@@ -323,12 +326,17 @@ TEST_P(ResumeAcrossRuns, InterruptedFileIsContinuedByTheNextRun) {
         EXPECT_EQ(ReadFile(partial), body.left(breakAt));
     }
 
+    if (c.secondRunOff) {
+        ASSERT_TRUE(QFile::exists(folder.filePath(QStringLiteral(".zamuro-record-big.avi"))));
+        settings.continuePartials = false;
+    }
+    const bool continued = c.keptAndContinued && !c.secondRunOff;
     EXPECT_EQ(run(), HarvestOutcome::Finished);
     EXPECT_EQ(ReadFile(folder.filePath(stored)), body);
     const std::vector<BreakingServer::Request> seen = server.requests();
     ASSERT_EQ(seen.size(), 4u);  // page, broken file, page, file
-    EXPECT_EQ(seen[3].headers.count("range") > 0, c.keptAndContinued);
-    EXPECT_EQ(server.lastBodyBytesSent(), c.keptAndContinued ? c.size - breakAt : c.size);
+    EXPECT_EQ(seen[3].headers.count("range") > 0, continued);
+    EXPECT_EQ(server.lastBodyBytesSent(), continued ? c.size - breakAt : c.size);
     // Nothing hidden is left once the file is stored.
     EXPECT_EQ(testing::Entries(folder.path()),
               c.continuePartials ? QStringList{stored}
@@ -340,7 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AcrossRunsCase{"large_kept", true, 3 << 20, true},
                       AcrossRunsCase{"large_not_kept_when_off", false, 3 << 20, false},
                       AcrossRunsCase{"small_never_kept", true, 600 << 10, false},
-                      AcrossRunsCase{"large_kept_then_server_named", true, 3 << 20, true, true}),
+                      AcrossRunsCase{"large_kept_then_server_named", true, 3 << 20, true, true},
+                      AcrossRunsCase{"large_kept_then_stored_whole_without_continuing", true,
+                                     3 << 20, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

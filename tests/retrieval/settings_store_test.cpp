@@ -294,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         OneSetting{"Streams", [](HarvestSettings& s) { s.streamsPerConnection = 256; }},
         OneSetting{"NoContinue", [](HarvestSettings& s) { s.continuePartials = false; }},
         OneSetting{"NoServerTimes", [](HarvestSettings& s) { s.serverTimes = false; }},
+        OneSetting{"RenderNoSandbox", [](HarvestSettings& s) { s.renderNoSandbox = true; }},
         OneSetting{"NoContentDisposition",
                    [](HarvestSettings& s) { s.contentDisposition = false; }},
         OneSetting{"LargestOnly", [](HarvestSettings& s) { s.largestOnly = true; }},

@@ -255,6 +255,9 @@ private slots:
             dialog.control<QCheckBox>(QStringLiteral("serverTimesBox"))->setChecked(false);
             dialog.control<QCheckBox>(QStringLiteral("contentDispositionBox"))->setChecked(false);
             dialog.control<QCheckBox>(QStringLiteral("largestOnlyBox"))->setChecked(true);
+            QVERIFY(!dialog.control<QCheckBox>(QStringLiteral("renderNoSandboxBox"))
+                         ->isChecked());  // never on unless chosen
+            dialog.control<QCheckBox>(QStringLiteral("renderNoSandboxBox"))->setChecked(true);
             dialog.tabs->setCurrentIndex(1);
             dialog.control<QLineEdit>(QStringLiteral("userAgentEdit"))
                 ->setText(QStringLiteral("Agent/2 (ザムロ)"));
@@ -287,6 +290,7 @@ private slots:
         QVERIFY(!chosen.serverTimes);
         QVERIFY(!chosen.contentDisposition);
         QVERIFY(chosen.largestOnly);
+        QVERIFY(chosen.renderNoSandbox);
         QCOMPARE(chosen.transfer.userAgent, QStringLiteral("Agent/2 (ザムロ)"));
         QCOMPARE(chosen.transfer.headers,
                  (QStringList{QStringLiteral("X-A: 1"), QStringLiteral("X-B: two")}));
@@ -315,6 +319,7 @@ private slots:
         QVERIFY(!again.control<QCheckBox>(QStringLiteral("serverTimesBox"))->isChecked());
         QVERIFY(!again.control<QCheckBox>(QStringLiteral("contentDispositionBox"))->isChecked());
         QVERIFY(again.control<QCheckBox>(QStringLiteral("largestOnlyBox"))->isChecked());
+        QVERIFY(again.control<QCheckBox>(QStringLiteral("renderNoSandboxBox"))->isChecked());
         QCOMPARE(again.control<QLineEdit>(QStringLiteral("userAgentEdit"))->text(),
                  QStringLiteral("Agent/2 (ザムロ)"));
         QCOMPARE(again.headersEdit->toPlainText(), QStringLiteral("X-A: 1\nX-B: two"));

@@ -31,6 +31,10 @@ public:
         NoPermission,  // the folder or the file may not be written
         NameRefused,   // the local name cannot be a file name here
         Cancelled,
+        // The rendered reading: Chromium's sandbox does not start as root,
+        // or could not start for the reason given.
+        SandboxAsRoot,
+        Sandbox,
     };
 
     RetrievalError(Kind kind, QString address, QString cause)

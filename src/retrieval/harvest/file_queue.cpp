@@ -1,7 +1,6 @@
 #include "file_queue.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,7 +83,8 @@ bool FileQueue::NextRequest(qsizetype& id, TransferRequest& request) {
         request =
             TransferRequest{plan_[size_t(i)].fetchAddress, plan_[size_t(i)].referer, 0, {}, 0};
         // What an earlier run kept of this file is continued.
-        if (continuePartials_ && !file.targetPath.isEmpty()) {
+        if (continuePartials_ && !file.targetPath.isEmpty() &&
+            Listing(file.folder).MayHold(PartFile::RecordName(plan_[size_t(i)].localName))) {
             try {
                 QByteArray validator;
                 file.part =
@@ -123,8 +123,9 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
         ReportProgress();
     }
     // Stored beside, the file replaces nothing: whatever holds the name
-    // only moves it on to the next number.
-    if (!file.beside) {
+    // only moves it on to the next number. A name the folder did not hold
+    // needs no look: should it appear, storing finds it and checks it then.
+    if (!file.beside && Listing(file.folder).MayHold(QFileInfo(file.targetPath).fileName())) {
         CheckTarget(file.targetPath);
     }
     if (!file.part || file.kept == 0) {
@@ -268,7 +269,7 @@ std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) 
         const QString target = TargetPath(file.folder, localName);
         beside = existing_ == ExistingFiles::KeepBoth;
         if (existing_ == ExistingFiles::Skip && !takenByRun_.contains(NameKey(target)) &&
-            IsFileThere(target)) {
+            Listing(file.folder).MayHold(localName) && IsFileThere(target)) {
             file.part->Discard();
             return target;
         }
@@ -280,6 +281,10 @@ std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) 
     if (serverNames_ && takenByRun_.contains(NameKey(file.targetPath))) {
         beside = true;
     }
+    // Set on the open file before it is named: linking keeps it.
+    if (serverTimes_ && file.serverTime >= 0) {
+        file.part->SetModificationTime(file.serverTime);
+    }
     if (beside) {
         file.targetPath = file.part->CommitBeside(file.folder, localName);
     } else {
@@ -289,15 +294,7 @@ std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) 
         takenByRun_.insert(NameKey(file.targetPath));
     }
     storedByRun_[NameKey(named)] = file.targetPath;
-    if (serverTimes_ && file.serverTime >= 0) {
-        // As wget and curl -R do; a time that cannot be set leaves the file
-        // as stored.
-        QFile stored(file.targetPath);
-        if (stored.open(QIODevice::ReadOnly)) {
-            stored.setFileTime(QDateTime::fromSecsSinceEpoch(file.serverTime, Qt::UTC),
-                               QFileDevice::FileModificationTime);
-        }
-    }
+    RemoveOlderKept(file.folder, planned.localName);
     return std::nullopt;
 }
 
@@ -331,6 +328,31 @@ QString FileQueue::NameKey(const QString& localName) {
 #else
     return localName;
 #endif
+}
+
+FolderListing& FileQueue::Listing(const QString& folder) {
+    auto it = listings_.find(folder);
+    if (it != listings_.end()) {
+        return it->second;
+    }
+    it = listings_.emplace(folder, FolderListing(folder)).first;
+    FolderListing& listing = it->second;
+    if (continuePartials_) {
+        QStringList kept = listing.NamesStartingWith(PartFile::KeptPrefix());
+        kept += listing.NamesStartingWith(PartFile::RecordPrefix());
+        PartFile::RemoveStaleKept(folder, kept, std::chrono::hours(24 * 7));
+    }
+    return listing;
+}
+
+void FileQueue::RemoveOlderKept(const QString& folder, const QString& localName) {
+    FolderListing& listing = Listing(folder);
+    for (const QString& name : {PartFile::KeptName(localName), PartFile::RecordName(localName)}) {
+        if (listing.MayHold(name)) {
+            QFile::remove(TargetPath(folder, name));
+            listing.Forget(name);
+        }
+    }
 }
 
 // The first file in page order that may start now, or -1.
@@ -383,10 +405,7 @@ bool FileQueue::Prepare(qsizetype i) {
         QDir().mkpath(folder);
         file.folder = QDir::toNativeSeparators(folder);
     }
-    if (continuePartials_ && file.folder != cleanedFolder_) {
-        cleanedFolder_ = file.folder;
-        PartFile::RemoveStaleKept(file.folder, std::chrono::hours(24 * 7));
-    }
+    Listing(file.folder);
     file.targetPath = TargetPath(file.folder, planned.localName);
     if (const auto own = storedByRun_.find(NameKey(file.targetPath)); own != storedByRun_.end()) {
         file.targetPath = own->second;
@@ -404,7 +423,7 @@ bool FileQueue::Prepare(qsizetype i) {
             file.beside = true;
             return false;
         case ExistingFiles::Skip:
-            if (!IsFileThere(file.targetPath)) {
+            if (!Listing(file.folder).MayHold(planned.localName) || !IsFileThere(file.targetPath)) {
                 return false;
             }
             ++progress_.filesDone;

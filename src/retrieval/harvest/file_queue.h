@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download_archive.h"
+#include "folder_listing.h"
 #include "harvest_host.h"
 #include "harvest_plan.h"
 #include "harvest_settings.h"
@@ -94,6 +95,11 @@ private:
     };
 
     static QString NameKey(const QString& localName);
+    // The folder as the run first saw it, read once.
+    FolderListing& Listing(const QString& folder);
+    // Removes what an earlier run kept of `localName` in `folder`, now that
+    // the whole file is stored.
+    void RemoveOlderKept(const QString& folder, const QString& localName);
     qsizetype NextStartable();
     bool Prepare(qsizetype i);
     // Takes a file that has ended off the transfers under way; a counted
@@ -123,7 +129,7 @@ private:
     bool continuePartials_;
     // A stored file takes the server's Last-Modified as its time.
     bool serverTimes_;
-    QString cleanedFolder_;
+    std::map<QString, FolderListing> listings_;
     std::vector<File> files_;
     std::map<QString, qsizetype> busyNames_;
     // Target path as planned -> where this run stored it.

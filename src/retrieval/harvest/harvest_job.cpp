@@ -35,6 +35,10 @@ QString StatusPagesRefused(qsizetype pages) {
     return QStringLiteral("robots.txt により%1ページを読みませんでした．").arg(pages);
 }
 
+QString StatusRendering(int seconds) {
+    return QStringLiteral("スクリプトを実行してページを読んでいます（%1秒）").arg(seconds);
+}
+
 // What reading one page gave.
 struct HarvestJob::PageReading {
     HarvestPlan plan;
@@ -243,8 +247,11 @@ HarvestJob::PageReading HarvestJob::ReadPage(const QString& address, RunPlanning
 
 HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
                                                      RunPlanning& planning) {
-    const RenderedPage page =
-        RenderPage(QUrl(address), RenderOptionsFor(settings_), inet_.cancelToken());
+    RenderOptions options = RenderOptionsFor(settings_);
+    // The scripts may take the whole render time: the status says so.
+    options.onSecond = [this](int seconds) { host_.SetStatusText(StatusRendering(seconds)); };
+    host_.SetStatusText(StatusRendering(0));
+    const RenderedPage page = RenderPage(QUrl(address), options, inet_.cancelToken());
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
     PageReading reading;

@@ -26,6 +26,8 @@ inline const QString kHintTryRendered = QStringLiteral(
     "スクリプトで作るページのようです．「スクリプトを実行してから読む」をお試しください．");
 // "終了．N件のファイルを保存できませんでした．"
 QString StatusSomeFailed(qsizetype failedCount);
+// While the page renders, counting the seconds.
+QString StatusRendering(int seconds);
 // Added to the closing status of a run that read more than one page:
 // "Nページを読みました．"; and when robots.txt kept it from some:
 // "robots.txt によりNページを読みませんでした．".

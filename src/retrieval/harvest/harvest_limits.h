@@ -33,6 +33,7 @@ inline RenderOptions RenderOptionsFor(const HarvestSettings& settings) {
     options.program =
         settings.renderProgram.isEmpty() ? FindRenderProgram() : settings.renderProgram;
     options.renderTime = std::chrono::seconds(std::max(1, settings.renderTimeSeconds));
+    options.noSandbox = settings.renderNoSandbox;
     return options;
 }
 

@@ -20,8 +20,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <sys/utime.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -294,6 +296,7 @@ public:
     // a power cut is simply fetched again.
     void Commit() {
         Flush();
+        ApplyTime();
         if (unnamed_) {
             // Mostly the name is free: the file takes it in one step (a link
             // never replaces anything). A name that is taken is checked and
@@ -367,13 +370,17 @@ public:
         record_ = record;
     }
 
+    void setModificationTime(qint64 seconds) {
+        time_ = seconds;
+    }
+
     // Gives the complete file the first free name of `localName`,
     // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
     QString CommitBeside(const QString& folder, const QString& localName) {
         // An unnamed file stays open: it is named through its descriptor.
-        if (unnamed_) {
-            Flush();
-        } else {
+        Flush();
+        ApplyTime();
+        if (!unnamed_) {
             Close();
         }
         for (int n = 1; n <= kMaxNumberedNames; ++n) {
@@ -466,6 +473,24 @@ private:
                              what + QStringLiteral(": ") + ErrorText(error));
     }
 
+    // As wget and curl -R do, on the open file once every byte is written;
+    // a time that cannot be set leaves the file as stored.
+    void ApplyTime() {
+        if (time_ < 0 || fd_ < 0) {
+            return;
+        }
+#ifdef _WIN32
+        struct _utimbuf times {
+            time_t(time_), time_t(time_)
+        };
+        _futime(fd_, &times);
+#else
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(time_), 0}};
+        ::futimens(fd_, times);
+#endif
+        time_ = -1;
+    }
+
     void Flush() {
         if (!buffer_.empty()) {
             WriteAll(buffer_.data(), buffer_.size());
@@ -533,6 +558,7 @@ private:
     }
     std::vector<char> buffer_;
     qint64 written_ = 0;
+    qint64 time_ = -1;
 };
 
 PartFile::PartFile(const QString& folder, const QString& targetPath, bool unnamed)
@@ -586,17 +612,29 @@ std::unique_ptr<PartFile> PartFile::OpenKept(const QString& folder, const QStrin
     return std::unique_ptr<PartFile>(new PartFile(std::move(file)));
 }
 
-void PartFile::RemoveStaleKept(const QString& folder, std::chrono::hours maxAge) {
+void PartFile::RemoveStaleKept(const QString& folder, const QStringList& names,
+                               std::chrono::hours maxAge) {
     const QDir dir(folder);
     const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(
         -std::chrono::duration_cast<std::chrono::seconds>(maxAge).count());
-    for (const QFileInfo& info : dir.entryInfoList(
-             {QStringLiteral(".zamuro-partial-*"), QStringLiteral(".zamuro-record-*")},
-             QDir::Files | QDir::Hidden | QDir::System)) {
-        if (info.lastModified().toUTC() < oldest) {
+    for (const QString& name : names) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isFile() && !info.isSymLink() && info.lastModified().toUTC() < oldest) {
             QFile::remove(info.absoluteFilePath());
         }
     }
+}
+
+QString PartFile::KeptPrefix() {
+    return KeptName(QString());
+}
+
+QString PartFile::RecordPrefix() {
+    return RecordName(QString());
+}
+
+void PartFile::SetModificationTime(qint64 seconds) {
+    file_->setModificationTime(seconds);
 }
 
 qint64 PartFile::size() const {

@@ -39,8 +39,17 @@ public:
     static std::unique_ptr<PartFile> OpenKept(const QString& folder, const QString& targetPath,
                                               const QString& localName, const QString& address,
                                               QByteArray* validator);
-    // Removes the kept partials (and records) older than `maxAge`.
-    static void RemoveStaleKept(const QString& folder, std::chrono::hours maxAge);
+    // Removes the kept partials (and records) among `names` in `folder`
+    // that are older than `maxAge`, looking at no other file.
+    static void RemoveStaleKept(const QString& folder, const QStringList& names,
+                                std::chrono::hours maxAge);
+    // The prefixes of KeptName and RecordName.
+    static QString KeptPrefix();
+    static QString RecordPrefix();
+
+    // The stored file takes this modification time (seconds since 1970),
+    // set on the open file before it is named, so it is never opened again.
+    void SetModificationTime(qint64 seconds);
 
     // Bytes written so far.
     qint64 size() const;

@@ -12,9 +12,12 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "address_resolution.h"
 #include "local_names.h"
+#include "process_group.h"
+#include "renderer_stderr.h"
 #include "retrieval_error.h"
 
 namespace zamuro {
@@ -94,6 +97,145 @@ void KillGroup(QProcess& process, qint64 pid) {
     process.waitForFinished(1000);
 }
 
+// How often the renderer's processes are weighed, in polls.
+constexpr int kMemoryPolls = 4;
+
+// The running renderer: its report, its last words and its group.
+class RendererRun {
+public:
+    RendererRun(const QUrl& address, const RenderOptions& options, const CancelToken& cancel)
+        : address_(address.toString()),
+          options_(options),
+          cancel_(cancel),
+          report_(options.maxReportBytes) {}
+
+    ~RendererRun() {
+        // Whatever helper processes are left go with the group.
+        if (pid_ > 0) {
+            ::kill(-pid_t(pid_), SIGKILL);
+        }
+    }
+
+    RenderedPage Run() {
+        Start();
+        Wait();
+        if (pid_ > 0) {
+            ::kill(-pid_t(pid_), SIGKILL);
+        }
+        return Outcome();
+    }
+
+private:
+    [[noreturn]] void Fail(RetrievalError::Reason reason, const QString& cause) {
+        throw RetrievalError(RetrievalError::Kind::Network, reason, address_, cause);
+    }
+
+    void Start() {
+        QStringList arguments{QStringLiteral("--render-time"),
+                              QString::number(options_.renderTime.count())};
+        if (options_.noSandbox) {
+            arguments << QStringLiteral("--no-sandbox");
+        }
+        arguments << address_;
+        process_.setProgram(options_.program);
+        process_.setArguments(arguments);
+        process_.setStandardInputFile(QProcess::nullDevice());
+        // Without a runtime folder Qt makes one in the temporary folder and
+        // leaves it: the renderer gets one of ours, gone when it is.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime_.isValid()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+            process_.setProcessEnvironment(environment);
+        }
+        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process_.start(QIODevice::ReadOnly);
+        if (!process_.waitForStarted(10000)) {
+            Fail(RetrievalError::Reason::Other,
+                 QStringLiteral("the renderer could not be started: ") + process_.errorString());
+        }
+        pid_ = process_.processId();
+    }
+
+    void Wait() {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 limitMs = std::chrono::milliseconds(options_.renderTime + kGrace).count();
+        int secondsTold = 0;
+        for (int poll = 0;; ++poll) {
+            const bool finished = process_.waitForFinished(kPollMs);
+            stderr_.Feed(process_.readAllStandardError());
+            if (!report_.Feed(process_.readAllStandardOutput())) {
+                KillGroup(process_, pid_);
+                Fail(RetrievalError::Reason::TooLarge,
+                     QStringLiteral("the rendered page's report is larger than %1 MiB")
+                         .arg(options_.maxReportBytes / (1024 * 1024)));
+            }
+            if (finished) {
+                return;
+            }
+            if (cancel_.IsCancelled()) {
+                KillGroup(process_, pid_);
+                throw RetrievalError(RetrievalError::Kind::Cancelled, address_,
+                                     QStringLiteral("cancelled"));
+            }
+            if (clock.elapsed() > limitMs) {
+                KillGroup(process_, pid_);
+                Fail(RetrievalError::Reason::TimedOut,
+                     QStringLiteral("the renderer did not answer in time"));
+            }
+            if (poll % kMemoryPolls == 0 &&
+                ProcessGroupResidentBytes(pid_) > options_.maxGroupMemory) {
+                KillGroup(process_, pid_);
+                Fail(RetrievalError::Reason::TooLarge,
+                     QStringLiteral("the page took more than %1 MiB of memory")
+                         .arg(options_.maxGroupMemory / (1024 * 1024)));
+            }
+            const int seconds = int(clock.elapsed() / 1000);
+            if (options_.onSecond && seconds > secondsTold) {
+                secondsTold = seconds;
+                options_.onSecond(seconds);
+            }
+        }
+    }
+
+    RenderedPage Outcome() {
+        stderr_.Feed(process_.readAllStandardError());
+        if (!report_.done() && report_.error().isEmpty()) {
+            // Chromium could not set up its sandbox: say so in its words.
+            if (const std::optional<SandboxFailure> sandbox = FindSandboxFailure(stderr_.Lines())) {
+                if (sandbox->asRoot) {
+                    Fail(RetrievalError::Reason::SandboxAsRoot,
+                         QStringLiteral("running as root (administrator), the rendered reading "
+                                        "does not work without turning its sandbox off "
+                                        "(--render-no-sandbox)"));
+                }
+                Fail(RetrievalError::Reason::Sandbox,
+                     QStringLiteral("the renderer's sandbox could not start: ") + sandbox->message);
+            }
+        }
+        if (!report_.error().isEmpty()) {
+            const bool timedOut = process_.exitCode() == 3;
+            Fail(
+                timedOut ? RetrievalError::Reason::TimedOut : RetrievalError::Reason::CannotConnect,
+                report_.error());
+        }
+        if (process_.exitStatus() != QProcess::NormalExit || !report_.done()) {
+            Fail(RetrievalError::Reason::Other,
+                 QStringLiteral("the renderer stopped before its report was whole"));
+        }
+        return std::move(report_.page());
+    }
+
+    const QString address_;
+    const RenderOptions& options_;
+    const CancelToken& cancel_;
+    QTemporaryDir runtime_;
+    QProcess process_;
+    qint64 pid_ = 0;
+    ReportReader report_;
+    StderrTail stderr_;
+};
+
 }  // namespace
 
 QString FindRenderProgram() {
@@ -115,71 +257,13 @@ QString FindRenderProgram() {
 
 RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
                         const CancelToken& cancel) {
-    const QString addressText = address.toString();
     if (options.program.isEmpty()) {
-        throw RetrievalError(RetrievalError::Kind::Network, addressText,
+        throw RetrievalError(RetrievalError::Kind::Network, address.toString(),
                              QStringLiteral("the rendered reading is not installed "
                                             "(zamuro-render was not found)"));
     }
-    QProcess process;
-    process.setProgram(options.program);
-    process.setArguments({QStringLiteral("--render-time"),
-                          QString::number(options.renderTime.count()), addressText});
-    // The engine's messages are not ours to show; the report says what failed.
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(10000)) {
-        throw RetrievalError(
-            RetrievalError::Kind::Network, addressText,
-            QStringLiteral("the renderer could not be started: ") + process.errorString());
-    }
-    const qint64 pid = process.processId();
-    ReportReader report(options.maxReportBytes);
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limitMs = std::chrono::milliseconds(options.renderTime + kGrace).count();
-    for (;;) {
-        const bool finished = process.waitForFinished(kPollMs);
-        if (!report.Feed(process.readAllStandardOutput())) {
-            KillGroup(process, pid);
-            throw RetrievalError(RetrievalError::Kind::Network, RetrievalError::Reason::TooLarge,
-                                 addressText,
-                                 QStringLiteral("the rendered page's report is larger than %1 MiB")
-                                     .arg(options.maxReportBytes / (1024 * 1024)));
-        }
-        if (finished) {
-            break;
-        }
-        if (cancel.IsCancelled()) {
-            KillGroup(process, pid);
-            throw RetrievalError(RetrievalError::Kind::Cancelled, addressText,
-                                 QStringLiteral("cancelled"));
-        }
-        if (clock.elapsed() > limitMs) {
-            KillGroup(process, pid);
-            throw RetrievalError(RetrievalError::Kind::Network, RetrievalError::Reason::TimedOut,
-                                 addressText,
-                                 QStringLiteral("the renderer did not answer in time"));
-        }
-    }
-    // Whatever helper processes are left go with the group.
-    if (pid > 0) {
-        ::kill(-pid_t(pid), SIGKILL);
-    }
-    if (!report.error().isEmpty()) {
-        const bool timedOut = process.exitCode() == 3;
-        throw RetrievalError(
-            RetrievalError::Kind::Network,
-            timedOut ? RetrievalError::Reason::TimedOut : RetrievalError::Reason::CannotConnect,
-            addressText, report.error());
-    }
-    if (process.exitStatus() != QProcess::NormalExit || !report.done()) {
-        throw RetrievalError(RetrievalError::Kind::Network, addressText,
-                             QStringLiteral("the renderer stopped before its report was whole"));
-    }
-    return std::move(report.page());
+    RendererRun run(address, options, cancel);
+    return run.Run();
 }
 
 PageFiles RenderedPageFiles(const RenderedPage& page, const FileTypeSet& types,

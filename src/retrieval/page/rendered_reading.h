@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 
 #include "cancel_token.h"
 #include "file_types.h"
@@ -39,6 +40,15 @@ struct RenderOptions {
     std::chrono::seconds renderTime{30};
     // The report is read up to this size: a page cannot make us hold more.
     qint64 maxReportBytes = 80 * 1024 * 1024;
+    // Chromium runs without its sandbox (--no-sandbox): only when the user
+    // chose it, since it cannot start as root otherwise.
+    bool noSandbox = false;
+    // The renderer with every helper process of its group is ended once
+    // they hold more memory than this together.
+    qint64 maxGroupMemory = qint64(3) << 29;  // 1.5 GiB
+    // Told each whole second the page has been rendering (1, 2, ...), from
+    // the thread that called RenderPage.
+    std::function<void(int seconds)> onSecond;
 };
 
 // zamuro-render beside the running program, else in its install folder or
@@ -49,8 +59,11 @@ QString FindRenderProgram();
 // Throws RetrievalError: Network when the renderer is not installed (no
 // program) or the page could not be loaded (the
 // renderer's words as cause), TimedOut when it did not answer in time,
-// TooLarge when its report passes maxReportBytes, Cancelled within a second
-// of `cancel` being raised (the renderer and its helpers are killed).
+// TooLarge when its report passes maxReportBytes or its processes pass
+// maxGroupMemory, Cancelled within a second of `cancel` being raised (the
+// renderer and its helpers are killed), and, when Chromium's sandbox could
+// not start, SandboxAsRoot (running as root) or Sandbox (Chromium's words
+// as cause).
 RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
                         const CancelToken& cancel);
 

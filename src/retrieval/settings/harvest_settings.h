@@ -80,6 +80,8 @@ struct HarvestSettings {
     // a whole page (the mode is WholePage).
     bool render = false;
     int renderTimeSeconds = setting::kRenderTimeSeconds.defaultValue;
+    // Chromium without its sandbox (the user's choice, for running as root).
+    bool renderNoSandbox = setting::kRenderNoSandbox.defaultValue;
     // zamuro-render; empty: FindRenderProgram().
     QString renderProgram;
     // One link deeper: the HTML pages the page links to are read too

@@ -335,6 +335,15 @@ std::vector<Option> ReadingOptions() {
             .Choices(setting::kMode)
             .Field([](auto& s) -> auto& { return s.mode; })
             .Done(),
+        // Chromium's sandbox goes only when the user says so.
+        Flag(
+            setting::kRenderNoSandbox, "render-no-sandbox", kBothCommands,
+            [](auto& s) -> auto& { return s.renderNoSandbox; })
+            .Window(T::Fetch, "renderNoSandboxBox",
+                    "サンドボックスなしでスクリプトを実行する（root のとき）")
+            .Help("with --render, run the page's scripts without Chromium's sandbox, which does "
+                  "not start as root")
+            .Done(),
         Row(K::Number, setting::kRenderTimeSeconds.key, "render-time", kBothCommands)
             .Value("SECS")
             .Number(setting::kRenderTimeSeconds)

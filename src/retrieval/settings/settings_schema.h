@@ -183,6 +183,10 @@ inline constexpr IntSetting kMaxTransferSeconds{"", 0, 0, 86400};
 // The rendered reading's time for one page (loading, scrolling, the report).
 // Given on the command line only.
 inline constexpr IntSetting kRenderTimeSeconds{"", 30, 1, 3600};
+// --render-no-sandbox: run the rendered reading's scripts without
+// Chromium's sandbox, which does not start as root. Only when the user
+// chooses it. Window label: 「サンドボックスなしでスクリプトを実行する（root のとき）」
+inline constexpr BoolSetting kRenderNoSandbox{"harvest/renderNoSandbox", false};
 
 // The smallest and largest file a run stores, in bytes; 0: no limit.
 // Written as ParseByteSize reads it. Given on the command line only.

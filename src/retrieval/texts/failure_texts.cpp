@@ -55,6 +55,12 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
             return QStringLiteral("ファイル名として使えない名前です");
         case Reason::Cancelled:
             return QStringLiteral("中止されました");
+        case Reason::SandboxAsRoot:
+            return QStringLiteral(
+                "管理者（root）として実行しているため、スクリプトを実行する読み取りは"
+                "サンドボックスなしでは動きません");
+        case Reason::Sandbox:
+            return QStringLiteral("スクリプトを実行する読み取りのサンドボックスを始められません");
         case Reason::Other:
             break;
     }
@@ -65,8 +71,11 @@ QString FailureText(RetrievalError::Reason reason, long httpStatus, const QStrin
     QString text = FailureReasonText(reason, httpStatus);
     const QString trimmed = detail.trimmed();
     // "HTTP 404" says no more than the words already do.
-    const bool said = reason == RetrievalError::Reason::HttpStatus &&
-                      trimmed == QStringLiteral("HTTP %1").arg(httpStatus);
+    // As root the words say what happened and the way out; the English
+    // detail is the command line's.
+    const bool said = (reason == RetrievalError::Reason::HttpStatus &&
+                       trimmed == QStringLiteral("HTTP %1").arg(httpStatus)) ||
+                      reason == RetrievalError::Reason::SandboxAsRoot;
     if (!trimmed.isEmpty() && !said) {
         text += QStringLiteral("（") + trimmed + QStringLiteral("）");
     }
