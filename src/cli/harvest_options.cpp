@@ -15,6 +15,7 @@
 #include "local_names.h"
 #include "settings_schema.h"
 #include "settings_store.h"
+#include "stream_plan.h"
 
 namespace zamuro::cli {
 
@@ -180,6 +181,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     QString maxPages;
     QString nextPages;
     bool largestOnly = false;
+    QString streamQuality;  // streams
+    QString liveTime;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("harvest"),
                        {{QStringLiteral("--keyword"), &keyword, &keywordGiven},
@@ -217,7 +220,9 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                          &filterTexts.rejectRegexGiven},
                         {QStringLiteral("--follow-pattern"), &followPattern, &followPatternGiven},
                         {QStringLiteral("--max-pages"), &maxPages},
-                        {QStringLiteral("--next-pages"), &nextPages}},
+                        {QStringLiteral("--next-pages"), &nextPages},
+                        {QStringLiteral("--stream-quality"), &streamQuality},
+                        {QStringLiteral("--live-time"), &liveTime}},
                        {{{QStringLiteral("--dry-run")}, &options.dryRun},
                         {{QStringLiteral("--quiet"), QStringLiteral("-q")}, &options.quiet},
                         {{QStringLiteral("--page")}, &wholePage},
@@ -514,6 +519,23 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
             return fail(error);
         }
         settings.nextPages = *n;
+    }
+    // Streams.
+    if (!streamQuality.isNull()) {
+        if (!ParseStreamQuality(streamQuality)) {
+            return fail(QStringLiteral("harvest: --stream-quality takes best, worst or a height "
+                                       "such as 720, not '%1'")
+                            .arg(EscapeForTerminal(streamQuality)));
+        }
+        settings.streamQuality = streamQuality;
+    }
+    if (!liveTime.isNull()) {
+        const std::optional<int> n =
+            NumberOption(QStringLiteral("--live-time"), liveTime, setting::kLiveTimeSeconds, error);
+        if (!n) {
+            return fail(error);
+        }
+        settings.liveTimeSeconds = *n;
     }
 
     if (inputGiven) {

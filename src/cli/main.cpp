@@ -85,6 +85,13 @@ Commands:
                           server sends it (the transfer then stops at once)
         --no-duplicates   leave out a file whose bytes equal those of one
                           stored before in this run
+        --stream-quality best|worst|HEIGHT
+                          of a stream (HLS, DASH) with several variants,
+                          take the best (the default), the worst, or the
+                          best at most HEIGHT lines high (720)
+        --live-time SECONDS  record a live stream from its live edge for up
+                          to SECONDS (1 to 86400); without it a live stream
+                          fails
         --largest-only    of the versions of one picture the page ties
                           together (a thumbnail and the picture its link
                           names, an img's src and srcset, data-full beside

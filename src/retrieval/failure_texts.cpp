@@ -55,6 +55,12 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
             return QStringLiteral("ファイル名として使えない名前です");
         case Reason::Cancelled:
             return QStringLiteral("中止されました");
+        case Reason::Protected:
+            return QStringLiteral("保護された動画のため取得できません");
+        case Reason::LiveStream:
+            return QStringLiteral("ライブ配信です．録画するには録画時間を設定してください");
+        case Reason::BadPlaylist:
+            return QStringLiteral("動画のプレイリストを読めません");
         case Reason::Other:
             break;
     }

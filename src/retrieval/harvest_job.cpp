@@ -16,6 +16,7 @@
 #include "page_links.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
+#include "stream_harvest.h"
 #include "transfer_engine.h"
 #include "zamuro_version.h"
 
@@ -137,14 +138,19 @@ HarvestOutcome HarvestJob::Run() {
             return !only_.contains(file.fetchAddress);
         });
     }
-    const std::vector<PlannedFile>& plan = harvestPlan.files;
-    if (plan.empty()) {
+    if (harvestPlan.files.empty()) {
         return end(HarvestOutcome::NoFiles,
                    suggestedRendering_ ? kStatusNoFiles + kHintTryRendered : kStatusNoFiles);
     }
 
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
+    }
+    // Streams go after the files, one at a time, each one file of the run.
+    std::vector<PlannedFile> plan;
+    std::vector<PlannedFile> streams;
+    for (PlannedFile& file : harvestPlan.files) {
+        (file.stream ? streams : plan).push_back(std::move(file));
     }
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
                     settings_.continuePartials, settings_.serverTimes, prefetched_.get());
@@ -153,6 +159,7 @@ HarvestOutcome HarvestJob::Run() {
     queue.setSubfolder(subfolder);
     // The keyword scan keeps the names the page wrote.
     queue.setServerNames(settings_.mode == ReadingMode::WholePage && settings_.contentDisposition);
+    queue.setLaterFiles(qsizetype(streams.size()));
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
                           EngineSettingsFor(settings_, inet_.pool()));
     bool ran = false;
@@ -169,7 +176,16 @@ HarvestOutcome HarvestJob::Run() {
     if (!ran || cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
-    const qsizetype failed = queue.failed();
+    HarvestProgress progress = queue.progress();
+    StreamHarvest streamHarvest(inet_, host_, observer_, settings_, progress);
+    streamHarvest.setArchive(archive.get());
+    streamHarvest.setSubfolder(subfolder);
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (!streamHarvest.Run(streams[i], qsizetype(plan.size() + i)) || cancelled()) {
+            return end(HarvestOutcome::Cancelled, kStatusCancelled);
+        }
+    }
+    const qsizetype failed = queue.failed() + streamHarvest.failed();
     return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)
                        : end(HarvestOutcome::SomeFailed, StatusSomeFailed(failed));
 }

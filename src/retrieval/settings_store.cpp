@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include "file_types.h"
+#include "stream_plan.h"
 
 namespace zamuro {
 
@@ -220,6 +221,11 @@ HarvestSettings SettingsStore::LoadHarvestSettings() const {
     value.maxPages = Read(setting::kMaxPages);
     value.nextPages = Read(setting::kNextPages);
     value.ignoreRobots = Read(setting::kIgnoreRobots);
+    // Streams.
+    if (const QString text = Read(setting::kStreamQuality); ParseStreamQuality(text)) {
+        value.streamQuality = text;
+    }
+    value.liveTimeSeconds = Read(setting::kLiveTimeSeconds);
     return value;
 }
 
@@ -241,6 +247,8 @@ void SettingsStore::SaveHarvestSettings(const HarvestSettings& value) {
     Write(setting::kMaxPageMiB, ToMiB(value.transfer.maxPageBytes, setting::kMaxPageMiB));
     Write(setting::kContentDisposition, value.contentDisposition);
     Write(setting::kLargestOnly, value.largestOnly);
+    Write(setting::kStreamQuality, value.streamQuality);
+    Write(setting::kLiveTimeSeconds, value.liveTimeSeconds);
     Write(setting::kUseArchive, value.useArchive);
     Write(setting::kFolderTemplate, value.folderTemplate);
     Write(setting::kUserAgent, value.transfer.userAgent);
