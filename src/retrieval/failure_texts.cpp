@@ -70,9 +70,11 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
 QString FailureText(RetrievalError::Reason reason, long httpStatus, const QString& detail) {
     QString text = FailureReasonText(reason, httpStatus);
     const QString trimmed = detail.trimmed();
-    // "HTTP 404" says no more than the words already do.
-    const bool said = reason == RetrievalError::Reason::HttpStatus &&
-                      trimmed == QStringLiteral("HTTP %1").arg(httpStatus);
+    // "HTTP 404" says no more than the words already do; nor does
+    // "protected stream (DRM)".
+    const bool said = (reason == RetrievalError::Reason::HttpStatus &&
+                       trimmed == QStringLiteral("HTTP %1").arg(httpStatus)) ||
+                      reason == RetrievalError::Reason::Protected;
     if (!trimmed.isEmpty() && !said) {
         text += QStringLiteral("（") + trimmed + QStringLiteral("）");
     }

@@ -146,12 +146,9 @@ HarvestOutcome HarvestJob::Run() {
     if (cancelled()) {
         return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
+    std::vector<PlannedFile> plan = std::move(harvestPlan.files);
     // Streams go after the files, one at a time, each one file of the run.
-    std::vector<PlannedFile> plan;
-    std::vector<PlannedFile> streams;
-    for (PlannedFile& file : harvestPlan.files) {
-        (file.stream ? streams : plan).push_back(std::move(file));
-    }
+    const std::vector<PlannedFile> streams = StreamHarvest::TakeStreams(plan);
     FileQueue queue(host_, observer_, plan, settings_.existingFiles, settings_.unnamedPartialFiles,
                     settings_.continuePartials, settings_.serverTimes, prefetched_.get());
     queue.setChecks(settings_.checks);
@@ -180,10 +177,8 @@ HarvestOutcome HarvestJob::Run() {
     StreamHarvest streamHarvest(inet_, host_, observer_, settings_, progress);
     streamHarvest.setArchive(archive.get());
     streamHarvest.setSubfolder(subfolder);
-    for (size_t i = 0; i < streams.size(); ++i) {
-        if (!streamHarvest.Run(streams[i], qsizetype(plan.size() + i)) || cancelled()) {
-            return end(HarvestOutcome::Cancelled, kStatusCancelled);
-        }
+    if (!streamHarvest.RunAll(streams, qsizetype(plan.size())) || cancelled()) {
+        return end(HarvestOutcome::Cancelled, kStatusCancelled);
     }
     const qsizetype failed = queue.failed() + streamHarvest.failed();
     return failed == 0 ? end(HarvestOutcome::Finished, kStatusFinished)

@@ -117,9 +117,12 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
             }
             planned.insert(fetchAddress);
         }
-        plan.files.push_back(PlannedFile{link.value, fetchAddress,
-                                         SanitizeLocalName(LocalName(link.value)),
-                                         referer(resolved.address), FileOrigin::Keyword});
+        // A playlist a type list asked for is a stream here too.
+        const QString name = SanitizeLocalName(LocalName(link.value));
+        const bool stream = IsPlaylistName(name);
+        plan.files.push_back(
+            PlannedFile{link.value, fetchAddress, stream ? StreamLocalName(name) : name,
+                        referer(resolved.address), FileOrigin::Keyword, -1, 0, stream});
     }
     if (run != nullptr) {
         run->addresses.unite(planned);

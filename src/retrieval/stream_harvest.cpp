@@ -141,14 +141,38 @@ bool StreamHarvest::Run(const PlannedFile& file, qsizetype index) {
     if (!target.stored) {
         return false;  // cancelled before anything was stored
     }
-    progress_.bytesDone += bytes;
     if (archive_ != nullptr) {
         archive_->Add(file.fetchAddress);
     }
+    // The stream's last word on its bytes: all there.
+    progress_.fileReceived = progress_.fileTotal = bytes;
+    progress_.fileMoved = true;
+    observer_.ProgressChanged(progress_);
+    progress_.bytesDone += bytes;
+    progress_.fileMoved = false;
     observer_.ProgressChanged(progress_);
     observer_.FileStored(target.path);
     host_.RefreshFileList();
     return ran;
+}
+
+bool StreamHarvest::RunAll(const std::vector<PlannedFile>& streams, qsizetype first) {
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (!Run(streams[i], first + qsizetype(i)) || inet_.cancelToken().IsCancelled()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<PlannedFile> StreamHarvest::TakeStreams(std::vector<PlannedFile>& plan) {
+    std::vector<PlannedFile> streams;
+    std::vector<PlannedFile> files;
+    for (PlannedFile& file : plan) {
+        (file.stream ? streams : files).push_back(std::move(file));
+    }
+    plan = std::move(files);
+    return streams;
 }
 
 bool StreamHarvest::Fetch(const PlannedFile& file, Target& target) {

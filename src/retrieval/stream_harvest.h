@@ -25,6 +25,10 @@ public:
     // failure goes to the observer. False when the run was cancelled (a
     // live recording cancelled is stored first, with what it holds).
     bool Run(const PlannedFile& file, qsizetype index);
+    // Runs `streams` in order, numbered from `first`; false when cancelled.
+    bool RunAll(const std::vector<PlannedFile>& streams, qsizetype first);
+    // Takes the streams out of `plan`; the files stay, in order.
+    static std::vector<PlannedFile> TakeStreams(std::vector<PlannedFile>& plan);
     qsizetype failed() const { return failed_; }
 
 private:

@@ -206,6 +206,11 @@ void RemuxStream(const std::vector<QString>& inputs, const QString& container, P
     if (const int code = avformat_write_header(muxer.context, nullptr); code < 0) {
         Fail(output, container, code);
     }
+    // Per output stream: the last time written and the shift that keeps
+    // times rising across a discontinuity (segments of another encoding,
+    // an inserted clip), where the muxer would otherwise refuse the packet.
+    std::vector<int64_t> lastDts(muxer.context->nb_streams, AV_NOPTS_VALUE);
+    std::vector<int64_t> jump(muxer.context->nb_streams, 0);
     while (true) {
         Source* earliest = nullptr;
         for (Source& s : sources) {
@@ -227,6 +232,18 @@ void RemuxStream(const std::vector<QString>& inputs, const QString& container, P
         }
         packet->stream_index = earliest->map[size_t(packet->stream_index)];
         av_packet_rescale_ts(packet, from, muxer.context->streams[packet->stream_index]->time_base);
+        const size_t out = size_t(packet->stream_index);
+        if (packet->dts != AV_NOPTS_VALUE) {
+            const int64_t dts = packet->dts + jump[out];
+            if (lastDts[out] != AV_NOPTS_VALUE && dts <= lastDts[out]) {
+                jump[out] += lastDts[out] + std::max<int64_t>(packet->duration, 1) - dts;
+            }
+            packet->dts += jump[out];
+            if (packet->pts != AV_NOPTS_VALUE) {
+                packet->pts += jump[out];
+            }
+            lastDts[out] = packet->dts;
+        }
         packet->pos = -1;
         if (const int code = av_interleaved_write_frame(muxer.context, packet); code < 0) {
             Fail(output, container, code);

@@ -164,6 +164,27 @@ QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
                      QStringLiteral("同じ画像の大きさ違いは一番大きいものだけを取得する"),
                      settings.largestOnly, page);
 
+    // Streams (HLS, DASH): the variant taken and how long a live one is recorded.
+    streamQualityBox = new QComboBox(page);
+    streamQualityBox->setObjectName(QStringLiteral("streamQualityBox"));
+    streamQualityBox->setAccessibleName(QStringLiteral("動画の画質"));
+    streamQualityBox->addItem(QStringLiteral("最高"), QStringLiteral("best"));
+    for (const int height : {1080, 720, 480, 360}) {
+        streamQualityBox->addItem(QStringLiteral("%1 ライン以下で最高").arg(height),
+                                  QString::number(height));
+    }
+    streamQualityBox->addItem(QStringLiteral("最低"), QStringLiteral("worst"));
+    if (streamQualityBox->findData(settings.streamQuality) < 0) {
+        streamQualityBox->addItem(QStringLiteral("%1 ライン以下で最高").arg(settings.streamQuality),
+                                  settings.streamQuality);
+    }
+    streamQualityBox->setCurrentIndex(streamQualityBox->findData(settings.streamQuality));
+    liveTimeBox = MakeSpinBox(QStringLiteral("liveTimeBox"), setting::kLiveTimeSeconds,
+                              settings.liveTimeSeconds, page);
+    liveTimeBox->setAccessibleName(QStringLiteral("ライブ配信の録画時間（秒）"));
+    liveTimeBox->setSuffix(QStringLiteral(" 秒"));
+    liveTimeBox->setSpecialValueText(QStringLiteral("録画しない"));
+
     auto* form = new QFormLayout(page);
     form->addRow(QStringLiteral("同時に取得するファイル数："), parallelBox);
     form->addRow(QStringLiteral("１つの接続で同時に取得する数（HTTP/2）："), streamsBox);
@@ -175,6 +196,8 @@ QWidget* SettingsDialog::MakeFetchTab(const HarvestSettings& settings) {
     form->addRow(QString(), serverTimesBox);
     form->addRow(QString(), contentDispositionBox);
     form->addRow(QString(), largestOnlyBox);
+    form->addRow(QStringLiteral("動画の画質："), streamQualityBox);
+    form->addRow(QStringLiteral("ライブ配信の録画時間（秒）："), liveTimeBox);
     return page;
 }
 
@@ -403,6 +426,7 @@ QString SettingsDialog::Check() {
         {waitBox, "同じサーバーへの要求の間隔", setting::kWaitMilliseconds, 1000},
         {maxPagesBox, "読むページの数の上限", setting::kMaxPages, 1},
         {nextPagesBox, "次のページをたどる数", setting::kNextPages, 1},
+        {liveTimeBox, "ライブ配信の録画時間", setting::kLiveTimeSeconds, 1},
     };
     for (const Bounded& each : bounded) {
         if (unreadable_.contains(each.box) || !each.box->hasAcceptableInput()) {
@@ -501,6 +525,8 @@ QString SettingsDialog::Check() {
     value.serverTimes = serverTimesBox->isChecked();
     value.contentDisposition = contentDispositionBox->isChecked();
     value.largestOnly = largestOnlyBox->isChecked();
+    value.streamQuality = streamQualityBox->currentData().toString();
+    value.liveTimeSeconds = liveTimeBox->value();
 
     value.sendReferer = refererBox->isChecked();
     value.transfer.connectTimeout = std::chrono::seconds(connectTimeoutBox->value());

@@ -52,6 +52,9 @@ public:
     QCheckBox* serverTimesBox;
     QCheckBox* contentDispositionBox;
     QCheckBox* largestOnlyBox;
+    // Streams.
+    QComboBox* streamQualityBox;
+    QSpinBox* liveTimeBox;
 
     // 接続
     QSpinBox* connectTimeoutBox;

@@ -48,6 +48,12 @@ TEST_P(HarvestOptionsAccepted, GiveTheSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HarvestOptionsAccepted,
     ::testing::Values(
+        AcceptedCase{"stream_options",
+                     {"--stream-quality", "720", "--live-time", "90", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.streamQuality, "720");
+                         EXPECT_EQ(o.settings.liveTimeSeconds, 90);
+                     }},
         AcceptedCase{"defaults",
                      {"http://a/"},
                      [](const HarvestOptions& o) {
@@ -283,7 +289,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"wait_over_an_hour", {"--wait", "3601", "http://a/"}, "0 to 3600"},
         RefusedCase{"random_wait_alone", {"--random-wait", "http://a/"}, "--wait"},
         RefusedCase{"limit_rate_zero", {"--limit-rate", "0", "http://a/"}, "'0'"},
-        RefusedCase{"limit_rate_unknown_unit", {"--limit-rate", "2X", "http://a/"}, "'2X'"}),
+        RefusedCase{"limit_rate_unknown_unit", {"--limit-rate", "2X", "http://a/"}, "'2X'"},
+        RefusedCase{"stream_quality_unknown",
+                    {"--stream-quality", "high", "http://a/"},
+                    "best, worst or a height"},
+        RefusedCase{"live_time_over_a_day", {"--live-time", "86401", "http://a/"}, "0 to 86400"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {

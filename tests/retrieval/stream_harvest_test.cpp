@@ -5,12 +5,15 @@
 // copies out of the same variant.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <map>
+#include <memory>
 
 #include "harvest_job.h"
 #include "local_server.h"
@@ -415,6 +418,51 @@ TEST_F(StreamHarvestTest, StoresAPagesStreamsUnderItsTitle) {
     EXPECT_EQ(names,
               QStringList({QStringLiteral("My Clip.mp4"), QStringLiteral("My Clip (2).mp4")}));
     EXPECT_TRUE(host_.failures.empty());
+}
+
+// A live playlist: a window of three segments that moves on by one each
+// second from the first request, ending with the sixth segment.
+TEST_F(StreamHarvestTest, RecordsALiveStreamFromItsLiveEdgeUntilItEnds) {
+    ASSERT_TRUE(RunFfmpeg(
+        media_,
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=96x64:rate=10:duration=6"), QStringLiteral("-c:v"),
+                    QStringLiteral("libx264"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("10")} +
+            kHls +
+            QStringList{QStringLiteral("-hls_segment_filename"), QStringLiteral("l_%d.ts"),
+                        QStringLiteral("vod.m3u8")}));
+    const auto first = std::make_shared<std::atomic<qint64>>(0);
+    server_.Route("/live.m3u8", [first](const httplib::Request&, httplib::Response& res) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qint64 expected = 0;
+        first->compare_exchange_strong(expected, now);
+        const qint64 start = std::min<qint64>((now - first->load()) / 1000, 3);
+        std::string text =
+            "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(start) +
+            "\n";
+        for (qint64 i = start; i < start + 3; ++i) {
+            text += "#EXTINF:1,\n/m/l_" + std::to_string(i) + ".ts\n";
+        }
+        if (start == 3) {
+            text += "#EXT-X-ENDLIST\n";
+        }
+        res.set_content(text, "application/vnd.apple.mpegurl");
+    });
+    // The reference: the live edge (the third segment) to the end.
+    QStringList parts;
+    for (int i = 2; i < 6; ++i) {
+        parts.append(M(QStringLiteral("l_%1.ts").arg(i)));
+    }
+    Join(M(QStringLiteral("edge.ts")), parts);
+    ASSERT_TRUE(
+        RunFfmpeg(media_, {QStringLiteral("-i"), QStringLiteral("edge.ts"), QStringLiteral("-c"),
+                           QStringLiteral("copy"), QStringLiteral("reference.mp4")}));
+    HarvestSettings settings;
+    settings.liveTimeSeconds = 60;
+    Harvest(QStringLiteral("/live.m3u8"), settings);
+    ExpectSamePackets(M(QStringLiteral("reference.mp4")));
+    EXPECT_EQ(server_.Hits("/m/l_0.ts"), 0);
 }
 
 }  // namespace

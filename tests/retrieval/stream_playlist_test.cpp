@@ -6,7 +6,9 @@
 #include "../support/qstring_printer.h"
 
 #include "dash_manifest.h"
+#include "file_types.h"
 #include "hls_playlist.h"
+#include "page_files.h"
 #include "stream_resolver.h"
 
 namespace zamuro {
@@ -342,6 +344,46 @@ TEST(StreamResolverTest, TakesTheBestVariantAndItsAudio) {
     EXPECT_EQ(plan.video.segments[0].address, u"http://h.test/hi.ts");
     ASSERT_TRUE(plan.audio);
     EXPECT_EQ(plan.audio->segments.at(0).address, u"http://h.test/au.aac");
+}
+
+// Where a page names its streams, in the whole-page reading.
+TEST(StreamFindingTest, FindsPlaylistsWhereverThePageNamesThem) {
+    const QString page = QStringLiteral(R"(<html><head>
+<meta property="og:video:secure_url" content="https://cdn.test/og.m3u8">
+<script type="application/ld+json">
+{"@type": "VideoObject", "contentUrl": "/ld/manifest.mpd"}
+</script></head><body>
+<video src="/direct.m3u8"></video>
+<video><source src="/play?id=7" type="application/x-mpegURL"></video>
+<video><source src="/dash?id=8" type="application/dash+xml"></video>
+<div data-stream-url="/player/hls/index.m3u8?token=1"></div>
+<a href="/downloads/clip.m3u8">the stream</a>
+<video src="/blob-player.js"></video>
+</body></html>)");
+    const PageFiles found =
+        CollectPageFiles(page, QUrl(QStringLiteral("https://h.test/p/")), FileTypeSet::Media());
+    QStringList streams;
+    for (const PageFile& file : found.files) {
+        if (file.stream) {
+            streams.append(file.address);
+        }
+    }
+    EXPECT_EQ(streams, QStringList({QStringLiteral("https://cdn.test/og.m3u8"),
+                                    QStringLiteral("https://h.test/ld/manifest.mpd"),
+                                    QStringLiteral("https://h.test/direct.m3u8"),
+                                    QStringLiteral("https://h.test/play?id=7"),
+                                    QStringLiteral("https://h.test/dash?id=8"),
+                                    QStringLiteral("https://h.test/player/hls/index.m3u8?token=1"),
+                                    QStringLiteral("https://h.test/downloads/clip.m3u8")}));
+    // The classic set has no streams; a type list may name them.
+    EXPECT_TRUE(
+        CollectPageFiles(page, QUrl(QStringLiteral("https://h.test/p/")), FileTypeSet::Classic())
+            .files.isEmpty());
+    const PageFiles onlyDash =
+        CollectPageFiles(page, QUrl(QStringLiteral("https://h.test/p/")),
+                         FileTypeSet::FromExtensions({QStringLiteral("mpd")}));
+    ASSERT_EQ(onlyDash.files.size(), 2);
+    EXPECT_EQ(onlyDash.files[1].address, u"https://h.test/dash?id=8");
 }
 
 }  // namespace
