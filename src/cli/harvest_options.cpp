@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "browser_profiles.h"
 #include "cli_common.h"
 #include "file_types.h"
 #include "local_names.h"
@@ -115,6 +116,8 @@ HarvestSettings LoadUserHarvestSettings() {
         QDir().mkpath(UserDataFolder());
         settings.archiveFile = ArchiveFileIn(UserDataFolder());
     }
+    // The login window's cookies go with the runs that take the window's settings.
+    settings.transfer.cookieJarFile = CookieJarIn(UserDataFolder());
     return settings;
 }
 
@@ -142,6 +145,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     bool cookiesGiven = false;
     QString saveCookiesFile;
     bool saveCookiesGiven = false;
+    QString browser;
+    bool browserGiven = false;
     QString wait;
     bool randomWait = false;
     QString limitRate;
@@ -193,6 +198,7 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {QStringLiteral("--header"), &header, nullptr, &headers},
                         {QStringLiteral("--cookies"), &cookiesFile, &cookiesGiven},
                         {QStringLiteral("--save-cookies"), &saveCookiesFile, &saveCookiesGiven},
+                        {QStringLiteral("--cookies-from-browser"), &browser, &browserGiven},
                         {QStringLiteral("--wait"), &wait},
                         {QStringLiteral("--limit-rate"), &limitRate},
                         {QStringLiteral("--retries"), &retries},
@@ -232,9 +238,22 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                         {{QStringLiteral("--follow")}, &follow},
                         {{QStringLiteral("--follow-other-sites")}, &followOtherSites},
                         {{QStringLiteral("--ignore-robots")}, &ignoreRobots},
-                        {{QStringLiteral("--largest-only")}, &largestOnly}});
+                        {{QStringLiteral("--largest-only")}, &largestOnly},
+                        {{QStringLiteral("--json")}, &options.json},
+                        {{QStringLiteral("--print-addresses")}, &options.printAddresses},
+                        {{QStringLiteral("-g")}, &options.printAddresses}});
     if (!parsed.error.isEmpty()) {
         return fail(parsed.error);
+    }
+    // -g is a dry run that prints the addresses alone.
+    if (options.printAddresses) {
+        if (options.json) {
+            return fail(QStringLiteral("harvest: --print-addresses is not used with --json"));
+        }
+        if (render) {
+            return fail(QStringLiteral("harvest: --print-addresses is not used with --render"));
+        }
+        options.dryRun = true;
     }
     // The window's settings only when asked for, so that a script's run does
     // not depend on what someone last chose in the window.
@@ -349,6 +368,16 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
                                                        : file.errorString()));
         }
         settings.transfer.cookiesFile = QFileInfo(cookiesFile).absoluteFilePath();
+    }
+    // The browser's database is read when the run starts.
+    if (browserGiven) {
+        if (!ParseBrowserChoice(browser) ||
+            browser.size() > setting::kCookiesFromBrowser.maxLength) {
+            return fail(QStringLiteral("harvest: --cookies-from-browser takes firefox, chromium "
+                                       "or chrome, optionally with :PROFILE, not '%1'")
+                            .arg(EscapeForTerminal(browser)));
+        }
+        settings.transfer.cookiesFromBrowser = browser;
     }
     if (saveCookiesGiven) {
         if (saveCookiesFile.isEmpty() || QFileInfo(saveCookiesFile).isDir()) {

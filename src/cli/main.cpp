@@ -32,6 +32,8 @@ Commands:
         default of --page) or a list of extensions such as jpg,png,pdf.
         With --page --largest-only, print of each picture's versions only
         the one harvest --largest-only takes.
+        With --json, print one JSON object per file found, then a summary
+        (see README.md for the fields).
 
   harvest [--keyword K] [--dir DIR] [--dry-run] [--quiet] URL
   harvest --page [--types TYPES] [OPTIONS] URL
@@ -102,6 +104,12 @@ Commands:
         --cookies FILE    send the cookies of the Netscape cookies file FILE
                           (cookies.txt) to their hosts and paths, with the
                           page and the files; FILE is only read
+        --cookies-from-browser BROWSER[:PROFILE]
+                          send the cookies of the user's browser (firefox,
+                          chromium or chrome; PROFILE a profile folder, else
+                          the default one) to the hosts the run asks; the
+                          browser's files are only read, through a private
+                          copy; --cookies wins for the same cookie
         --save-cookies FILE  write the run's cookies (FILE's, and those the
                           servers set) to FILE at the end, readable by its
                           owner only
@@ -152,6 +160,12 @@ Commands:
                               1024^2, 1024^3 bytes
         --ca-file FILE        trust the certificates in the PEM file FILE
                               instead of the system's for https
+        --json            print JSON Lines on standard output: one object
+                          per file as its outcome is known, then a summary
+                          (fields in README.md); the closing status goes to
+                          standard error (nothing with --quiet)
+        -g, --print-addresses  print only the addresses a run would fetch,
+                          one per line, and fetch nothing else
         Ctrl-C, SIGTERM and SIGHUP cancel the run, and so does standard output
         or standard error losing its reader (a pipe closed): a file under way
         is removed, files stored before stay.

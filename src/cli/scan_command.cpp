@@ -9,6 +9,7 @@
 #include "harvest_options.h"
 #include "harvest_plan.h"
 #include "interrupts.h"
+#include "json_lines.h"
 #include "link_scanner.h"
 #include "local_names.h"
 #include "page_decoding.h"
@@ -23,8 +24,19 @@ namespace {
 
 // Prints the files zamuro-render finds on the page at `address`, as --page
 // prints those of a saved page.
+// One line for a file found: its address, or with --json its object.
+QByteArray FoundLine(const PageFile& file, const QString& page, bool json) {
+    return json ? JsonLine(FoundObject(file, page))
+                : (EscapeForTerminal(file.address) + u'\n').toUtf8();
+}
+
+// With --json, the summary that ends the lines.
+QByteArray ScanSummary(bool json) {
+    return json ? JsonLine(SummaryObject(JsonTotals{1, 0, 0, 0, 0}, kExitOk)) : QByteArray();
+}
+
 int ScanRendered(const QString& address, const FileTypeSet& types,
-                 const std::function<bool(const QString&, const QString&)>& taken) {
+                 const std::function<bool(const QString&, const QString&)>& taken, bool json) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != u"http" && url.scheme() != u"https")) {
@@ -56,10 +68,10 @@ int ScanRendered(const QString& address, const FileTypeSet& types,
     QByteArray out;
     for (const PageFile& file : found.files) {
         if (taken(file.localName, file.address)) {
-            out += EscapeForTerminal(file.address).toUtf8();
-            out += '\n';
+            out += FoundLine(file, address, json);
         }
     }
+    out += ScanSummary(json);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }
@@ -76,6 +88,7 @@ int RunScan(const QStringList& args) {
     bool wholePage = false;
     bool render = false;
     bool largestOnly = false;
+    bool json = false;
     FilterTexts filterTexts;
     const ParsedArguments parsed =
         ParseArguments(args, QStringLiteral("scan"),
@@ -91,7 +104,8 @@ int RunScan(const QStringList& args) {
                          &filterTexts.rejectRegexGiven}},
                        {{{QStringLiteral("--page")}, &wholePage},
                         {{QStringLiteral("--render")}, &render},
-                        {{QStringLiteral("--largest-only")}, &largestOnly}});
+                        {{QStringLiteral("--largest-only")}, &largestOnly},
+                        {{QStringLiteral("--json")}, &json}});
     if (!parsed.error.isEmpty()) {
         return UsageError(parsed.error);
     }
@@ -154,7 +168,7 @@ int RunScan(const QStringList& args) {
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
 
     if (render) {
-        return ScanRendered(parsed.positional.value(0), typeSet, taken);
+        return ScanRendered(parsed.positional.value(0), typeSet, taken, json);
     }
 
     const QString path = parsed.positional.value(0);
@@ -199,8 +213,7 @@ int RunScan(const QStringList& args) {
                 (!larger.empty() && larger[size_t(i)] >= 0)) {
                 continue;
             }
-            out += EscapeForTerminal(file.address).toUtf8();
-            out += '\n';
+            out += FoundLine(file, base, json);
         }
         if (found.leftOut > 0) {
             WriteLine(stderr, QStringLiteral("zamuro-cli: scan: the page names more than %1 files; "
@@ -217,10 +230,13 @@ int RunScan(const QStringList& args) {
             if (!taken(LocalName(link), link)) {
                 continue;
             }
-            out += EscapeForTerminal(link).toUtf8();
-            out += '\n';
+            PageFile found;
+            found.reference = found.address = link;
+            found.origin = FileOrigin::Keyword;
+            out += FoundLine(found, {}, json);
         }
     }
+    out += ScanSummary(json);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }

@@ -132,42 +132,6 @@ void CurlConnections::CookieCommand(CURLoption option, const char* value) {
     curl_easy_cleanup(easy);
 }
 
-void CurlConnections::UseCookies(const QString& file) {
-    const QFileInfo info(file);
-    const qint64 stamp = file.isEmpty() ? -1 : info.lastModified().toMSecsSinceEpoch();
-    const qint64 size = file.isEmpty() ? -1 : info.size();
-    if (file == cookiesFile_ && stamp == cookiesFileStamp_ && size == cookiesFileSize_) {
-        return;
-    }
-    // Checked here: libcurl passes over a file it cannot read in silence.
-    if (!file.isEmpty()) {
-        QFile probe(file);
-        if (info.isDir() || !probe.open(QIODevice::ReadOnly)) {
-            throw RetrievalError(
-                RetrievalError::Kind::Storage, file,
-                QStringLiteral("cannot read the cookies file: ") +
-                    (info.isDir() ? QStringLiteral("it is a folder") : probe.errorString()));
-        }
-    }
-    CookieCommand(CURLOPT_COOKIELIST, "ALL");
-    if (!file.isEmpty()) {
-        const QByteArray path = QFile::encodeName(file);
-        CURL* easy = curl_easy_init();
-        if (easy == nullptr) {
-            throw RetrievalError(RetrievalError::Kind::Network, QString(),
-                                 QStringLiteral("libcurl could not be initialised"));
-        }
-        curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, path.constData());
-        // Read now, into the shared cookies, not when a transfer starts.
-        curl_easy_setopt(easy, CURLOPT_COOKIELIST, "RELOAD");
-        curl_easy_cleanup(easy);
-    }
-    cookiesFile_ = file;
-    cookiesFileStamp_ = stamp;
-    cookiesFileSize_ = size;
-}
-
 void CurlConnections::SaveCookies(const QString& file) {
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
@@ -346,6 +310,7 @@ void CurlTransfer::Configure() {
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
                          const QByteArray& referer, qint64 resumeFrom, const QByteArray& ifRange,
                          qint64 firstBytes) {
+    pool_.CookiesFor(QString::fromLatin1(wireAddress));
     curl_easy_setopt(easy_, CURLOPT_URL, wireAddress.constData());
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {

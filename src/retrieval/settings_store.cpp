@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include "browser_profiles.h"
 #include "file_types.h"
 
 namespace zamuro {
@@ -46,6 +47,10 @@ QString UserDataFolder() {
 
 QString ArchiveFileIn(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("archive.txt"));
+}
+
+QString CookieJarIn(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("cookies.txt"));
 }
 
 bool IsOneLine(const QString& text) {
@@ -209,6 +214,11 @@ HarvestSettings SettingsStore::LoadHarvestSettings() const {
         }
     }
     value.transfer.cookiesFile = Read(setting::kCookiesFile);
+    // The browser whose cookies to use; a damaged entry is none.
+    if (const QString text = Read(setting::kCookiesFromBrowser);
+        ParseBrowserChoice(text) && IsOneLine(text)) {
+        value.transfer.cookiesFromBrowser = text;
+    }
     value.transfer.wait = std::chrono::milliseconds(Read(setting::kWaitMilliseconds));
     value.transfer.randomWait = Read(setting::kRandomWait);
     value.transfer.limitRate = Read(setting::kLimitRate);
@@ -246,6 +256,7 @@ void SettingsStore::SaveHarvestSettings(const HarvestSettings& value) {
     Write(setting::kUserAgent, value.transfer.userAgent);
     Write(setting::kHeaders, value.transfer.headers);
     Write(setting::kCookiesFile, value.transfer.cookiesFile);
+    Write(setting::kCookiesFromBrowser, value.transfer.cookiesFromBrowser);
     Write(setting::kWaitMilliseconds,
           setting::kWaitMilliseconds.Clamp(value.transfer.wait.count()));
     Write(setting::kRandomWait, value.transfer.randomWait);

@@ -26,6 +26,9 @@ std::unique_ptr<QSettings> OpenUserSettings();
 QString UserDataFolder();
 // The archive the window keeps in `dataFolder` when HarvestSettings::useArchive is on.
 QString ArchiveFileIn(const QString& dataFolder);
+// The cookie jar the login window fills in `dataFolder` (cookies.txt, a
+// Netscape file readable by its owner only).
+QString CookieJarIn(const QString& dataFolder);
 
 // What a stored or typed value must be to reach a request or a run; the
 // settings file and the settings window check alike.

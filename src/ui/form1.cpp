@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -48,6 +49,14 @@ namespace zamuro::ui {
 
 namespace {
 
+// The login window's cookies go with the page, the files and the previews.
+TransferSettings WithCookieJar(TransferSettings transfer, const QString& dataFolder) {
+    if (!dataFolder.isEmpty()) {
+        transfer.cookieJarFile = CookieJarIn(dataFolder);
+    }
+    return transfer;
+}
+
 const QColor kBlack(0, 0, 0);
 const QColor kOrange(255, 128, 0);
 const QColor kApricot(255, 224, 192);
@@ -64,6 +73,9 @@ const QString kRenderTip = QStringLiteral(
 const QString kRenderMissing = QStringLiteral(
     "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
 const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
+const QString kLoginTip = QStringLiteral(
+    "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
+    "そのクッキーが次からの取得に使われます");
 const QString kPickTip =
     QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
 
@@ -283,6 +295,13 @@ void Form1::CreateControls() {
     CPick->setToolTip(kPickTip);
     Place(CPick, 5280, 120, 1335, 375);
 
+    // Left of CPick, where Render's row leaves room.
+    CLogin = new PictureButton(QStringLiteral("ログイン…"), pictureA, client);
+    CLogin->setObjectName(QStringLiteral("CLogin"));
+    CLogin->setBackgroundColor(kWhite);
+    CLogin->setToolTip(kLoginTip);
+    Place(CLogin, 3840, 120, 1335, 375);
+
     // Inside the frame.
     Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
     Text1->setToolTip(kKeywordTip);
@@ -332,7 +351,7 @@ void Form1::CreateControls() {
         palette.setColor(QPalette::WindowText, kOrange);
         Render->setPalette(palette);
     }
-    Place(Render, 240, 150, 4800, 300);
+    Place(Render, 240, 150, 3480, 300);
 
     Image1 = new QLabel(Frame1);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -360,6 +379,7 @@ void Form1::CreateControls() {
                         .arg(QDir::toNativeSeparators(path), cause));
     });
     connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
+    connect(CLogin, &QPushButton::clicked, this, &Form1::CLogin_Click);
     connect(CPick, &QPushButton::clicked, this, &Form1::CPick_Click);
     connect(WholePage, &QCheckBox::toggled, this, &Form1::WholePage_Click);
     connect(Render, &QCheckBox::toggled, this, &Form1::Render_Click);
@@ -410,6 +430,7 @@ void Form1::NameControls() {
         {Command2, Command2->text(), QString()},
         {CSettings, CSettings->text(), kSettingsTip},
         {CPick, CPick->text(), kPickTip},
+        {CLogin, CLogin->text(), kLoginTip},
         {Image1, QStringLiteral("ザムロのアイコン"), QString()},
         {Progress, QStringLiteral("進み具合"), QString()},
         {SB, QStringLiteral("状態"), QString()},
@@ -427,9 +448,9 @@ void Form1::NameControls() {
 }
 
 void Form1::SetTabOrder() {
-    const QList<QWidget*> order = {TURL,   Drive,    File,  Dir,       CGet,
-                                   CAbort, CClose,   Text1, WholePage, Render,
-                                   Text2,  Command1, CPick, CSettings, Command2};
+    const QList<QWidget*> order = {TURL,   Drive, File,      Dir,     CGet,  CAbort,
+                                   CClose, Text1, WholePage, Render,  Text2, Command1,
+                                   CLogin, CPick, CSettings, Command2};
     for (qsizetype i = 1; i < order.size(); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -624,6 +645,7 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     if (settings.render) {
         settings.mode = ReadingMode::WholePage;
     }
+    settings.transfer = WithCookieJar(settings.transfer, dataFolder_);
     // Should the folder not be made, opening the archive says why.
     if (settings.useArchive && !dataFolder_.isEmpty()) {
         QDir().mkpath(dataFolder_);
@@ -647,6 +669,21 @@ bool Form1::RenderProgramFound() {
         return false;
     }
     return true;
+}
+
+void Form1::CLogin_Click() {
+    const QString address = TURL->text().trimmed();
+    if (address.isEmpty() || dataFolder_.isEmpty() || !RenderProgramFound()) {
+        return;
+    }
+    const QString program = harvestSettings_.renderProgram.isEmpty()
+                                ? FindRenderProgram()
+                                : harvestSettings_.renderProgram;
+    QDir().mkpath(dataFolder_);
+    // Its own program: the window does not link the browser engine. It
+    // writes the jar when the user closes it; the next harvest reads it.
+    QProcess::startDetached(program, {QStringLiteral("--login"), QStringLiteral("--jar"),
+                                      CookieJarIn(dataFolder_), address});
 }
 
 void Form1::CPick_Click() {
@@ -692,6 +729,7 @@ void Form1::CPick_Click() {
     }
     // The picker shows every version; its own filter chooses among them.
     settings.largestOnly = false;
+    settings.transfer = WithCookieJar(settings.transfer, dataFolder_);
     const QString keyword = Text1->text();
     QMetaObject::invokeMethod(
         previewWorker_,
@@ -749,7 +787,8 @@ void Form1::Command1_Click() {
     Command1->setEnabled(false);
     QMetaObject::invokeMethod(
         sourceWorker_,
-        [worker = sourceWorker_, address, settings = harvestSettings_.transfer] {
+        [worker = sourceWorker_, address,
+         settings = WithCookieJar(harvestSettings_.transfer, dataFolder_)] {
             worker->setTransferSettings(settings);
             worker->Fetch(address);
         },
@@ -804,6 +843,9 @@ void Form1::CSettings_Click() {
     }
     settingsDialog_ = new SettingsDialog(harvestSettings_, this);
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    if (!dataFolder_.isEmpty()) {
+        settingsDialog_->setCookieJar(CookieJarIn(dataFolder_));
+    }
     connect(settingsDialog_, &QDialog::accepted, this,
             [this, dialog = settingsDialog_.data()] { setHarvestSettings(dialog->settings()); });
     settingsDialog_->open();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <optional>
 
+#include "browser_profiles.h"
 #include "file_types.h"
 #include "settings_schema.h"
 #include "settings_store.h"
@@ -257,6 +259,7 @@ QWidget* SettingsDialog::MakeConnectionTab(const HarvestSettings& settings) {
     form->addRow(Label(QStringLiteral("User-Agent")), userAgentEdit);
     form->addRow(QStringLiteral("追加のヘッダー（１行に１つ）："), headersEdit);
     form->addRow(Label(QStringLiteral("クッキーのファイル")), cookiesRow);
+    AddSignInRows(transfer, page, form);
     form->addRow(Label(QStringLiteral("同じサーバーへの要求の間隔")), waitBox);
     form->addRow(QString(), randomWaitBox);
     form->addRow(QStringLiteral("転送速度の上限（１秒あたり）："), limitRateEdit);
@@ -364,6 +367,54 @@ void SettingsDialog::WatchNumberBoxes() {
             });
         }
     }
+}
+
+void SettingsDialog::AddSignInRows(const TransferSettings& transfer, QWidget* page,
+                                   QFormLayout* form) {
+    const std::optional<BrowserChoice> chosen = ParseBrowserChoice(transfer.cookiesFromBrowser);
+    browserCookiesBox =
+        MakeCheckBox(QStringLiteral("browserCookiesBox"),
+                     setting::kCookiesFromBrowserLabel.toString(), chosen.has_value(), page);
+    browserCookiesBox->setToolTip(
+        QStringLiteral("選んだブラウザーのクッキーを，取得するサーバーの分だけ送ります．"
+                       "ブラウザーのファイルは読むだけで，書き換えることはありません"));
+    browserBox = new QComboBox(page);
+    browserBox->setObjectName(QStringLiteral("browserBox"));
+    browserBox->setAccessibleName(QStringLiteral("クッキーを使うブラウザー"));
+    browserBox->addItem(QStringLiteral("Firefox"), QStringLiteral("firefox"));
+    browserBox->addItem(QStringLiteral("Chromium"), QStringLiteral("chromium"));
+    browserBox->addItem(QStringLiteral("Google Chrome"), QStringLiteral("chrome"));
+    if (chosen) {
+        browserBox->setCurrentIndex(int(chosen->browser));
+        browserProfile_ = chosen->profile;
+    }
+    browserBox->setEnabled(browserCookiesBox->isChecked());
+    connect(browserCookiesBox, &QCheckBox::toggled, browserBox, &QWidget::setEnabled);
+    // A profile folder belongs to the browser it was given for.
+    connect(browserBox, &QComboBox::currentIndexChanged, this, [this] { browserProfile_.clear(); });
+    auto* browserRow = new QHBoxLayout;
+    browserRow->addWidget(browserCookiesBox);
+    browserRow->addWidget(browserBox, 1);
+    form->addRow(QString(), browserRow);
+
+    clearLoginButton = Named(new QPushButton(QStringLiteral("ログイン情報を消去"), page),
+                             QStringLiteral("clearLoginButton"),
+                             QStringLiteral("ログインで得たクッキーを消去する"));
+    clearLoginButton->setToolTip(
+        QStringLiteral("「ログイン…」で保存したクッキーをすべて消去します"));
+    connect(clearLoginButton, &QPushButton::clicked, this, &SettingsDialog::ClearLogin);
+    form->addRow(QString(), clearLoginButton);
+}
+
+void SettingsDialog::ClearLogin() {
+    // An absent jar holds no cookie; the next login makes it again.
+    if (!cookieJar_.isEmpty() && QFileInfo::exists(cookieJar_) && !QFile::remove(cookieJar_)) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("ログイン情報を消去できません（%1）．").arg(cookieJar_));
+        return;
+    }
+    clearLoginButton->setEnabled(false);
 }
 
 void SettingsDialog::BrowseCookiesFile() {
@@ -509,6 +560,12 @@ QString SettingsDialog::Check() {
     value.transfer.userAgent = userAgent;
     value.transfer.headers = headers;
     value.transfer.cookiesFile = cookiesFile;
+    value.transfer.cookiesFromBrowser.clear();
+    if (browserCookiesBox->isChecked()) {
+        value.transfer.cookiesFromBrowser =
+            browserBox->currentData().toString() +
+            (browserProfile_.isEmpty() ? QString() : u':' + browserProfile_);
+    }
     value.transfer.wait = std::chrono::milliseconds(std::llround(waitBox->value() * 1000.0));
     value.transfer.randomWait = randomWaitBox->isChecked();
     value.transfer.limitRate = *rate;

@@ -10,6 +10,7 @@ class QAbstractSpinBox;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,6 +39,8 @@ public:
 
     // The values shown, valid once the dialog has been accepted.
     HarvestSettings settings() const { return settings_; }
+    // The login window's cookie jar, which 「ログイン情報を消去」 empties.
+    void setCookieJar(const QString& file) { cookieJar_ = file; }
 
     QTabWidget* tabs;
 
@@ -62,6 +65,10 @@ public:
     QPlainTextEdit* headersEdit;
     QLineEdit* cookiesFileEdit;
     QPushButton* cookiesBrowseButton;
+    // The user's browser's cookies, and the login window's jar.
+    QCheckBox* browserCookiesBox;
+    QComboBox* browserBox;
+    QPushButton* clearLoginButton;
     SecondsBox* waitBox;
     QCheckBox* randomWaitBox;
     QLineEdit* limitRateEdit;
@@ -94,6 +101,9 @@ private:
     QWidget* MakeStoringTab(const HarvestSettings& settings);
     void WatchNumberBoxes();
     void BrowseCookiesFile();
+    // 「ブラウザーのクッキーを使う」, its browser, and 「ログイン情報を消去」.
+    void AddSignInRows(const TransferSettings& transfer, QWidget* page, QFormLayout* form);
+    void ClearLogin();
     // Brings the tab holding `widget` forward and gives it the focus.
     void Point(QWidget* widget);
     // The first problem with the values shown, in words for the user, or
@@ -101,6 +111,9 @@ private:
     QString Check();
 
     HarvestSettings settings_;
+    QString cookieJar_;
+    // A profile folder the settings file names for the browser shown, kept.
+    QString browserProfile_;
     // Number boxes left empty or unreadable. A spin box puts its last value
     // back as soon as it loses focus or takes Enter, which would let OK
     // pass what the user emptied unsaid; it is noted here before that.

@@ -13,8 +13,9 @@ inline auto Kept(const HarvestSettings& s) {
         s.existingFiles, s.sendReferer, s.continuePartials, s.serverTimes, s.contentDisposition,
         s.largestOnly, s.useArchive, s.folderTemplate, s.transfer.connectTimeout,
         s.transfer.stallTimeout, s.transfer.maxPageBytes, s.transfer.userAgent, s.transfer.headers,
-        s.transfer.cookiesFile, s.transfer.wait, s.transfer.randomWait, s.transfer.limitRate,
-        s.follow, s.followOtherSites, s.followPattern, s.maxPages, s.nextPages, s.ignoreRobots);
+        s.transfer.cookiesFile, s.transfer.cookiesFromBrowser, s.transfer.wait,
+        s.transfer.randomWait, s.transfer.limitRate, s.follow, s.followOtherSites, s.followPattern,
+        s.maxPages, s.nextPages, s.ignoreRobots);
 }
 
 }  // namespace zamuro::testing
