@@ -18,6 +18,14 @@ packages=(
   clang libclang-rt-dev
   fonts-ipafont-mincho fonts-ipafont-gothic
   dbus-daemon desktop-file-utils appstream
+  # translations (lupdate, lrelease and their CMake functions)
+  qt6-l10n-tools qt6-tools-dev
+  # Debian packages (tools/package.sh, tools/package_test.sh): CPack reads
+  # the programs with file and dpkg-shlibdeps; the test reads the manual and
+  # serves its page with python3
+  dpkg-dev file lintian man-db python3
+  # screenshots (tools/screenshot.sh) drive the window with xdotool
+  xdotool
   # resources and benchmarks
   imagemagick libbenchmark-dev nginx-light wget aria2 curl time
   # the rate benchmark reads what each tool receives through strace
