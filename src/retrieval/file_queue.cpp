@@ -1,6 +1,7 @@
 #include "file_queue.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -361,7 +362,7 @@ bool FileQueue::Prepare(qsizetype i) {
     File& file = files_[size_t(i)];
     if (archive_ != nullptr && archive_->Contains(planned.fetchAddress)) {
         ++progress_.filesDone;
-        observer_.FileLeftOut(planned, QStringLiteral("取得済み"));
+        observer_.FileLeftOut(planned, QCoreApplication::translate("Failure", "取得済み"));
         ReportProgress();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "harvest_job.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
@@ -23,16 +24,39 @@ namespace zamuro {
 
 using Kind = RetrievalError::Kind;
 
+namespace {
+
+// The closing texts for the window's translation; zamuro-cli installs none,
+// so it keeps the Japanese that scripts read.
+[[maybe_unused]] constexpr const char* kClosingTexts[] = {
+    QT_TRANSLATE_NOOP("StatusLine", "終了．"),
+    QT_TRANSLATE_NOOP("StatusLine", "ファイルが存在しない．"),
+    QT_TRANSLATE_NOOP("StatusLine", "ページを取得できませんでした．"),
+    QT_TRANSLATE_NOOP("StatusLine", "中止しました．"),
+    QT_TRANSLATE_NOOP(
+        "StatusLine",
+        "スクリプトで作るページのようです．「スクリプトを実行してから読む」をお試しください．"),
+};
+
+QString Closing(const QString& text) {
+    return QCoreApplication::translate("StatusLine", text.toUtf8().constData());
+}
+
+}  // namespace
+
 QString StatusSomeFailed(qsizetype failedCount) {
-    return QStringLiteral("終了．%1件のファイルを保存できませんでした．").arg(failedCount);
+    return QCoreApplication::translate("StatusLine", "終了．%1件のファイルを保存できませんでした．")
+        .arg(failedCount);
 }
 
 QString StatusPagesRead(qsizetype pages) {
-    return QStringLiteral("%1ページを読みました．").arg(pages);
+    return QCoreApplication::translate("StatusLine", "%1ページを読みました．").arg(pages);
 }
 
 QString StatusPagesRefused(qsizetype pages) {
-    return QStringLiteral("robots.txt により%1ページを読みませんでした．").arg(pages);
+    return QCoreApplication::translate("StatusLine",
+                                       "robots.txt により%1ページを読みませんでした．")
+        .arg(pages);
 }
 
 // What reading one page gave.
@@ -69,6 +93,7 @@ HarvestOutcome HarvestJob::Run() {
     // A run of one page ends with its own words; one that read more (or was
     // kept from some) says so after them.
     const auto end = [this](HarvestOutcome outcome, QString status) {
+        status = Closing(status);
         SaveCookies();
         if (outcome != HarvestOutcome::Cancelled && outcome != HarvestOutcome::PageFailed) {
             if (pagesRead_ > 1) {
@@ -140,7 +165,8 @@ HarvestOutcome HarvestJob::Run() {
     const std::vector<PlannedFile>& plan = harvestPlan.files;
     if (plan.empty()) {
         return end(HarvestOutcome::NoFiles,
-                   suggestedRendering_ ? kStatusNoFiles + kHintTryRendered : kStatusNoFiles);
+                   suggestedRendering_ ? Closing(kStatusNoFiles) + Closing(kHintTryRendered)
+                                       : kStatusNoFiles);
     }
 
     if (cancelled()) {

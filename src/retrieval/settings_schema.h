@@ -44,6 +44,9 @@ enum class ExistingFiles {
     KeepBoth,  // store the new file as "name (2).ext", "name (3).ext", ...
 };
 
+// The language of the windows.
+enum class WindowLanguage { Japanese, English, System };
+
 // The order the picker shows files in.
 enum class PickerSort { PageOrder, Pixels, Bytes, Name };
 
@@ -291,6 +294,16 @@ inline constexpr ListSetting kAddresses{"window/addresses", 20};
 inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};
 inline constexpr BoolSetting kWholePage{"window/wholePage", false};
 inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};
+
+// The windows' language from the next start: Japanese, English, or the desktop's (ja or en).
+// Label: 言語. `zamuro --language en|ja` chooses for one run.
+inline constexpr EnumName<WindowLanguage> kLanguageNames[] = {
+    {WindowLanguage::Japanese, "ja"},
+    {WindowLanguage::English, "en"},
+    {WindowLanguage::System, "system"},
+};
+inline constexpr EnumSetting<WindowLanguage> kLanguage{"window/language", WindowLanguage::Japanese,
+                                                       kLanguageNames};
 
 }  // namespace setting
 

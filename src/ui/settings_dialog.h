@@ -79,6 +79,11 @@ public:
     QCheckBox* archiveBox;
     QLineEdit* folderTemplateEdit;
 
+    // 表示: the windows' language, kept apart from the harvest settings
+    QComboBox* languageBox;
+    void setLanguage(WindowLanguage language);
+    WindowLanguage language() const;
+
     QDialogButtonBox* buttons;
 
 public slots:
@@ -92,6 +97,7 @@ private:
     QWidget* MakeConnectionTab(const HarvestSettings& settings);
     QWidget* MakeReadingTab(const HarvestSettings& settings);
     QWidget* MakeStoringTab(const HarvestSettings& settings);
+    QWidget* MakeDisplayTab();
     void WatchNumberBoxes();
     void BrowseCookiesFile();
     // Brings the tab holding `widget` forward and gives it the focus.
