@@ -20,7 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A gallery page on 127.0.0.1 for the picker: a few pictures of different
+# A gallery page on 127.0.0.1 for the picker, embedding (the keyword the
+# window starts with) a few pictures of different
 # sizes and a sound, drawn here.
 site="$shot/site"
 mkdir -p "$site/pics"
@@ -29,10 +30,10 @@ page='<!doctype html><title>Gallery</title><body>'
 for i in 1 2 3 4 5 6; do
     size=$((160 + i * 40))x$((120 + i * 30))
     /usr/bin/convert -size "$size" "gradient:${colours[$((i - 1))]}-white" "$site/pics/photo$i.jpg"
-    page+="<img src=\"pics/photo$i.jpg\">"
+    page+="<embed src=\"pics/photo$i.jpg\">"
 done
 head -c 20000 /dev/zero >"$site/pics/theme.mid"
-page+='<a href="pics/theme.mid">theme</a></body>'
+page+="<embed src=\"pics/theme.mid\"></body>"
 printf '%s\n' "$page" >"$site/gallery.html"
 python3 - "$site" "$shot/port" <<'SERVER' &
 import functools, http.server, os, sys
@@ -74,7 +75,7 @@ photograph() {
         import -window "$main" "$shot/main$suffix.png"
         # Ctrl+Enter in the address box opens the picker on the page.
         xdotool windowfocus --sync "$main" key ctrl+Return
-        sleep 6
+        sleep 15
         import -window "$(xdotool search --name "— http" | head -1)" "$shot/picker$suffix.png"
         kill "$pid"; wait "$pid" || true
     ' _ "$bin" "$language" "$address" "$shot" "$suffix" "$title"

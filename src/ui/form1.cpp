@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDialog>
@@ -53,19 +54,43 @@ const QColor kOrange(255, 128, 0);
 const QColor kApricot(255, 224, 192);
 const QColor kWhite(255, 255, 255);
 
-const QString kPresetTip = QStringLiteral("ダブルクリック");
-const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
-const QString kWholePageTip = QStringLiteral(
-    "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
-    "キーワードの欄はその間使われません．");
-const QString kRenderTip = QStringLiteral(
-    "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
-    "ページ全体を読みます．スクリプトで作るページ向けです．");
-const QString kRenderMissing = QStringLiteral(
-    "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
-const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
-const QString kPickTip =
-    QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
+// Tool tips, translated when a window asks for them.
+QString PresetTip() {
+    return QCoreApplication::translate("MainWindow", "ダブルクリック");
+}
+
+QString KeywordTip() {
+    return QCoreApplication::translate("MainWindow", "ここが空欄だと何も取得できません");
+}
+
+QString WholePageTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
+        "キーワードの欄はその間使われません．");
+}
+
+QString RenderTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
+        "ページ全体を読みます．スクリプトで作るページ向けです．");
+}
+
+QString RenderMissing() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
+}
+
+QString SettingsTip() {
+    return QCoreApplication::translate("MainWindow", "取得の設定（Ctrl+,）");
+}
+
+QString PickTip() {
+    return QCoreApplication::translate(
+        "MainWindow", "ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
+}
 
 // Kept around the controls when the window is made as small as it goes.
 constexpr int kMinimumMargin = 8;
@@ -116,7 +141,7 @@ QLabel* MakePresetLabel(const QString& name, const QString& caption, QWidget* pa
     palette.setColor(QPalette::Window, kApricot);
     label->setPalette(palette);
     label->setAutoFillBackground(true);
-    label->setToolTip(kPresetTip);
+    label->setToolTip(PresetTip());
     return label;
 }
 
@@ -153,7 +178,9 @@ Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
 
-    SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
+    // The English window reads its own text: the translation names the file.
+    SetStatusText(
+        ReadResourceText(QCoreApplication::translate("MainWindow", ":/text/initial_status.txt")));
     RestoreChoices();
 
     fileOpener_ = std::make_unique<DesktopFileOpener>();
@@ -237,25 +264,29 @@ void Form1::CreateControls() {
     Dir->setObjectName(QStringLiteral("Dir"));
     Place(Dir, 240, 2040, 1935, 2820);
 
-    CGet = new PictureButton(QStringLiteral("ザムロ！"), pictureB, client);
+    CGet =
+        new PictureButton(QCoreApplication::translate("MainWindow", "ザムロ！"), pictureB, client);
     CGet->setObjectName(QStringLiteral("CGet"));
     Place(CGet, 240, 5160, 1215, 375);
     CGet->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/harvest_cursor.ico")), 0, 0));
 
-    CAbort = new PictureButton(QStringLiteral("中止"), pictureB, client);
+    CAbort = new PictureButton(QCoreApplication::translate("MainWindow", "中止"), pictureB, client);
     CAbort->setObjectName(QStringLiteral("CAbort"));
     Place(CAbort, 1800, 5160, 1215, 375);
 
-    CClose = new PictureButton(QStringLiteral("終了"), pictureB, client);
+    CClose = new PictureButton(QCoreApplication::translate("MainWindow", "終了"), pictureB, client);
     CClose->setObjectName(QStringLiteral("CClose"));
     Place(CClose, 3360, 5160, 1215, 375);
 
-    Frame1 = new CaptionFrame(QStringLiteral("ザムロリスト"), kBlack, kOrange, client);
+    Frame1 = new CaptionFrame(QCoreApplication::translate("MainWindow", "ザムロリスト"), kBlack,
+                              kOrange, client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Place(Frame1, 4800, 600, 4695, 5055);
 
-    Label2 = MakeLabel(QStringLiteral("Label2"), QStringLiteral("ザムロＵＲＬ"), client);
-    Label4 = MakeLabel(QStringLiteral("Label4"), QStringLiteral("ファイルの格納指定"), client);
+    Label2 = MakeLabel(QStringLiteral("Label2"),
+                       QCoreApplication::translate("MainWindow", "ザムロＵＲＬ"), client);
+    Label4 = MakeLabel(QStringLiteral("Label4"),
+                       QCoreApplication::translate("MainWindow", "ファイルの格納指定"), client);
     for (QLabel* label : {Label2, Label4}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, kOrange);
@@ -264,28 +295,31 @@ void Form1::CreateControls() {
     PlaceAutoSized(Label2, 240, 600);
     PlaceAutoSized(Label4, 240, 1320);
 
-    Command2 = new PictureButton(QStringLiteral("作品情報"), pictureA, client);
+    Command2 =
+        new PictureButton(QCoreApplication::translate("MainWindow", "作品情報"), pictureA, client);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setBackgroundColor(kWhite);
     Place(Command2, 8160, 120, 1335, 375);
 
     // In Command2's row, where the design leaves the top edge empty.
-    CSettings = new PictureButton(QStringLiteral("設定"), pictureA, client);
+    CSettings =
+        new PictureButton(QCoreApplication::translate("MainWindow", "設定"), pictureA, client);
     CSettings->setObjectName(QStringLiteral("CSettings"));
     CSettings->setBackgroundColor(kWhite);
-    CSettings->setToolTip(kSettingsTip);
+    CSettings->setToolTip(SettingsTip());
     Place(CSettings, 6720, 120, 1335, 375);
 
     // Left of CSettings in the same row.
-    CPick = new PictureButton(QStringLiteral("選んで取得…"), pictureA, client);
+    CPick = new PictureButton(QCoreApplication::translate("MainWindow", "選んで取得…"), pictureA,
+                              client);
     CPick->setObjectName(QStringLiteral("CPick"));
     CPick->setBackgroundColor(kWhite);
-    CPick->setToolTip(kPickTip);
+    CPick->setToolTip(PickTip());
     Place(CPick, 5280, 120, 1335, 375);
 
     // Inside the frame.
     Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
-    Text1->setToolTip(kKeywordTip);
+    Text1->setToolTip(KeywordTip());
     Place(Text1, 360, 360, 2175, 270);
 
     Label1 = MakePresetLabel(QStringLiteral("Label1"), QStringLiteral("EMBED"), Frame1);
@@ -306,15 +340,18 @@ void Form1::CreateControls() {
     Text2->setTabChangesFocus(true);
     Place(Text2, 120, 1920, 4455, 3015);
 
-    Command1 =
-        new PictureButton(QStringLiteral("ザムロＵＲＬのソース解析ボタン"), pictureB, Frame1);
+    Command1 = new PictureButton(
+        QCoreApplication::translate("MainWindow", "ザムロＵＲＬのソース解析ボタン"), pictureB,
+        Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
     Place(Command1, 840, 1440, 3735, 375);
 
     // Between the preset labels and Command1, the one free row of the frame.
-    WholePage = new QCheckBox(QStringLiteral("ページ全体から取得（キーワードを使わない）"), Frame1);
+    WholePage = new QCheckBox(
+        QCoreApplication::translate("MainWindow", "ページ全体から取得（キーワードを使わない）"),
+        Frame1);
     WholePage->setObjectName(QStringLiteral("WholePage"));
-    WholePage->setToolTip(kWholePageTip);
+    WholePage->setToolTip(WholePageTip());
     {
         QPalette palette = WholePage->palette();
         palette.setColor(QPalette::WindowText, kOrange);
@@ -324,9 +361,10 @@ void Form1::CreateControls() {
 
     // The frame has no row left for it: it stands in the free row left of
     // the top buttons, coloured as the whole-page switch it goes with.
-    Render = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), client);
+    Render = new QCheckBox(
+        QCoreApplication::translate("MainWindow", "スクリプトを実行してから読む"), client);
     Render->setObjectName(QStringLiteral("Render"));
-    Render->setToolTip(kRenderTip);
+    Render->setToolTip(RenderTip());
     {
         QPalette palette = Render->palette();
         palette.setColor(QPalette::WindowText, kOrange);
@@ -356,7 +394,8 @@ void Form1::CreateControls() {
     connect(Dir, &DirList::Change, this, &Form1::Dir_Change);
     connect(Dir, &DirList::OpenFailed, this, [this](const QString& path, const QString& cause) {
         ShowMessage(QStringLiteral("folderFailureBox"),
-                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(path), cause));
     });
     connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
@@ -393,26 +432,32 @@ void Form1::NameControls() {
         QString name;
         QString description;
     } names[] = {
-        {TURL, QStringLiteral("ザムロＵＲＬ"), QStringLiteral("取得するページのアドレス")},
-        {Drive, QStringLiteral("ドライブ"), QStringLiteral("ファイルの格納指定")},
-        {Dir, QStringLiteral("フォルダ一覧"),
-         QStringLiteral("ファイルの格納指定．開いたフォルダに保存します")},
-        {File, QStringLiteral("ファイル一覧"), QStringLiteral("格納先のフォルダにあるファイル")},
-        {CGet, CGet->text(), QStringLiteral("ページのファイルを取得します")},
-        {CAbort, CAbort->text(), QStringLiteral("取得を中止します")},
-        {CClose, CClose->text(), QStringLiteral("ザムロを終了します")},
+        {TURL, QCoreApplication::translate("MainWindow", "ザムロＵＲＬ"),
+         QCoreApplication::translate("MainWindow", "取得するページのアドレス")},
+        {Drive, QCoreApplication::translate("MainWindow", "ドライブ"),
+         QCoreApplication::translate("MainWindow", "ファイルの格納指定")},
+        {Dir, QCoreApplication::translate("MainWindow", "フォルダ一覧"),
+         QCoreApplication::translate("MainWindow",
+                                     "ファイルの格納指定．開いたフォルダに保存します")},
+        {File, QCoreApplication::translate("MainWindow", "ファイル一覧"),
+         QCoreApplication::translate("MainWindow", "格納先のフォルダにあるファイル")},
+        {CGet, CGet->text(),
+         QCoreApplication::translate("MainWindow", "ページのファイルを取得します")},
+        {CAbort, CAbort->text(), QCoreApplication::translate("MainWindow", "取得を中止します")},
+        {CClose, CClose->text(), QCoreApplication::translate("MainWindow", "ザムロを終了します")},
         {Frame1, Frame1->title(), QString()},
-        {Text1, QStringLiteral("キーワード"), kKeywordTip},
-        {WholePage, WholePage->text(), kWholePageTip},
-        {Render, Render->text(), kRenderTip},
-        {Text2, QStringLiteral("ページのソース"), QString()},
-        {Command1, Command1->text(), QStringLiteral("ページのソースを下の欄に表示します")},
+        {Text1, QCoreApplication::translate("MainWindow", "キーワード"), KeywordTip()},
+        {WholePage, WholePage->text(), WholePageTip()},
+        {Render, Render->text(), RenderTip()},
+        {Text2, QCoreApplication::translate("MainWindow", "ページのソース"), QString()},
+        {Command1, Command1->text(),
+         QCoreApplication::translate("MainWindow", "ページのソースを下の欄に表示します")},
         {Command2, Command2->text(), QString()},
-        {CSettings, CSettings->text(), kSettingsTip},
-        {CPick, CPick->text(), kPickTip},
-        {Image1, QStringLiteral("ザムロのアイコン"), QString()},
-        {Progress, QStringLiteral("進み具合"), QString()},
-        {SB, QStringLiteral("状態"), QString()},
+        {CSettings, CSettings->text(), SettingsTip()},
+        {CPick, CPick->text(), PickTip()},
+        {Image1, QCoreApplication::translate("MainWindow", "ザムロのアイコン"), QString()},
+        {Progress, QCoreApplication::translate("MainWindow", "進み具合"), QString()},
+        {SB, QCoreApplication::translate("MainWindow", "状態"), QString()},
     };
     for (const auto& each : names) {
         each.widget->setAccessibleName(each.name);
@@ -420,7 +465,8 @@ void Form1::NameControls() {
     }
     for (QLabel* preset : {Label1, Label3, Label5, Label6, Label7}) {
         preset->setAccessibleName(preset->text());
-        preset->setAccessibleDescription(QStringLiteral("ダブルクリックでキーワードにします"));
+        preset->setAccessibleDescription(
+            QCoreApplication::translate("MainWindow", "ダブルクリックでキーワードにします"));
     }
     Label2->setBuddy(TURL);
     Label4->setBuddy(Drive);
@@ -552,9 +598,11 @@ void Form1::UpdateProgress(qint64 received, qint64 total) {
     Progress->setRange(0, int(qMin<qint64>(fileCount_ * kSteps, std::numeric_limits<int>::max())));
     Progress->setValue(int(qMin<qint64>(fileIndex_ * kSteps + within, Progress->maximum())));
     // Literal text: a % in it must not be read as a placeholder.
-    QString text = QStringLiteral("%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
+    QString text =
+        QCoreApplication::translate("MainWindow", "%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
     if (received > 0) {
-        text += QStringLiteral("　") + SizeText(received);
+        text = QCoreApplication::translate("MainWindow", "%1　%2", "files, then bytes")
+                   .arg(text, SizeText(received));
     }
     Progress->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
 }
@@ -643,7 +691,7 @@ bool Form1::RenderProgramFound() {
                                 ? FindRenderProgram()
                                 : harvestSettings_.renderProgram;
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
+        ShowMessage(QStringLiteral("renderMissingBox"), RenderMissing());
         return false;
     }
     return true;
@@ -705,7 +753,8 @@ void Form1::CPick_Click() {
 
 void Form1::OnPreviewPageRead(const QString& address, const QString& pageAddress,
                               const QList<PlannedFile>& files) {
-    if (!picker_ || picker_->windowTitle() != QStringLiteral("選んで取得 — ") + address) {
+    if (!picker_ || picker_->windowTitle() !=
+                        QCoreApplication::translate("Picker", "選んで取得 — %1").arg(address)) {
         return;
     }
     picker_->setFiles(pageAddress, files);
@@ -719,7 +768,8 @@ void Form1::OnPreviewPageFailed(const QString& address, const RetrievalError& er
     }
     if (!closing_) {
         ShowMessage(QStringLiteral("pageFailureBox"),
-                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(address, FailureText(error)));
     }
 }
@@ -763,7 +813,8 @@ void Form1::Drive_Change() {
     QString cause;
     if (!Dir->setPath(drive, &cause)) {
         ShowMessage(QStringLiteral("driveFailureBox"),
-                    QStringLiteral("ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(drive), cause));
     }
 }
@@ -806,6 +857,15 @@ void Form1::CSettings_Click() {
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
     connect(settingsDialog_, &QDialog::accepted, this,
             [this, dialog = settingsDialog_.data()] { setHarvestSettings(dialog->settings()); });
+    // The language is the windows' own setting, kept beside the harvest's.
+    if (store_) {
+        settingsDialog_->setLanguage(SettingsStore(*store_).Read(setting::kLanguage));
+        connect(settingsDialog_, &QDialog::accepted, this, [this, dialog = settingsDialog_.data()] {
+            SettingsStore store(*store_);
+            store.Write(setting::kLanguage, dialog->language());
+            store.Sync();
+        });
+    }
     settingsDialog_->open();
 }
 
@@ -830,15 +890,17 @@ void Form1::File_DblClick() {
     const QString path = QDir(File->path()).filePath(item->text());
     if (!QFileInfo(path).isFile()) {
         File->Refresh();
-        ShowMessage(QStringLiteral("openFailureBox"),
-                    QStringLiteral("ファイルが見つかりません．\n\nファイル：%1")
-                        .arg(QDir::toNativeSeparators(path)));
+        ShowMessage(
+            QStringLiteral("openFailureBox"),
+            QCoreApplication::translate("MainWindow", "ファイルが見つかりません．\n\nファイル：%1")
+                .arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!fileOpener_->Open(path)) {
         ShowMessage(
             QStringLiteral("openFailureBox"),
-            QStringLiteral("ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
+            QCoreApplication::translate(
+                "MainWindow", "ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
                 .arg(QDir::toNativeSeparators(path)));
     }
 }
@@ -854,7 +916,8 @@ void Form1::Form_DropFolder(const QString& path) {
     QString cause;
     if (!Dir->setPath(path, &cause)) {
         ShowMessage(QStringLiteral("folderFailureBox"),
-                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(path), cause));
     }
 }
@@ -1049,7 +1112,8 @@ void Form1::OnHarvestFinished(int outcome) {
     }
     if (!failedPageAddress_.isEmpty() || !failedPageCause_.isEmpty()) {
         ShowMessage(QStringLiteral("pageFailureBox"),
-                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(failedPageAddress_, failedPageCause_));
     } else if (!fileFailures_.isEmpty()) {
         ShowFileFailures();
@@ -1061,7 +1125,9 @@ void Form1::OnHarvestCrashed(const QString& cause) {
         return;
     }
     ShowMessage(QStringLiteral("harvestErrorBox"),
-                QStringLiteral("取得の途中で思わぬエラーが起きました．\n\n原因：%1").arg(cause));
+                QCoreApplication::translate("MainWindow",
+                                            "取得の途中で思わぬエラーが起きました．\n\n原因：%1")
+                    .arg(cause));
 }
 
 void Form1::OnSourceFetched(const QString& text) {
@@ -1076,7 +1142,8 @@ void Form1::OnSourceFailed(const QString& address, const RetrievalError& error) 
     Command1->setEnabled(true);
     if (!closing_) {
         ShowMessage(QStringLiteral("sourceFailureBox"),
-                    QStringLiteral("ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(address, FailureText(error)));
     }
     emit SourceViewEnded(false);
