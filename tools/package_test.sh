@@ -84,7 +84,11 @@ apt-get purge -y -qq zamuro zamuro-render >/dev/null
 while read -r f; do
     [ -e "$f" ] && fail "left after removal: $f"
 done <"$scratch/files"
-left=$(find /usr /etc /opt /var -path /usr/local -prune -o -name '*zamuro*' -print)
+# The search leaves out /usr/local (the user's own installs) and the folder
+# this clone and its neighbours are in, wherever CI put them.
+beside=$(dirname "$(pwd)")
+left=$(find /usr /etc /opt /var \( -path /usr/local -o -path "$beside" \) -prune -o \
+    -name '*zamuro*' -print)
 [ -z "$left" ] || fail "left after removal: $left"
 [ $status -eq 0 ] && echo "package test: installed, tried and removed"
 exit $status
