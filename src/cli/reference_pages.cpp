@@ -85,8 +85,8 @@ QString SectionAsRoff(const QString& readme, const QString& heading) {
         const bool item = kItem.match(line).hasMatch();
         line.remove(kItem);
         line = Roff(line);
-        line.replace(kCode, QStringLiteral("\\\\fB\\1\\\\fR"));
-        line.replace(kBold, QStringLiteral("\\\\fB\\1\\\\fR"));
+        line.replace(kCode, QStringLiteral("\\fB\\1\\fR"));
+        line.replace(kBold, QStringLiteral("\\fB\\1\\fR"));
         out += (item ? QStringLiteral(".IP \\(bu 2\n") : QString()) + line + u'\n';
     }
     return out;
