@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   qt6-image-formats-plugins
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
+  # the user's browser's cookies: its database, decryption and keyring
+  libsqlite3-dev libssl-dev libsecret-1-dev
   # the rendered reading (zamuro-render); the rest builds without it
   qt6-webengine-dev
   # https: libcurl only recommends the certificate bundle

@@ -63,6 +63,8 @@ QString OtherValue(const Option& option, const QString& readableFile) {
             return readableFile;
         case TextRule::OutputFile:
             return QDir::temp().filePath(QStringLiteral("agreed.txt"));
+        case TextRule::Browser:
+            return QStringLiteral("chromium");
         default:
             return QStringLiteral("Agreed/1.0");
     }
@@ -98,6 +100,8 @@ QStringList WrongValues(const Option& option) {
             return {QStringLiteral("/photo/([0-9]+")};
         case TextRule::ReadableFile:
             return {QStringLiteral("/nonexistent/cookies.txt")};
+        // The window offers only the browsers it knows: nothing to type.
+        case TextRule::Browser:
         default:
             return {};
     }

@@ -16,6 +16,7 @@
 #include "page_links.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
+#include "run_cookies.h"
 #include "transfer_engine.h"
 #include "zamuro_version.h"
 
@@ -243,8 +244,8 @@ HarvestJob::PageReading HarvestJob::ReadPage(const QString& address, RunPlanning
 
 HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
                                                      RunPlanning& planning) {
-    const RenderedPage page =
-        RenderPage(QUrl(address), RenderOptionsFor(settings_), inet_.cancelToken());
+    const RenderedPage page = RenderPage(
+        QUrl(address), RenderOptionsForPage(settings_, inet_.pool(), address), inet_.cancelToken());
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings_.types, ReadingMode::WholePage, settings_.customTypes);
     PageReading reading;

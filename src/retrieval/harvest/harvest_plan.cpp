@@ -104,9 +104,9 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
             }
             planned.insert(fetchAddress);
         }
-        plan.files.push_back(PlannedFile{link.value, fetchAddress,
-                                         SanitizeLocalName(LocalName(link.value)),
-                                         referer(resolved.address), FileOrigin::Keyword});
+        plan.files.push_back(
+            PlannedFile{link.value, fetchAddress, SanitizeLocalName(LocalName(link.value)),
+                        referer(resolved.address), FileOrigin::Keyword, -1, 0, pageAddress});
     }
     if (run != nullptr) {
         run->addresses.unite(planned);
@@ -141,17 +141,18 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
         const QString referer = settings.sendReferer ? pageReferer.For(address) : QString();
         if (!larger.empty() && larger[size_t(i)] >= 0) {
             // Left out before it takes a name, so the larger one keeps its own.
-            smaller.push_back({PlannedFile{file.reference, file.address, file.localName, referer,
-                                           file.origin, file.versionGroup, file.versionRank},
-                               QStringLiteral("a smaller version of %1")
-                                   .arg(found.files[larger[size_t(i)]].localName),
-                               std::nullopt});
+            smaller.push_back(
+                {PlannedFile{file.reference, file.address, file.localName, referer, file.origin,
+                             file.versionGroup, file.versionRank, pageAddress},
+                 QStringLiteral("a smaller version of %1")
+                     .arg(found.files[larger[size_t(i)]].localName),
+                 std::nullopt});
             continue;
         }
         // An empty name is refused when the file starts; it takes no name.
         const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
         plan.files.push_back(PlannedFile{file.reference, file.address, name, referer, file.origin,
-                                         file.versionGroup, file.versionRank});
+                                         file.versionGroup, file.versionRank, pageAddress});
     }
     plan = Filtered(std::move(plan), settings.filters);
     if (!smaller.empty()) {

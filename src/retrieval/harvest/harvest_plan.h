@@ -23,6 +23,8 @@ struct PlannedFile {
     FileOrigin origin = FileOrigin::Unknown;
     qsizetype versionGroup = -1;
     double versionRank = 0;
+    // The page that named it (after redirects).
+    QString page{};
 };
 
 // The files a run fetches from one page.

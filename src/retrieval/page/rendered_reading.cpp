@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -94,6 +95,22 @@ void KillGroup(QProcess& process, qint64 pid) {
     process.waitForFinished(1000);
 }
 
+// What the page's requests carry, as one JSON object for the renderer's
+// standard input; empty when they carry nothing of their own. Cookie bytes
+// travel as Latin-1 so that any byte comes through as it is.
+QByteArray RequestText(const RenderOptions& options) {
+    if (options.cookies.isEmpty() && options.userAgent.isEmpty() && options.headers.isEmpty()) {
+        return {};
+    }
+    return QJsonDocument(
+               QJsonObject{
+                   {QStringLiteral("userAgent"), options.userAgent},
+                   {QStringLiteral("headers"), QJsonArray::fromStringList(options.headers)},
+                   {QStringLiteral("cookies"), QString::fromLatin1(options.cookies)},
+               })
+        .toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
 
 QString FindRenderProgram() {
@@ -123,17 +140,30 @@ RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
     }
     QProcess process;
     process.setProgram(options.program);
-    process.setArguments({QStringLiteral("--render-time"),
-                          QString::number(options.renderTime.count()), addressText});
+    // Cookies, User-Agent and headers go through the renderer's standard
+    // input: its arguments are there for any user of the machine to read.
+    const QByteArray request = RequestText(options);
+    QStringList arguments{QStringLiteral("--render-time"),
+                          QString::number(options.renderTime.count())};
+    if (!request.isEmpty()) {
+        arguments << QStringLiteral("--request-stdin");
+    }
+    process.setArguments(arguments << addressText);
     // The engine's messages are not ours to show; the report says what failed.
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setStandardInputFile(QProcess::nullDevice());
+    if (request.isEmpty()) {
+        process.setStandardInputFile(QProcess::nullDevice());
+    }
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(QIODevice::ReadOnly);
+    process.start(request.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
     if (!process.waitForStarted(10000)) {
         throw RetrievalError(
             RetrievalError::Kind::Network, addressText,
             QStringLiteral("the renderer could not be started: ") + process.errorString());
+    }
+    if (!request.isEmpty()) {
+        process.write(request);
+        process.closeWriteChannel();
     }
     const qint64 pid = process.processId();
     ReportReader report(options.maxReportBytes);

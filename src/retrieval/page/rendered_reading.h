@@ -39,6 +39,13 @@ struct RenderOptions {
     std::chrono::seconds renderTime{30};
     // The report is read up to this size: a page cannot make us hold more.
     qint64 maxReportBytes = 80 * 1024 * 1024;
+    // What the page's requests carry: the User-Agent (empty: the engine's),
+    // more headers ("Name: value") and the cookies for the page's site as
+    // Netscape lines. They reach the renderer on its standard input, never
+    // in its arguments, which other users can read.
+    QString userAgent;
+    QStringList headers;
+    QByteArray cookies;
 };
 
 // zamuro-render beside the running program, else in its install folder or

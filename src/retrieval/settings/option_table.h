@@ -42,6 +42,7 @@ enum class TextRule {
     ReadableFile,    // a file that can be read now (stored as absolute)
     OutputFile,      // a file that may be written (stored as absolute)
     Folder,          // a folder (stored as absolute)
+    Browser,         // a browser and its profile, "BROWSER[:PROFILE]"
 };
 
 // The window's tabs of settings; None: the window shows no row for it.

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <cmath>
 
+#include "browser_choice.h"
 #include "file_types.h"
 #include "option_table.h"
 #include "settings_schema.h"
@@ -117,6 +118,12 @@ QString CheckText(TextRule rule, const QString& text) {
                                                              : QString();
         case TextRule::Folder:
             return text.isEmpty() ? QStringLiteral("needs a folder") : QString();
+        case TextRule::Browser:
+            return ParseBrowserChoice(text) && IsOneLine(text)
+                       ? QString()
+                       : QStringLiteral(
+                             "takes firefox, chromium or chrome, optionally with "
+                             ":PROFILE");
     }
     return {};
 }
