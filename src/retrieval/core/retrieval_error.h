@@ -31,6 +31,11 @@ public:
         NoPermission,  // the folder or the file may not be written
         NameRefused,   // the local name cannot be a file name here
         Cancelled,
+        // Streams: a protected (DRM) stream, a live one not asked to be
+        // recorded, a playlist that cannot or must not be followed.
+        Protected,
+        LiveStream,
+        BadPlaylist,
     };
 
     RetrievalError(Kind kind, QString address, QString cause)

@@ -55,6 +55,12 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
             return QStringLiteral("ファイル名として使えない名前です");
         case Reason::Cancelled:
             return QStringLiteral("中止されました");
+        case Reason::Protected:
+            return QStringLiteral("保護された動画のため取得できません");
+        case Reason::LiveStream:
+            return QStringLiteral("ライブ配信です．録画するには録画時間を設定してください");
+        case Reason::BadPlaylist:
+            return QStringLiteral("動画のプレイリストを読めません");
         case Reason::Other:
             break;
     }
@@ -64,9 +70,11 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
 QString FailureText(RetrievalError::Reason reason, long httpStatus, const QString& detail) {
     QString text = FailureReasonText(reason, httpStatus);
     const QString trimmed = detail.trimmed();
-    // "HTTP 404" says no more than the words already do.
-    const bool said = reason == RetrievalError::Reason::HttpStatus &&
-                      trimmed == QStringLiteral("HTTP %1").arg(httpStatus);
+    // "HTTP 404" says no more than the words already do; nor does
+    // "protected stream (DRM)".
+    const bool said = (reason == RetrievalError::Reason::HttpStatus &&
+                       trimmed == QStringLiteral("HTTP %1").arg(httpStatus)) ||
+                      reason == RetrievalError::Reason::Protected;
     if (!trimmed.isEmpty() && !said) {
         text += QStringLiteral("（") + trimmed + QStringLiteral("）");
     }
