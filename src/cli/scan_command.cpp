@@ -110,8 +110,7 @@ std::optional<int> ReadScanOptions(const QStringList& args, ScanOptions& o) {
     o.largestOnly = checked.largestOnly;
     o.filterTexts = FilterTextsOf(line);
     o.positional = line.positional();
-    const struct { QStringList positional; } parsed{o.positional};
-    if (parsed.positional.size() > 1) {
+    if (o.positional.size() > 1) {
         return UsageError(QStringLiteral("scan: takes at most one file"));
     }
     // The rendered reading loads an address and reads what its scripts made
@@ -124,7 +123,7 @@ std::optional<int> ReadScanOptions(const QStringList& args, ScanOptions& o) {
     if (!o.render && o.renderNoSandbox) {
         return UsageError(QStringLiteral("scan: --render-no-sandbox is used with --render"));
     }
-    if (o.render && parsed.positional.size() != 1) {
+    if (o.render && o.positional.size() != 1) {
         return UsageError(QStringLiteral("scan: --render needs the page's address"));
     }
     o.wholePage = o.wholePage || o.render;
