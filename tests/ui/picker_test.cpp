@@ -413,6 +413,9 @@ private slots:
         QCOMPARE(picker->model()->item(0).thumbnail.size(), QSize(160, 120));
         QCOMPARE(picker->model()->item(0).bytes, qint64(big.size()));
         QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(2).fetched, kWaitMs);
+        // A picture whose size is not known yet passes every size filter, so
+        // the last one is awaited too before filtering by width.
+        QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(3).size == QSize(20, 20), kWaitMs);
         // Only the first 64 KiB of the sound were asked for.
         const auto seen = server.Requests();
         bool ranged = false;
