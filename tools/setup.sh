@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   qt6-image-formats-plugins
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
+  # streams: remuxing (FFmpeg's libraries) and AES-128 (libcrypto)
+  libavformat-dev libavcodec-dev libavutil-dev libssl-dev
   # the rendered reading (zamuro-render); the rest builds without it
   qt6-webengine-dev
   # https: libcurl only recommends the certificate bundle
@@ -18,6 +20,8 @@ packages=(
   clang libclang-rt-dev
   fonts-ipafont-mincho fonts-ipafont-gothic
   dbus-daemon desktop-file-utils appstream
+  # streams: the test fixtures are made by ffmpeg; the benchmark's peers
+  ffmpeg yt-dlp
   # resources and benchmarks
   imagemagick libbenchmark-dev nginx-light wget aria2 curl time
   # the rate benchmark reads what each tool receives through strace

@@ -216,6 +216,12 @@ void Reporter::Redraw(bool now) {
         parts << QStringLiteral("[%1/%2]").arg(overall_.filesDone).arg(overall_.fileCount)
               << Amount(bytes) << Amount(rate) + QStringLiteral("/s") << state_;
     }
+    if (overall_.segmentCount > 0) {
+        // A stream under way.
+        parts << QStringLiteral("segments %1/%2")
+                     .arg(overall_.segmentsDone)
+                     .arg(overall_.segmentCount);
+    }
     parts.removeAll(QString());
     // One column short of the width: a full last column makes some
     // terminals wrap at once.

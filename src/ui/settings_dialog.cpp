@@ -226,9 +226,33 @@ void SettingsDialog::AddFetchRows(QWidget* page, QFormLayout* form) {
                          int(ExistingFiles::KeepBoth));
     existingBox->setCurrentIndex(existingBox->findData(int(settings_.existingFiles)));
 
+    // Streams (HLS, DASH): the variant taken, the heights offered as a list.
+    streamQualityBox = new QComboBox(page);
+    streamQualityBox->setObjectName(QStringLiteral("streamQualityBox"));
+    streamQualityBox->setAccessibleName(QStringLiteral("動画の画質"));
+    streamQualityBox->addItem(QStringLiteral("最高"), QStringLiteral("best"));
+    for (const int height : {1080, 720, 480, 360}) {
+        streamQualityBox->addItem(QStringLiteral("%1 ライン以下で最高").arg(height),
+                                  QString::number(height));
+    }
+    streamQualityBox->addItem(QStringLiteral("最低"), QStringLiteral("worst"));
+    if (streamQualityBox->findData(settings_.streamQuality) < 0) {
+        streamQualityBox->addItem(
+            QStringLiteral("%1 ライン以下で最高").arg(settings_.streamQuality),
+            settings_.streamQuality);
+    }
+    streamQualityBox->setCurrentIndex(streamQualityBox->findData(settings_.streamQuality));
+    // A live stream is recorded only for a time given.
+    auto* liveTimeBox = control<QSpinBox>(QStringLiteral("liveTimeBox"));
+    liveTimeBox->setSpecialValueText(QStringLiteral("録画しない"));
+
     form->insertRow(3, QStringLiteral("取得するファイルの種類："), typesBox);
     form->insertRow(4, QStringLiteral("指定する拡張子："), customTypesEdit);
     form->insertRow(5, QStringLiteral("同じ名前のファイルがあるとき："), existingBox);
+    // Above the live recording's time, the stream's other row.
+    int liveRow = -1;
+    form->getWidgetPosition(liveTimeBox, &liveRow, nullptr);
+    form->insertRow(liveRow, QStringLiteral("動画の画質："), streamQualityBox);
 }
 
 void SettingsDialog::AddConnectionRows(QWidget* page, QFormLayout* form) {
@@ -368,6 +392,7 @@ QString SettingsDialog::CheckRow(const Option& option, QWidget* control, Harvest
 }
 
 QString SettingsDialog::CheckHandWritten(HarvestSettings& value) {
+    value.streamQuality = streamQualityBox->currentData().toString();
     value.types = TypeChoice(typesBox->currentData().toInt());
     if (value.types == TypeChoice::Custom) {
         const std::optional<QStringList> types = ParseTypeList(customTypesEdit->text());

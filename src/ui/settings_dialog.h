@@ -57,6 +57,7 @@ public:
     QComboBox* typesBox;
     QLineEdit* customTypesEdit;
     QComboBox* existingBox;
+    QComboBox* streamQualityBox;  // of a stream's variants, heights offered
     QPlainTextEdit* headersEdit;
     QLineEdit* cookiesFileEdit;
     QPushButton* cookiesBrowseButton;

@@ -247,6 +247,29 @@ TEST_F(CliHarvest, DryRunPrintsAddressesAndTargetsAndFetchesNothingElse) {
     EXPECT_TRUE(Entries(folder_.path()).isEmpty());
 }
 
+// A playlist's address given directly is one stream, known by its answer:
+// --dry-run prints it with the video file it would make.
+TEST_F(CliHarvest, DryRunOfAPlaylistPrintsItsVideoFile) {
+    server_.Serve("/live/play", "#EXTM3U\n#EXTINF:1,\na.ts\n#EXT-X-ENDLIST\n",
+                  "application/vnd.apple.mpegurl");
+    const auto r =
+        RunCli({"harvest", "--dry-run", "--dir", folder_.path(), server_.Url("/live/play?id=4")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    const QString dir = QDir::toNativeSeparators(folder_.path()) + QDir::separator();
+    EXPECT_EQ(QString::fromUtf8(r.out), server_.Url("/live/play?id=4") + "\t" + dir + "play.mp4\n");
+}
+
+// A protected stream fails with its own words on the command line.
+TEST_F(CliHarvest, ProtectedStreamFailsAsSuch) {
+    server_.Serve("/v/s.m3u8",
+                  "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://k\"\n#EXTINF:1,\na.ts\n"
+                  "#EXT-X-ENDLIST\n");
+    const auto r = RunCli({"harvest", "-q", "--dir", folder_.path(), server_.Url("/v/s.m3u8")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("protected stream (DRM)")) << r.err.constData();
+    EXPECT_TRUE(Entries(folder_.path()).isEmpty());
+}
+
 // Files left out by name or address are not fetched, are said skipped with
 // why, and the run still succeeds; --dry-run shows only what is taken.
 TEST_F(CliHarvest, NameAndAddressFiltersSkipFilesWithTheirReason) {

@@ -51,6 +51,12 @@ TEST_P(HarvestOptionsAccepted, GiveTheSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HarvestOptionsAccepted,
     ::testing::Values(
+        AcceptedCase{"stream_options",
+                     {"--stream-quality", "720", "--live-time", "90", "http://a/"},
+                     [](const HarvestOptions& o) {
+                         EXPECT_EQ(o.settings.streamQuality, "720");
+                         EXPECT_EQ(o.settings.liveTimeSeconds, 90);
+                     }},
         AcceptedCase{"defaults",
                      {"http://a/"},
                      [](const HarvestOptions& o) {
@@ -334,7 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"template_with_an_unknown_field",
                     {"--dir-template", "{title}", "http://a/"},
                     "--dir-template takes folders"},
-        RefusedCase{"limit_rate_unknown_unit", {"--limit-rate", "2X", "http://a/"}, "'2X'"}),
+        RefusedCase{"limit_rate_unknown_unit", {"--limit-rate", "2X", "http://a/"}, "'2X'"},
+        RefusedCase{"stream_quality_unknown",
+                    {"--stream-quality", "high", "http://a/"},
+                    "best, worst or a height"},
+        RefusedCase{"live_time_over_a_day", {"--live-time", "86401", "http://a/"}, "0 to 86400"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HarvestOptions, InputFileGivesItsAddressesInOrder) {

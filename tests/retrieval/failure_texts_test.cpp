@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"name_refused", Reason::NameRefused, 0, "the name is \"..\"",
                  "ファイル名として使えない名前です（the name is \"..\"）"},
         TextCase{"cancelled_no_detail", Reason::Cancelled, 0, "", "中止されました"},
+        TextCase{"protected_stream", Reason::Protected, 0, "protected stream (DRM)",
+                 "保護された動画のため取得できません"},
         TextCase{"other_blank_detail", Reason::Other, 0, "  ", "エラーが起きました"},
         TextCase{"other", Reason::Other, 0, "Unsupported protocol",
                  "エラーが起きました（Unsupported protocol）"}),
@@ -89,7 +91,8 @@ TEST(FailureTexts, EveryReasonHasItsOwnWords) {
                           Reason::HostNotFound, Reason::TimedOut,      Reason::Stalled,
                           Reason::Tls,          Reason::HttpStatus,    Reason::TooLarge,
                           Reason::DiskFull,     Reason::NoPermission,  Reason::NameRefused,
-                          Reason::Cancelled};
+                          Reason::Cancelled,    Reason::Protected,     Reason::LiveStream,
+                          Reason::BadPlaylist};
     QSet<QString> seen;
     for (const Reason reason : all) {
         const QString text = FailureReasonText(reason, 500);

@@ -63,6 +63,8 @@ QString OtherValue(const Option& option, const QString& readableFile) {
             return readableFile;
         case TextRule::OutputFile:
             return QDir::temp().filePath(QStringLiteral("agreed.txt"));
+        case TextRule::StreamQuality:
+            return QStringLiteral("720");
         default:
             return QStringLiteral("Agreed/1.0");
     }

@@ -35,6 +35,11 @@ public:
         // or could not start for the reason given.
         SandboxAsRoot,
         Sandbox,
+        // Streams: a protected (DRM) stream, a live one not asked to be
+        // recorded, a playlist that cannot or must not be followed.
+        Protected,
+        LiveStream,
+        BadPlaylist,
     };
 
     RetrievalError(Kind kind, QString address, QString cause)

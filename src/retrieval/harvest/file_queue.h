@@ -41,6 +41,10 @@ public:
     ~FileQueue() override;
 
     qsizetype failed() const { return failed_; }
+    // The run's files after this queue's (its streams): counted in the
+    // progress from the start.
+    void setLaterFiles(qsizetype count) { progress_.fileCount = qsizetype(plan_.size()) + count; }
+    const HarvestProgress& progress() const { return progress_; }
     // What each file is checked for as it arrives; one left out is said
     // through FileLeftOut.
     void setChecks(const FileChecks& checks) { checks_ = checks; }

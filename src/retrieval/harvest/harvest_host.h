@@ -47,6 +47,9 @@ struct HarvestProgress {
     // Whether this report is that file's bytes moving (rather than a file
     // starting or ending).
     bool fileMoved = false;
+    // A stream under way: its segments joined so far and in all (0: none).
+    qsizetype segmentsDone = 0;
+    qsizetype segmentCount = 0;
 };
 
 // What a run tells as it goes. Every call comes on the thread that runs the

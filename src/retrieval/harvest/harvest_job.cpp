@@ -16,6 +16,7 @@
 #include "page_links.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
+#include "stream_harvest.h"
 #include "transfer_engine.h"
 #include "zamuro_version.h"
 
@@ -164,8 +165,10 @@ std::optional<HarvestJob::RunEnd> HarvestJob::PlanRun(PlannedRun& run) {
     return std::nullopt;
 }
 
-HarvestJob::RunEnd HarvestJob::FetchFiles(const PlannedRun& run, DownloadArchive* archive) {
+HarvestJob::RunEnd HarvestJob::FetchFiles(PlannedRun& run, DownloadArchive* archive) {
     CancelToken& cancel = inet_.cancelToken();
+    // Streams go after the files, one at a time, each one file of the run.
+    const std::vector<PlannedFile> streams = StreamHarvest::TakeStreams(run.plan.files);
     FileQueue queue(host_, observer_, run.plan.files, settings_.existingFiles,
                     settings_.unnamedPartialFiles, settings_.continuePartials,
                     settings_.serverTimes, prefetched_.get());
@@ -174,6 +177,7 @@ HarvestJob::RunEnd HarvestJob::FetchFiles(const PlannedRun& run, DownloadArchive
     queue.setSubfolder(run.subfolder);
     // The keyword scan keeps the names the page wrote.
     queue.setServerNames(settings_.mode == ReadingMode::WholePage && settings_.contentDisposition);
+    queue.setLaterFiles(qsizetype(streams.size()));
     TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
                           EngineSettingsFor(settings_, inet_.pool()));
     bool ran = false;
@@ -190,7 +194,14 @@ HarvestJob::RunEnd HarvestJob::FetchFiles(const PlannedRun& run, DownloadArchive
     if (!ran || cancel.IsCancelled()) {
         return {HarvestOutcome::Cancelled, kStatusCancelled};
     }
-    const qsizetype failed = queue.failed();
+    HarvestProgress progress = queue.progress();
+    StreamHarvest streamHarvest(inet_, host_, observer_, settings_, progress);
+    streamHarvest.setArchive(archive);
+    streamHarvest.setSubfolder(run.subfolder);
+    if (!streamHarvest.RunAll(streams, qsizetype(run.plan.files.size())) || cancel.IsCancelled()) {
+        return {HarvestOutcome::Cancelled, kStatusCancelled};
+    }
+    const qsizetype failed = queue.failed() + streamHarvest.failed();
     return failed == 0 ? RunEnd{HarvestOutcome::Finished, kStatusFinished}
                        : RunEnd{HarvestOutcome::SomeFailed, StatusSomeFailed(failed)};
 }

@@ -92,8 +92,8 @@ private:
     // Reads the typed page, and the pages it leads to, into the files of the
     // run; how the run ends when it ends there.
     std::optional<RunEnd> PlanRun(PlannedRun& run);
-    // Fetches the planned files into the folder.
-    RunEnd FetchFiles(const PlannedRun& run, DownloadArchive* archive);
+    // Fetches the planned files into the folder, then the streams among them.
+    RunEnd FetchFiles(PlannedRun& run, DownloadArchive* archive);
 
     // Fetches (or renders) one page and plans its files; throws
     // RetrievalError when the page cannot be read.

@@ -1,5 +1,10 @@
 #include "harvest_plan.h"
 
+#include "content_disposition.h"
+#include "folder_template.h"
+#include "stream_plan.h"
+#include "stream_resolver.h"
+
 #include <QHash>
 #include <QUrl>
 #include <algorithm>
@@ -81,8 +86,16 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
     const auto referer = [&](const QUrl& file) {
         return settings.sendReferer ? pageReferer.For(file) : QString();
     };
+    // A playlist given directly is that one stream, however it is read.
+    if (LooksLikePlaylist(page)) {
+        return PlanPlaylist(pageAddress, run);
+    }
     if (settings.mode == ReadingMode::WholePage) {
-        return PlanPageFiles(CollectPageFiles(page, pageUrl, types), pageAddress, settings, run);
+        const PageFiles found = CollectPageFiles(page, pageUrl, types);
+        const bool streams = std::any_of(found.files.begin(), found.files.end(),
+                                         [](const PageFile& f) { return f.stream; });
+        return PlanPageFiles(found, pageAddress, settings, run,
+                             streams ? PageTitle(page) : QString());
     }
     const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
     plan.found = links.size();
@@ -104,9 +117,12 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
             }
             planned.insert(fetchAddress);
         }
-        plan.files.push_back(PlannedFile{link.value, fetchAddress,
-                                         SanitizeLocalName(LocalName(link.value)),
-                                         referer(resolved.address), FileOrigin::Keyword});
+        // A playlist a type list asked for is a stream here too.
+        const QString name = SanitizeLocalName(LocalName(link.value));
+        const bool stream = IsPlaylistName(name);
+        plan.files.push_back(
+            PlannedFile{link.value, fetchAddress, stream ? StreamLocalName(name) : name,
+                        referer(resolved.address), FileOrigin::Keyword, -1, 0, stream});
     }
     if (run != nullptr) {
         run->addresses.unite(planned);
@@ -114,8 +130,25 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
     return Filtered(std::move(plan), settings.filters);
 }
 
+HarvestPlan PlanPlaylist(const QString& address, RunPlanning* run) {
+    HarvestPlan plan;
+    plan.found = 1;
+    if (run != nullptr) {
+        if (run->addresses.contains(address)) {
+            return plan;
+        }
+        run->addresses.insert(address);
+    }
+    const QUrl url(address);
+    const QString name = StreamLocalName(LocalNameFromAddress(url));
+    plan.files.push_back(PlannedFile{address, FetchAddressText(url),
+                                     run != nullptr ? run->names.Claim(name) : name, QString(),
+                                     FileOrigin::Unknown, -1, 0, true});
+    return plan;
+}
+
 HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
-                          const HarvestSettings& settings, RunPlanning* run) {
+                          const HarvestSettings& settings, RunPlanning* run, const QString& title) {
     HarvestPlan plan;
     const PageReferer pageReferer{QUrl(pageAddress)};
     plan.found = found.files.size();
@@ -149,9 +182,16 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
             continue;
         }
         // An empty name is refused when the file starts; it takes no name.
-        const QString name = file.localName.isEmpty() ? QString() : names.Claim(file.localName);
+        // A stream is stored joined, under its playlist's name as a video.
+        QString localName = file.localName;
+        if (file.stream) {
+            // Named after the page when it has a title; several: "title (2).mp4".
+            localName = title.isEmpty() ? StreamLocalName(file.localName)
+                                        : ServerLocalName(title + QStringLiteral(".mp4"));
+        }
+        const QString name = localName.isEmpty() ? QString() : names.Claim(localName);
         plan.files.push_back(PlannedFile{file.reference, file.address, name, referer, file.origin,
-                                         file.versionGroup, file.versionRank});
+                                         file.versionGroup, file.versionRank, file.stream});
     }
     plan = Filtered(std::move(plan), settings.filters);
     if (!smaller.empty()) {

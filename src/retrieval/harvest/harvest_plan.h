@@ -23,6 +23,9 @@ struct PlannedFile {
     FileOrigin origin = FileOrigin::Unknown;
     qsizetype versionGroup = -1;
     double versionRank = 0;
+    // A stream: `fetchAddress` is its playlist, `localName` the file its
+    // segments are joined into.
+    bool stream = false;
 };
 
 // The files a run fetches from one page.
@@ -56,24 +59,28 @@ struct RunPlanning {
 #endif
 };
 
-// Plans a run from the page's text and its final address (after redirects),
-// as the settings' mode, types and Referer choice say. The keyword scan
-// resolves each reference as a browser would and takes the text after its
-// last "/" as the name, later files of one name replacing earlier ones; the
-// whole-page reading takes each address once and numbers the names that an
-// earlier file of the run took ("name (2).ext"). `keyword` is not read in
-// the whole-page mode. References that are not http or https are left out:
-// there is nothing a harvest could fetch there, so they are neither files
-// nor failures. With `run`, files an earlier page of the run planned are
-// left out, and names are numbered across the run's pages.
-// With `settings.largestOnly`, of each group of versions of
-// one picture that the name filters leave, only the largest (by the page's
-// structure) is planned; the others are left out, said smaller versions.
+// Plans a run from the page's text (a playlist's text plans that stream) and its final address
+// (after redirects), as the settings' mode, types and Referer choice say. The keyword scan resolves
+// each reference as a browser would and takes the text after its last "/" as the name, later files
+// of one name replacing earlier ones; the whole-page reading takes each address once and numbers
+// the names that an earlier file of the run took ("name (2).ext"). `keyword` is not read in the
+// whole-page mode. References that are not http or https are left out: there is nothing a harvest
+// could fetch there, so they are neither files nor failures. With `run`, files an earlier page of
+// the run planned are left out, and names are numbered across the run's pages. With
+// `settings.largestOnly`, of each group of versions of one picture that the name filters leave,
+// only the largest (by the page's structure) is planned; the others are left out, said smaller
+// versions.
 HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QString& keyword,
                         const HarvestSettings& settings, RunPlanning* run = nullptr);
 // The whole-page plan of files already found (on a rendered page, say).
+// Streams take the name `title` gives when it is not empty (several:
+// "title (2).mp4"), else their playlist's.
 HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
-                          const HarvestSettings& settings, RunPlanning* run = nullptr);
+                          const HarvestSettings& settings, RunPlanning* run = nullptr,
+                          const QString& title = QString());
+// The plan of a playlist's address given directly: that one stream, named
+// after the address.
+HarvestPlan PlanPlaylist(const QString& address, RunPlanning* run = nullptr);
 
 // For each file of `files` that is a smaller version of another that the
 // name filters leave, the index of the one kept of its group; -1 for every

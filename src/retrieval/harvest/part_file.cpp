@@ -332,6 +332,19 @@ public:
         RemoveRecord();
     }
 
+    void Seek(qint64 position) {
+        Flush();
+#ifdef _WIN32
+        const bool ok = _lseeki64(fd_, position, SEEK_SET) == position;
+#else
+        const bool ok = ::lseek(fd_, position, SEEK_SET) == position;
+#endif
+        if (!ok) {
+            Fail(QStringLiteral("cannot write"), errno);
+        }
+        written_ = position;
+    }
+
     void Retarget(const QString& targetPath) {
         targetPath_ = targetPath;
         target_ = FsPath(targetPath);
@@ -651,6 +664,10 @@ void PartFile::Commit() {
 
 void PartFile::Discard() {
     file_->Discard();
+}
+
+void PartFile::Seek(qint64 position) {
+    file_->Seek(position);
 }
 
 void PartFile::Retarget(const QString& targetPath) {

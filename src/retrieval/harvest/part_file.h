@@ -65,6 +65,9 @@ public:
     // The file is to take `targetPath` (in the same folder) instead, when
     // committed: the name the server gave it.
     void Retarget(const QString& targetPath);
+    // The next write goes at `position` (a muxer going back to fill in a
+    // size); size() is then that position.
+    void Seek(qint64 position);
     // Gives the complete file the first free name of `localName`,
     // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
     QString CommitBeside(const QString& folder, const QString& localName);

@@ -47,6 +47,9 @@ const QStringList& MediaExtensions() {
                                                               QStringLiteral(".OPUS"),
                                                               QStringLiteral(".FLAC"),
                                                               QStringLiteral(".WEBA"),
+                                                              // streams (HLS, DASH)
+                                                              QStringLiteral(".M3U8"),
+                                                              QStringLiteral(".MPD"),
                                                           };
     return list;
 }

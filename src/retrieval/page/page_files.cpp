@@ -16,6 +16,7 @@
 #include "css_urls.h"
 #include "local_names.h"
 #include "srcset.h"
+#include "stream_plan.h"
 
 namespace zamuro {
 namespace {
@@ -108,6 +109,38 @@ Lazy LazyAttribute(std::string_view name) {
         return Lazy::Full;
     }
     return name == "data-srcset" ? Lazy::Srcset : Lazy::No;
+}
+
+// The playlist type a <video> or <source> declares (".M3U8", ".MPD"); empty
+// for any other.
+QString PlaylistTypeOf(std::optional<std::string_view> type) {
+    if (!type) {
+        return {};
+    }
+    std::string_view t = *type;
+    while (!t.empty() && IsAsciiSpace(t.front())) {
+        t.remove_prefix(1);
+    }
+    while (!t.empty() && IsAsciiSpace(t.back())) {
+        t.remove_suffix(1);
+    }
+    t = t.substr(0, t.find(';'));
+    if (EqualsNoCase(t, "application/x-mpegurl") ||
+        EqualsNoCase(t, "application/vnd.apple.mpegurl") || EqualsNoCase(t, "audio/mpegurl")) {
+        return QStringLiteral(".M3U8");
+    }
+    return EqualsNoCase(t, "application/dash+xml") ? QStringLiteral(".MPD") : QString();
+}
+
+// Whether an attribute's value is a playlist's address (by its name).
+bool NamesPlaylist(std::string_view value) {
+    const std::string_view path = value.substr(0, std::min(value.find('?'), value.find('#')));
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find_first_of(" <>{}\"") != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view extension = path.substr(dot);
+    return EqualsNoCase(extension, ".m3u8") || EqualsNoCase(extension, ".mpd");
 }
 
 // The picture types a version group is made of, judged on the name.
@@ -337,7 +370,17 @@ public:
             itemprop && ItemPropNamesMedia(*itemprop)) {
             element.itemAttribute = MicrodataUrlAttribute(name);
         }
+        // <video src> and <source src> typed as a playlist are streams, named so or not.
+        QString playlistType;
+        if (name == "video" || name == "source") {
+            playlistType = PlaylistTypeOf(FindAttribute(attributes, "type"));
+        }
         for (const PageAttribute& a : attributes) {
+            if (a.name == "src" && !playlistType.isEmpty()) {
+                Add(QString::fromUtf8(a.value), Taking(element, a).origin, element.codebase,
+                    playlistType);
+                continue;
+            }
             if (a.name == "style") {
                 AddCssUrls(a.value, FileOrigin::CssUrl);
                 continue;
@@ -485,6 +528,11 @@ private:
                 }
             }
         }
+        // A player's own attribute (data-hls, data-stream-url...) naming a playlist.
+        if (taken.take == Take::No && attribute.starts_with("data-") && NamesPlaylist(a.value)) {
+            taken.take = Take::Value;
+            taken.origin = FileOrigin::LazySrc;
+        }
         if (taken.take == Take::No && !element.itemAttribute.empty() &&
             attribute == element.itemAttribute) {
             taken.take = Take::Value;
@@ -550,8 +598,11 @@ private:
 
     // The index of the file added, or -1 when none was (skipped, or named
     // before).
+    // `forcedType` (".M3U8", ".MPD"): a playlist the element declares by its
+    // type, whatever its name.
     qsizetype Add(const QString& value, FileOrigin origin,
-                  std::optional<std::string_view> codebase = std::nullopt);
+                  std::optional<std::string_view> codebase = std::nullopt,
+                  const QString& forcedType = QString());
 
     void AddCssUrls(std::string_view css, FileOrigin origin) {
         if (ContainsUrlCall(css)) {
@@ -623,8 +674,9 @@ QUrl CodebaseFolder(const QUrl& base, const QString& codebase) {
 }
 
 qsizetype Collector::Add(const QString& value, FileOrigin origin,
-                         std::optional<std::string_view> codebase) {
-    if (value.isEmpty() || PlainlyOtherType(QStringView(value), types_.extensions())) {
+                         std::optional<std::string_view> codebase, const QString& forcedType) {
+    const bool forced = !forcedType.isEmpty() && types_.extensions().contains(forcedType);
+    if (value.isEmpty() || (!forced && PlainlyOtherType(QStringView(value), types_.extensions()))) {
         return -1;
     }
     if (result_.files.size() >= maxFiles_) {
@@ -659,12 +711,13 @@ qsizetype Collector::Add(const QString& value, FileOrigin origin,
         return -1;
     }
     const QString localName = LocalNameFromAddress(address);
-    if (!types_.Matches(localName) || seen_.contains(addressText)) {
+    if ((!forced && !types_.Matches(localName)) || seen_.contains(addressText)) {
         return -1;
     }
     seen_.insert(addressText);
     result_.files.append(PageFile{resolved.reference, addressText, localName,
                                   noscriptDepth_ > 0 ? FileOrigin::Noscript : origin});
+    result_.files.back().stream = forced || IsPlaylistName(localName);
     return result_.files.size() - 1;
 }
 

@@ -38,6 +38,8 @@ struct PageFile {
     // candidate (by width, else by density), then a lazy-loading address,
     // then src.
     double versionRank = 0;
+    // A stream's playlist (HLS or DASH), by its name or its declared type.
+    bool stream = false;
 };
 
 // The files of one page, and how many more it named past the limit.
@@ -62,7 +64,8 @@ inline constexpr qsizetype kMaxPageFiles = 100000;
 // url(...) in style attributes and <style> elements, the content of
 // <noscript>), in the attributes lazy-loading scripts keep addresses in on
 // any element (data-src, data-srcset, data-original, ...), in JSON-LD
-// (image, contentUrl, thumbnailUrl) and in microdata (itemprop image,
+// (image, contentUrl, thumbnailUrl), in any data-* attribute that names a
+// stream's playlist, and in microdata (itemprop image,
 // contentUrl, thumbnailUrl), in document order, each address once.
 // References are resolved as they are read, against the page's address or,
 // from where it stands on, the page's first <base href>, as a browser fetches

@@ -96,6 +96,12 @@ struct HarvestSettings {
     // Followed pages obey their host's robots.txt unless this is set.
     bool ignoreRobots = setting::kIgnoreRobots.defaultValue;
 
+    // Streams: the variant taken ("best", "worst" or a height, as
+    // ParseStreamQuality reads it), and how long a live one is recorded
+    // (0: a live stream fails).
+    QString streamQuality = setting::kStreamQuality.defaultValue.toString();
+    int liveTimeSeconds = setting::kLiveTimeSeconds.defaultValue;
+
     static constexpr int kMinParallelTransfers = setting::kParallelTransfers.minimum;
     static constexpr int kMaxParallelTransfers = setting::kParallelTransfers.maximum;
     static constexpr int kMinStreamsPerConnection = setting::kStreamsPerConnection.minimum;

@@ -191,6 +191,25 @@ std::vector<Option> FetchOptions() {
                     "同じ画像の大きさ違いは一番大きいものだけを取得する")
             .Help("of the versions of one picture the page ties together, take only the largest")
             .Done(),
+        // The window shows it as a list of its own (the heights it offers).
+        Row(K::Text, setting::kStreamQuality.key, "stream-quality", kHarvestCommand)
+            .Value("best|worst|HEIGHT")
+            .Text(R::StreamQuality, setting::kStreamQuality.maxLength)
+            .Default(setting::kStreamQuality.defaultValue.toString())
+            .Field([](auto& s) -> auto& { return s.streamQuality; })
+            .Window(T::Fetch, "streamQualityBox", "")
+            .Help("of a stream (HLS, DASH) with several variants, take the best, the worst, or "
+                  "the best at most HEIGHT lines high (720)")
+            .Done(),
+        Row(K::Number, setting::kLiveTimeSeconds.key, "live-time", kHarvestCommand)
+            .Value("SECS")
+            .Number(setting::kLiveTimeSeconds)
+            .Field([](auto& s) -> auto& { return s.liveTimeSeconds; })
+            .Window(T::Fetch, "liveTimeBox", "ライブ配信の録画時間（秒）")
+            .Hint("", "ライブ配信をその時点から，この秒数まで録画します（0：録画せず失敗とします）")
+            .Help("record a live stream from its live edge for up to SECS seconds (0: a live "
+                  "stream fails)")
+            .Done(),
         Row(K::Size, "", "min-size", kHarvestCommand)
             .Value("SIZE")
             .Default(qint64(setting::kMinSize.defaultValue))

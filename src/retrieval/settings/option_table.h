@@ -42,6 +42,7 @@ enum class TextRule {
     ReadableFile,    // a file that can be read now (stored as absolute)
     OutputFile,      // a file that may be written (stored as absolute)
     Folder,          // a folder (stored as absolute)
+    StreamQuality,   // a stream's variant: best, worst or a height (720)
 };
 
 // The window's tabs of settings; None: the window shows no row for it.

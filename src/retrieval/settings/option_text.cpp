@@ -10,6 +10,7 @@
 #include "file_types.h"
 #include "option_table.h"
 #include "settings_schema.h"
+#include "stream_plan.h"
 
 namespace zamuro {
 
@@ -117,6 +118,10 @@ QString CheckText(TextRule rule, const QString& text) {
                                                              : QString();
         case TextRule::Folder:
             return text.isEmpty() ? QStringLiteral("needs a folder") : QString();
+        case TextRule::StreamQuality:
+            return ParseStreamQuality(text)
+                       ? QString()
+                       : QStringLiteral("takes best, worst or a height such as 720");
     }
     return {};
 }

@@ -251,6 +251,14 @@ inline constexpr IntSetting kMaxPages{"harvest/maxPages", 50, 1, 10000};
 inline constexpr IntSetting kNextPages{"harvest/nextPages", 0, 0, 1000};
 inline constexpr BoolSetting kIgnoreRobots{"harvest/ignoreRobots", false};
 
+// Streams (HLS, DASH).
+// The variant of a stream taken: best, worst or HEIGHT (the best at most
+// HEIGHT lines high). Window label: 「動画の画質」.
+inline constexpr TextSetting kStreamQuality{"harvest/streamQuality", u"best", 16};
+// Record a live stream from its live edge for up to this many seconds; 0: a
+// live stream fails. Window label: 「ライブ配信の録画時間（秒）」.
+inline constexpr IntSetting kLiveTimeSeconds{"harvest/liveTimeSeconds", 0, 0, 86400};
+
 // The picker's filters, applied at once and kept between sessions: the
 // kinds of files shown, the extensions hidden (also those of other pages),
 // the limits of width, height (pixels) and bytes (0: none), the text in the

@@ -61,6 +61,12 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
                 "サンドボックスなしでは動きません");
         case Reason::Sandbox:
             return QStringLiteral("スクリプトを実行する読み取りのサンドボックスを始められません");
+        case Reason::Protected:
+            return QStringLiteral("保護された動画のため取得できません");
+        case Reason::LiveStream:
+            return QStringLiteral("ライブ配信です．録画するには録画時間を設定してください");
+        case Reason::BadPlaylist:
+            return QStringLiteral("動画のプレイリストを読めません");
         case Reason::Other:
             break;
     }
@@ -70,12 +76,13 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
 QString FailureText(RetrievalError::Reason reason, long httpStatus, const QString& detail) {
     QString text = FailureReasonText(reason, httpStatus);
     const QString trimmed = detail.trimmed();
-    // "HTTP 404" says no more than the words already do.
-    // As root the words say what happened and the way out; the English
-    // detail is the command line's.
+    // "HTTP 404" says no more than the words already do; nor does
+    // "protected stream (DRM)". As root the words say what happened and the
+    // way out; the English detail is the command line's.
     const bool said = (reason == RetrievalError::Reason::HttpStatus &&
                        trimmed == QStringLiteral("HTTP %1").arg(httpStatus)) ||
-                      reason == RetrievalError::Reason::SandboxAsRoot;
+                      reason == RetrievalError::Reason::SandboxAsRoot ||
+                      reason == RetrievalError::Reason::Protected;
     if (!trimmed.isEmpty() && !said) {
         text += QStringLiteral("（") + trimmed + QStringLiteral("）");
     }

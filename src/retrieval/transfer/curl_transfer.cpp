@@ -264,7 +264,7 @@ void CurlTransfer::Configure() {
 
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
                          const QByteArray& referer, qint64 resumeFrom, const QByteArray& ifRange,
-                         qint64 firstBytes) {
+                         qint64 firstBytes, qint64 rangeFrom) {
     curl_easy_setopt(easy_, CURLOPT_URL, wireAddress.constData());
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {
@@ -280,7 +280,8 @@ void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSi
         curl_easy_setopt(easy_, CURLOPT_RANGE, range.constData());  // libcurl copies it
         headers_ = curl_slist_append(headers_, ("If-Range: " + ifRange).constData());
     } else if (firstBytes > 0) {
-        const QByteArray range = "0-" + QByteArray::number(firstBytes - 1);
+        const QByteArray range =
+            QByteArray::number(rangeFrom) + '-' + QByteArray::number(rangeFrom + firstBytes - 1);
         curl_easy_setopt(easy_, CURLOPT_RANGE, range.constData());
     } else {
         curl_easy_setopt(easy_, CURLOPT_RANGE, nullptr);

@@ -139,10 +139,11 @@ public:
     // `resumeFrom` on (when above 0), only the rest is asked for, and only
     // if the file is still the one `ifRange` (its validator) names: the
     // server then answers 206 with the rest, or 200 with the whole. Else,
-    // with `firstBytes` above 0, only that many bytes are asked for.
+    // with `firstBytes` above 0, only that many bytes are asked for, from
+    // `rangeFrom` on.
     void Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
                const QByteArray& referer = {}, qint64 resumeFrom = 0,
-               const QByteArray& ifRange = {}, qint64 firstBytes = 0);
+               const QByteArray& ifRange = {}, qint64 firstBytes = 0, qint64 rangeFrom = 0);
     // Prepares the fetch of a page as text: it may come compressed (it is
     // decoded) and may not pass settings().maxPageBytes once decoded. With
     // `keepErrorBody` a page with any final status is taken, not failed.

@@ -204,7 +204,7 @@ struct TransferEngine::Impl {
         slot.attempt = attempt;
         slot.transfer->Begin(EncodeAddress(slot.request.address), nullptr, std::move(sink),
                              EncodeAddress(slot.request.referer), slot.request.resumeFrom,
-                             slot.request.ifRange, slot.request.firstBytes);
+                             slot.request.ifRange, slot.request.firstBytes, slot.request.rangeFrom);
         // A finished transfer leads back to its slot (see Drain).
         curl_easy_setopt(slot.transfer->handle(), CURLOPT_PRIVATE, &slot);
         if (curl_multi_add_handle(multi(), slot.transfer->handle()) != CURLM_OK) {

@@ -24,6 +24,9 @@ struct TransferRequest {
     // When above 0, only the first this many bytes are asked for (Range);
     // a server may still send everything.
     qint64 firstBytes = 0;
+    // With `firstBytes`: where those bytes start (a segment of a stream
+    // that is a byte range of a larger file).
+    qint64 rangeFrom = 0;
 };
 
 // What a run of the engine asks of its owner and tells it. Every call comes
