@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libuchardet-dev libxml2-dev
   # streams: remuxing (FFmpeg's libraries) and AES-128 (libcrypto)
   libavformat-dev libavcodec-dev libavutil-dev libssl-dev
+  # the user's browser's cookies: its database, decryption and keyring
+  libsqlite3-dev libsecret-1-dev
   # the rendered reading (zamuro-render); the rest builds without it
   qt6-webengine-dev
   # https: libcurl only recommends the certificate bundle

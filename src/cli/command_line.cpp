@@ -30,20 +30,28 @@ std::pair<const Option*, bool> Lookup(const QString& typed, CommandSet command) 
     return {nullptr, false};
 }
 
-// Edits that make `a` into `b`, the measure of "did you mean".
+// Edits that make `a` into `b`, the measure of "did you mean": a letter
+// added, left out or changed, or two neighbours swapped ("jbos", "jobs"),
+// each one edit.
 qsizetype Distance(const QString& a, const QString& b) {
-    std::vector<qsizetype> row(size_t(b.size()) + 1);
+    const size_t width = size_t(b.size()) + 1;
+    std::vector<qsizetype> before(width);
+    std::vector<qsizetype> previous(width);
+    std::vector<qsizetype> row(width);
     for (qsizetype j = 0; j <= b.size(); ++j) {
         row[size_t(j)] = j;
     }
     for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
+        before.swap(previous);
+        previous.swap(row);
         row[0] = i;
         for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[size_t(j)];
-            row[size_t(j)] = std::min(
-                {above + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
+            qsizetype edits = std::min({previous[size_t(j)] + 1, row[size_t(j - 1)] + 1,
+                                        previous[size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                edits = std::min(edits, before[size_t(j - 2)] + 1);
+            }
+            row[size_t(j)] = edits;
         }
     }
     return row[size_t(b.size())];

@@ -1,6 +1,7 @@
 // zamuro-cli harvest: one harvest with the terminal as its host.
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "cli_common.h"
@@ -10,8 +11,10 @@
 #include "harvest_limits.h"
 #include "harvest_options.h"
 #include "interrupts.h"
+#include "json_lines.h"
 #include "local_names.h"
 #include "rendered_reading.h"
+#include "run_cookies.h"
 #include "terminal_reporter.h"
 #include "terminal_text.h"
 #include "transfer_client.h"
@@ -30,13 +33,27 @@ QByteArray FailureRecord(const FileFailure& failure) {
         .toUtf8();
 }
 
+// The --json output: each line goes out, flushed, as soon as its file's
+// outcome is known, and the totals are counted for the summary.
+class JsonOutput {
+public:
+    void Write(const QJsonObject& object) {
+        const QByteArray line = JsonLine(object);
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        Flush(stdout);
+    }
+    JsonTotals totals;
+};
+
 class CliHost : public HarvestHost, public HarvestObserver {
 public:
-    CliHost(QString keyword, QString folder, Reporter& reporter, QSaveFile* failures)
+    CliHost(QString keyword, QString folder, Reporter& reporter, QSaveFile* failures,
+            JsonOutput* json)
         : keyword_(std::move(keyword)),
           folder_(std::move(folder)),
           reporter_(reporter),
-          failures_(failures) {}
+          failures_(failures),
+          json_(json) {}
 
     // The page of the next run.
     void setAddress(const QString& address) {
@@ -78,6 +95,29 @@ public:
     void FileLeftOut(const PlannedFile& file, const QString& reason) override {
         reporter_.Note(QStringLiteral("%1: skipped, %2")
                            .arg(EscapeForTerminal(file.reference), EscapeForTerminal(reason)));
+        if (json_ != nullptr) {
+            ++json_->totals.skipped;
+            json_->Write(LeftOutObject(file, reason));
+        }
+    }
+    bool WantsDigests() const override { return json_ != nullptr; }
+    void FileEnded(const FileResult& result) override {
+        if (json_ == nullptr) {
+            return;
+        }
+        switch (result.status) {
+            case FileResult::Status::Stored:
+                ++json_->totals.stored;
+                json_->totals.bytes += std::max<qint64>(result.bytes, 0);
+                break;
+            case FileResult::Status::Skipped:
+                ++json_->totals.skipped;
+                break;
+            case FileResult::Status::Failed:
+                ++json_->totals.failed;
+                break;
+        }
+        json_->Write(ResultObject(result));
     }
     void FileFilteredOut(const PlannedFile& file, const FilterRefusal& refusal) override {
         FileLeftOut(file, FilterRefusalText(refusal));
@@ -103,6 +143,7 @@ private:
     QString folder_;
     Reporter& reporter_;
     QSaveFile* failures_;
+    JsonOutput* json_;
     QString status_;
 };
 
@@ -140,14 +181,36 @@ int WorseStatus(int a, int b) {
     return rank(b) > rank(a) ? b : a;
 }
 
-// Prints where each file would come from and go.
-void PrintPlan(const HarvestPlan& plan, const HarvestOptions& options, Reporter& reporter) {
+// Prints where each file would come from and go, in page order, as the
+// harvest resolves it: against the page's address after redirects, with the
+// local names of the reading mode.
+// With --json, objects of status "planned" (and "skipped" for those the
+// filters leave out); with -g, the addresses alone.
+void PrintPlan(const HarvestPlan& plan, const HarvestOptions& options, Reporter& reporter,
+               JsonOutput* json) {
     QByteArray out;
     for (const PlannedFile& file : plan.files) {
         const QString target =
             file.localName.isEmpty() ? QString() : TargetPath(options.folder, file.localName);
-        out += (EscapeForTerminal(file.fetchAddress) + u'\t' + EscapeForTerminal(target) + u'\n')
-                   .toUtf8();
+        if (json != nullptr) {
+            QJsonObject object = FileObject(file, QStringLiteral("planned"));
+            if (!target.isEmpty()) {
+                object.insert(QStringLiteral("path"), target);
+            }
+            out += JsonLine(object);
+        } else if (options.printAddresses) {
+            out += (EscapeForTerminal(file.fetchAddress) + u'\n').toUtf8();
+        } else {
+            out +=
+                (EscapeForTerminal(file.fetchAddress) + u'\t' + EscapeForTerminal(target) + u'\n')
+                    .toUtf8();
+        }
+    }
+    if (json != nullptr) {
+        for (const HarvestPlan::FilteredOut& left : plan.filteredOut) {
+            ++json->totals.skipped;
+            out += JsonLine(LeftOutObject(left.file, left.reason));
+        }
     }
     if (plan.leftOut > 0) {
         reporter.Message(QStringLiteral("the page names more than %1 files; up to %2 more are "
@@ -163,7 +226,8 @@ HarvestPlan RenderedPlan(TransferClient& client, const QString& address,
                          const HarvestOptions& options) {
     const HarvestSettings& settings = options.settings;
     const RenderedPage page =
-        RenderPage(QUrl(address), RenderOptionsFor(settings), client.cancelToken());
+        RenderPage(QUrl(address), RenderOptionsForPage(settings, client.pool(), address),
+                   client.cancelToken());
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings.types, ReadingMode::WholePage, settings.customTypes);
     return PlanPageFiles(RenderedPageFiles(page, types), page.finalAddress.toString(), settings);
@@ -171,7 +235,7 @@ HarvestPlan RenderedPlan(TransferClient& client, const QString& address,
 
 // Fetches and scans the page and prints where each file would come from and go.
 int DryRun(TransferClient& client, const QString& address, const HarvestOptions& options,
-           Reporter& reporter) {
+           Reporter& reporter, JsonOutput* json) {
     QString page;
     client.setStateHandler([&reporter](qint16 state) { reporter.State(-1, state); });
     try {
@@ -179,7 +243,10 @@ int DryRun(TransferClient& client, const QString& address, const HarvestOptions&
             const HarvestPlan plan = RenderedPlan(client, address, options);
             client.setStateHandler(nullptr);
             reporter.Finish();
-            PrintPlan(plan, options, reporter);
+            if (json != nullptr) {
+                ++json->totals.pages;
+            }
+            PrintPlan(plan, options, reporter, json);
             return Flush(stdout) ? kExitOk : (OutputClosed() ? kExitOutputClosed : kExitUsage);
         }
         page = client.OpenURL(address, icString);
@@ -195,15 +262,34 @@ int DryRun(TransferClient& client, const QString& address, const HarvestOptions&
         return kExitUsage;
     }
     reporter.Finish();
+    if (json != nullptr) {
+        ++json->totals.pages;
+    }
     const QString effective = client.EffectiveAddress();
     // The same plan a run would follow, so the two never disagree.
     PrintPlan(PlanHarvest(page, QUrl(effective.isEmpty() ? address : effective).toString(),
                           options.keyword, options.settings),
-              options, reporter);
+              options, reporter, json);
     if (!Flush(stdout)) {
         return OutputClosed() ? kExitOutputClosed : kExitUsage;
     }
     return kExitOk;
+}
+
+// Reads the run's cookies now: a source that cannot be read is told before
+// anything is fetched, and what the browser's left out is said once. False
+// once it said why not.
+bool LoadCookies(ConnectionPool& pool, const TransferSettings& transfer) {
+    try {
+        if (const QString note = LoadRunCookies(pool, transfer); !note.isEmpty()) {
+            WriteLine(stderr, QStringLiteral("zamuro-cli: harvest: ") + note);
+        }
+    } catch (const RetrievalError& e) {
+        UsageError(QStringLiteral("harvest: %1: %2")
+                       .arg(EscapeForTerminal(e.address()), EscapeForTerminal(e.cause())));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -239,10 +325,14 @@ int RunHarvest(const QStringList& args) {
 
     Reporter reporter(options.quiet, StandardErrorIsTerminal(), settings.parallelTransfers);
     ConnectionPool pool;
+    if (!LoadCookies(pool, settings.transfer)) {
+        return kExitUsage;
+    }
     CancelToken cancel;
     TransferClient client(pool, cancel, settings.transfer);
     const InterruptCancels interrupts(cancel);
-    CliHost host(options.keyword, options.folder, reporter, failures.get());
+    std::unique_ptr<JsonOutput> json = options.json ? std::make_unique<JsonOutput>() : nullptr;
+    CliHost host(options.keyword, options.folder, reporter, failures.get(), json.get());
     HarvestJob job(client, host, host, settings);
 
     const QStringList& addresses = options.addresses;
@@ -258,7 +348,7 @@ int RunHarvest(const QStringList& args) {
             reporter.PageBegins(i, addresses.size(), address);
         }
         if (options.dryRun) {
-            status = WorseStatus(status, DryRun(client, address, options, reporter));
+            status = WorseStatus(status, DryRun(client, address, options, reporter, json.get()));
             if (StopRequested()) {
                 status = WorseStatus(status, StopStatus(kExitInterrupted));
                 break;
@@ -285,7 +375,17 @@ int RunHarvest(const QStringList& args) {
         const QString closing = job.suggestedRendering()
                                     ? QString(host.status()).remove(kHintTryRendered)
                                     : host.status();
-        WriteLine(stdout, several ? EscapeForTerminal(address) + u'\t' + closing : closing);
+        const QString closingLine =
+            several ? EscapeForTerminal(address) + u'\t' + closing : closing;
+        if (json) {
+            // Standard output holds the JSON lines alone.
+            json->totals.pages += job.pagesRead();
+            if (!options.quiet) {
+                WriteLine(stderr, closingLine);
+            }
+        } else {
+            WriteLine(stdout, closingLine);
+        }
         if (job.suggestedRendering()) {
             WriteLine(stderr, QStringLiteral("zamuro-cli: %1: no files, and the page runs "
                                              "scripts: --render may find what they make")
@@ -307,6 +407,9 @@ int RunHarvest(const QStringList& args) {
                                          "%1: %2")
                               .arg(options.failuresFile, failures->errorString()));
         status = WorseStatus(status, kExitUsage);
+    }
+    if (json) {
+        json->Write(SummaryObject(json->totals, status));
     }
     return status;
 }

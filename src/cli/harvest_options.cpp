@@ -102,6 +102,8 @@ HarvestSettings LoadUserHarvestSettings() {
         QDir().mkpath(UserDataFolder());
         settings.archiveFile = ArchiveFileIn(UserDataFolder());
     }
+    // The login window's cookies go with the runs that take the window's settings.
+    settings.transfer.cookieJarFile = CookieJarIn(UserDataFolder());
     return settings;
 }
 
@@ -114,6 +116,16 @@ QString ReadingChoices(const CommandLine& line, HarvestOptions& options) {
     const bool wholePage = line.flag(QStringLiteral("page"));
     const bool render = line.flag(QStringLiteral("render"));
     const bool keywordGiven = line.given(QStringLiteral("keyword"));
+    // -g is a dry run that prints the addresses alone.
+    if (options.printAddresses) {
+        if (options.json) {
+            return QStringLiteral("harvest: --print-addresses is not used with --json");
+        }
+        if (render) {
+            return QStringLiteral("harvest: --print-addresses is not used with --render");
+        }
+        options.dryRun = true;
+    }
     if (wholePage && keywordGiven) {
         return QStringLiteral("harvest: --keyword is not used with --page");
     }
@@ -236,6 +248,8 @@ ParsedHarvestOptions ParseHarvestOptions(const QStringList& args,
     }
     options.dryRun = line.flag(QStringLiteral("dry-run"));
     options.quiet = line.flag(QStringLiteral("quiet"));
+    options.json = line.flag(QStringLiteral("json"));
+    options.printAddresses = line.flag(QStringLiteral("print-addresses"));
     if (const QString error = line.ApplyTo(options.settings); !error.isEmpty()) {
         result.error = error;
         return result;

@@ -22,6 +22,10 @@ struct HarvestOptions {
     bool fromInputFile = false;
     bool dryRun = false;
     bool quiet = false;
+    // JSON Lines on standard output (--json); only the addresses a dry run
+    // would fetch (-g).
+    bool json = false;
+    bool printAddresses = false;
     // Where to write the files that failed; empty: nowhere.
     QString failuresFile;
 };

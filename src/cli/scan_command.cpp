@@ -10,6 +10,7 @@
 #include "harvest_options.h"
 #include "harvest_plan.h"
 #include "interrupts.h"
+#include "json_lines.h"
 #include "link_scanner.h"
 #include "local_names.h"
 #include "page_decoding.h"
@@ -23,10 +24,21 @@ namespace zamuro::cli {
 
 namespace {
 
+// One line for a file found: its address, or with --json its object.
+QByteArray FoundLine(const PageFile& file, const QString& page, bool json) {
+    return json ? JsonLine(FoundObject(file, page))
+                : (EscapeForTerminal(file.address) + u'\n').toUtf8();
+}
+
+// With --json, the summary that ends the lines.
+QByteArray ScanSummary(bool json) {
+    return json ? JsonLine(SummaryObject(JsonTotals{1, 0, 0, 0, 0}, kExitOk)) : QByteArray();
+}
+
 // Prints the files zamuro-render finds on the page at `address`, as --page
 // prints those of a saved page.
 int ScanRendered(const QString& address, const FileTypeSet& types, bool noSandbox,
-                 const std::function<bool(const QString&, const QString&)>& taken) {
+                 const std::function<bool(const QString&, const QString&)>& taken, bool json) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != u"http" && url.scheme() != u"https")) {
@@ -59,10 +71,10 @@ int ScanRendered(const QString& address, const FileTypeSet& types, bool noSandbo
     QByteArray out;
     for (const PageFile& file : found.files) {
         if (taken(file.localName, file.address)) {
-            out += EscapeForTerminal(file.address).toUtf8();
-            out += '\n';
+            out += FoundLine(file, address, json);
         }
     }
+    out += ScanSummary(json);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }
@@ -79,6 +91,7 @@ struct ScanOptions {
     bool render = false;
     bool renderNoSandbox = false;
     bool largestOnly = false;
+    bool json = false;
     FilterTexts filterTexts;
     QStringList positional;
 };
@@ -108,6 +121,7 @@ std::optional<int> ReadScanOptions(const QStringList& args, ScanOptions& o) {
     o.render = line.flag(QStringLiteral("render"));
     o.renderNoSandbox = checked.renderNoSandbox;
     o.largestOnly = checked.largestOnly;
+    o.json = line.flag(QStringLiteral("json"));
     o.filterTexts = FilterTextsOf(line);
     o.positional = line.positional();
     if (o.positional.size() > 1) {
@@ -177,23 +191,24 @@ std::optional<int> ReadScannedPage(const QString& path, const QString& encoding,
 
 using Taken = std::function<bool(const QString&, const QString&)>;
 
-// The whole-page reading's list, one address a line.
-QByteArray ListPageFiles(const QString& page, const QUrl& baseAddress, const FileTypeSet& typeSet,
-                         bool largestOnly, const FileFilters& filters, const Taken& taken) {
+// The whole-page reading's list, one address (or with --json one object) a
+// line.
+QByteArray ListPageFiles(const QString& page, const QUrl& baseAddress, const ScanOptions& o,
+                         const FileTypeSet& typeSet, const FileFilters& filters,
+                         const Taken& taken) {
     QByteArray out;
     // Addresses are fully encoded; a reference printed as written may
     // still hold characters a terminal would act on.
     const PageFiles found = CollectPageFiles(page, baseAddress, typeSet);
     // Of each picture's versions, the one a harvest would take.
     const std::vector<qsizetype> larger =
-        largestOnly ? LargerVersions(found.files, filters) : std::vector<qsizetype>();
+        o.largestOnly ? LargerVersions(found.files, filters) : std::vector<qsizetype>();
     for (qsizetype i = 0; i < found.files.size(); ++i) {
         const PageFile& file = found.files[i];
         if (!taken(file.localName, file.address) || (!larger.empty() && larger[size_t(i)] >= 0)) {
             continue;
         }
-        out += EscapeForTerminal(file.address).toUtf8();
-        out += '\n';
+        out += FoundLine(file, o.base, o.json);
     }
     if (found.leftOut > 0) {
         WriteLine(stderr, QStringLiteral("zamuro-cli: scan: the page names more than %1 files; "
@@ -204,7 +219,7 @@ QByteArray ListPageFiles(const QString& page, const QUrl& baseAddress, const Fil
     return out;
 }
 
-// The keyword scan's list, one value a line.
+// The keyword scan's list, one value (or with --json one object) a line.
 QByteArray ListKeywordLinks(const QString& page, const ScanOptions& o, const FileTypeSet& typeSet,
                             const Taken& taken) {
     QByteArray out;
@@ -216,8 +231,10 @@ QByteArray ListKeywordLinks(const QString& page, const ScanOptions& o, const Fil
         if (!taken(LocalName(link), link)) {
             continue;
         }
-        out += EscapeForTerminal(link).toUtf8();
-        out += '\n';
+        PageFile found;
+        found.reference = found.address = link;
+        found.origin = FileOrigin::Keyword;
+        out += FoundLine(found, {}, o.json);
     }
     return out;
 }
@@ -259,15 +276,15 @@ int RunScan(const QStringList& args) {
         FileTypeSet::ForChoice(typeChoice.choice, mode, typeChoice.customTypes);
 
     if (o.render) {
-        return ScanRendered(o.positional.value(0), typeSet, o.renderNoSandbox, taken);
+        return ScanRendered(o.positional.value(0), typeSet, o.renderNoSandbox, taken, o.json);
     }
     QString page;
     if (const std::optional<int> usage = ReadScannedPage(o.positional.value(0), o.encoding, page)) {
         return *usage;
     }
-    const QByteArray out =
-        o.wholePage ? ListPageFiles(page, baseAddress, typeSet, o.largestOnly, filters, taken)
-                    : ListKeywordLinks(page, o, typeSet, taken);
+    QByteArray out = o.wholePage ? ListPageFiles(page, baseAddress, o, typeSet, filters, taken)
+                                 : ListKeywordLinks(page, o, typeSet, taken);
+    out += ScanSummary(o.json);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }

@@ -5,13 +5,16 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
+#include "login_window.h"
 #include "page_renderer.h"
+#include "request_settings.h"
 
 namespace {
 
@@ -28,22 +31,42 @@ void AddEngineFlags(bool noSandbox) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
-// The engine reads its flags as it starts, before the arguments are parsed.
-bool AskedForNoSandbox(int argc, char** argv) {
+// Whether `flag` is among the arguments: the engine reads its flags as it
+// starts, before the arguments are parsed.
+bool HasFlag(int argc, char** argv, std::string_view flag) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-sandbox") == 0) {
+        if (std::string_view(argv[i]) == flag) {
             return true;
         }
     }
     return false;
 }
 
+// The login window on `address`; the program ends once it closed and its
+// cookies are in the jar.
+int RunLogin(QApplication& app, const QUrl& address, const QString& jar) {
+    zamuro::render::LoginWindow window(address, jar);
+    int status = 0;
+    QObject::connect(&window, &zamuro::render::LoginWindow::Saved, &app, [&status](bool written) {
+        if (!written) {
+            std::fprintf(stderr, "zamuro-render: cannot write the cookie jar\n");
+            status = 1;
+        }
+    });
+    window.show();
+    app.exec();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Nothing is ever shown: the offscreen platform works with no display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    AddEngineFlags(AskedForNoSandbox(argc, argv));
+    const bool login = HasFlag(argc, argv, "--login");
+    // Nothing else is ever shown: the offscreen platform works with no display.
+    if (!login) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    AddEngineFlags(HasFlag(argc, argv, "--no-sandbox"));
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zamuro-render"));
 
@@ -59,6 +82,20 @@ int main(int argc, char** argv) {
     parser.addOption(QCommandLineOption(
         QStringLiteral("no-sandbox"),
         QStringLiteral("Run the page's scripts without Chromium's sandbox (needed as root).")));
+    const QCommandLineOption requestStdin(
+        QStringLiteral("request-stdin"),
+        QStringLiteral("Read the requests' User-Agent, headers and cookies as JSON from standard "
+                       "input (never from the arguments, which any user can read)."));
+    parser.addOption(requestStdin);
+    const QCommandLineOption loginOption(
+        QStringLiteral("login"),
+        QStringLiteral("Show the page in a window to sign in; on closing, write the cookies to "
+                       "the jar."));
+    parser.addOption(loginOption);
+    const QCommandLineOption jarOption(QStringLiteral("jar"),
+                                       QStringLiteral("The cookie jar of --login."),
+                                       QStringLiteral("FILE"));
+    parser.addOption(jarOption);
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("An http or https page."));
     parser.process(app);
 
@@ -67,7 +104,9 @@ int main(int argc, char** argv) {
     const double seconds = parser.value(renderTime).toDouble(&numberOk);
     if (arguments.size() != 1 || !numberOk || seconds < 1 || seconds > 3600) {
         std::fprintf(stderr,
-                     "usage: zamuro-render [--render-time SECONDS (1-3600)] [--no-sandbox] URL\n");
+                     "usage: zamuro-render [--render-time SECONDS (1-3600)] [--no-sandbox] "
+                     "[--request-stdin] URL\n"
+                     "       zamuro-render --login --jar FILE [--no-sandbox] URL\n");
         return 64;
     }
     const QUrl address(arguments.first(), QUrl::StrictMode);
@@ -80,6 +119,20 @@ int main(int argc, char** argv) {
         return 64;
     }
 
+    if (login) {
+        if (!parser.isSet(jarOption)) {
+            std::fprintf(stderr, "zamuro-render: --login needs --jar FILE\n");
+            return 64;
+        }
+        return RunLogin(app, address, parser.value(jarOption));
+    }
+    zamuro::render::RequestSettings request;
+    if (parser.isSet(requestStdin)) {
+        QFile input;
+        if (input.open(stdin, QIODevice::ReadOnly)) {
+            request = zamuro::render::ReadRequestSettings(input.readAll());
+        }
+    }
     zamuro::render::PageRenderer renderer(std::chrono::milliseconds(qint64(seconds * 1000)),
                                           stdout);
     QObject::connect(&renderer, &zamuro::render::PageRenderer::Finished, &app, [](int code) {
@@ -89,6 +142,7 @@ int main(int argc, char** argv) {
         // to this one closes.
         _exit(code);
     });
+    renderer.SetRequest(request);
     renderer.Start(address);
     return app.exec();
 }

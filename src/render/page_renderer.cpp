@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -51,9 +52,14 @@ constexpr quint32 kWorld = QWebEngineScript::ApplicationWorld;
 class PageRenderer::Interceptor final : public QWebEngineUrlRequestInterceptor {
 public:
     explicit Interceptor(std::atomic<int>* started) : started_(started) {}
-    void interceptRequest(QWebEngineUrlRequestInfo&) override {
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         started_->fetch_add(1, std::memory_order_relaxed);
+        for (const auto& [name, value] : headers_) {
+            info.setHttpHeader(name, value);
+        }
     }
+    // Set before the page loads; only read after (on the engine's thread).
+    QList<QPair<QByteArray, QByteArray>> headers_;
 
 private:
     std::atomic<int>* started_;
@@ -147,6 +153,22 @@ void PageRenderer::Start(const QUrl& address) {
     hardStop_.start(budget_);
     view_->show();
     page_->load(address);
+}
+
+void PageRenderer::SetRequest(const RequestSettings& request) {
+    if (!request.userAgent.isEmpty()) {
+        profile_->setHttpUserAgent(request.userAgent);
+    }
+    interceptor_->headers_ = request.headers;
+    QWebEngineCookieStore* store = profile_->cookieStore();
+    for (QNetworkCookie cookie : request.cookies) {
+        const QUrl origin = CookieOrigin(cookie);
+        // A host's own cookie is given without a domain, for that host only.
+        if (!cookie.domain().startsWith(u'.')) {
+            cookie.setDomain(QString());
+        }
+        store->setCookie(cookie, origin);
+    }
 }
 
 void PageRenderer::OnLoadingChanged(const QWebEngineLoadingInfo& info) {

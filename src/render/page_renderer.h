@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "request_settings.h"
+
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -33,6 +35,10 @@ class PageRenderer : public QObject {
 public:
     PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QObject* parent = nullptr);
     ~PageRenderer() override;
+
+    // What every request of the page carries (before Start): a User-Agent,
+    // headers, and cookies put into the page's cookie store.
+    void SetRequest(const RequestSettings& request);
 
     void Start(const QUrl& address);
 

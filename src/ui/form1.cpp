@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -49,6 +50,14 @@ namespace zamuro::ui {
 
 namespace {
 
+// The login window's cookies go with the page, the files and the previews.
+TransferSettings WithCookieJar(TransferSettings transfer, const QString& dataFolder) {
+    if (!dataFolder.isEmpty()) {
+        transfer.cookieJarFile = CookieJarIn(dataFolder);
+    }
+    return transfer;
+}
+
 const QColor kBlack(0, 0, 0);
 const QColor kOrange(255, 128, 0);
 const QColor kApricot(255, 224, 192);
@@ -65,6 +74,9 @@ const QString kRenderTip = QStringLiteral(
 const QString kRenderMissing = QStringLiteral(
     "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
 const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
+const QString kLoginTip = QStringLiteral(
+    "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
+    "そのクッキーが次からの取得に使われます");
 const QString kPickTip =
     QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
 
@@ -269,6 +281,11 @@ void Form1::CreateClientControls(QWidget* client) {
     CPick->setObjectName(QStringLiteral("CPick"));
     CPick->setBackgroundColor(kWhite);
     CPick->setToolTip(kPickTip);
+
+    CLogin = new PictureButton(QStringLiteral("ログイン…"), pictureA, client);
+    CLogin->setObjectName(QStringLiteral("CLogin"));
+    CLogin->setBackgroundColor(kWhite);
+    CLogin->setToolTip(kLoginTip);
 }
 
 void Form1::CreateFrameControls() {
@@ -332,6 +349,7 @@ void Form1::WireControls() {
                         .arg(QDir::toNativeSeparators(path), cause));
     });
     connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
+    connect(CLogin, &QPushButton::clicked, this, &Form1::CLogin_Click);
     connect(CPick, &QPushButton::clicked, this, &Form1::CPick_Click);
     connect(WholePage, &QCheckBox::toggled, this, &Form1::WholePage_Click);
     connect(Render, &QCheckBox::toggled, this, &Form1::Render_Click);
@@ -382,6 +400,7 @@ void Form1::NameControls() {
         {Command2, Command2->text(), QString()},
         {CSettings, CSettings->text(), kSettingsTip},
         {CPick, CPick->text(), kPickTip},
+        {CLogin, CLogin->text(), kLoginTip},
         {Image1, QStringLiteral("ザムロのアイコン"), QString()},
         {Progress, QStringLiteral("進み具合"), QString()},
         {SB, QStringLiteral("状態"), QString()},
@@ -587,6 +606,7 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
     Progress->show();
     harvestWorker_->ClearCancel();
     HarvestSettings settings = RunSettings();
+    settings.transfer = WithCookieJar(settings.transfer, dataFolder_);
     // Should the folder not be made, opening the archive says why.
     if (settings.useArchive && !dataFolder_.isEmpty()) {
         QDir().mkpath(dataFolder_);
@@ -622,6 +642,21 @@ bool Form1::RenderProgramFound() {
         return false;
     }
     return true;
+}
+
+void Form1::CLogin_Click() {
+    const QString address = TURL->text().trimmed();
+    if (address.isEmpty() || dataFolder_.isEmpty() || !RenderProgramFound()) {
+        return;
+    }
+    const QString program = harvestSettings_.renderProgram.isEmpty()
+                                ? FindRenderProgram()
+                                : harvestSettings_.renderProgram;
+    QDir().mkpath(dataFolder_);
+    // Its own program: the window does not link the browser engine. It
+    // writes the jar when the user closes it; the next harvest reads it.
+    QProcess::startDetached(program, {QStringLiteral("--login"), QStringLiteral("--jar"),
+                                      CookieJarIn(dataFolder_), address});
 }
 
 void Form1::CPick_Click() {
@@ -662,6 +697,7 @@ void Form1::CPick_Click() {
     HarvestSettings settings = RunSettings();
     // The picker shows every version; its own filter chooses among them.
     settings.largestOnly = false;
+    settings.transfer = WithCookieJar(settings.transfer, dataFolder_);
     const QString keyword = Text1->text();
     QMetaObject::invokeMethod(
         previewWorker_,
@@ -719,7 +755,8 @@ void Form1::Command1_Click() {
     Command1->setEnabled(false);
     QMetaObject::invokeMethod(
         sourceWorker_,
-        [worker = sourceWorker_, address, settings = harvestSettings_.transfer] {
+        [worker = sourceWorker_, address,
+         settings = WithCookieJar(harvestSettings_.transfer, dataFolder_)] {
             worker->setTransferSettings(settings);
             worker->Fetch(address);
         },
@@ -774,6 +811,9 @@ void Form1::CSettings_Click() {
     }
     settingsDialog_ = new SettingsDialog(harvestSettings_, this);
     settingsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    if (!dataFolder_.isEmpty()) {
+        settingsDialog_->setCookieJar(CookieJarIn(dataFolder_));
+    }
     connect(settingsDialog_, &QDialog::accepted, this,
             [this, dialog = settingsDialog_.data()] { setHarvestSettings(dialog->settings()); });
     settingsDialog_->open();

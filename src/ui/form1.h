@@ -86,6 +86,9 @@ public:
     QCheckBox* Render;
     // Left of CSettings: read the page, show its files, and harvest those chosen.
     PictureButton* CPick;
+    // Left of CPick: sign in to the site of TURL's address in a browser
+    // window (zamuro-render --login), whose cookies go to the program's jar.
+    PictureButton* CLogin;
     // Offers the last addresses in TURL, newest first.
     QCompleter* TURLCompleter;
 
@@ -154,6 +157,7 @@ public slots:
     void Inet_StateChanged(qint16 State);
     void CSettings_Click();
     void CPick_Click();
+    void CLogin_Click();
     void WholePage_Click();
     void Render_Click();
     void File_DblClick();

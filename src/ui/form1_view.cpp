@@ -24,14 +24,16 @@ constexpr ControlPlace kPlaces[] = {
     {"Frame1"_L1, false, {4800, 600, 4695, 5055}, 0},
     {"Label2"_L1, false, {240, 600, 0, 0}, 0},
     {"Label4"_L1, false, {240, 1320, 0, 0}, 0},
-    {"Command2"_L1, false, {8160, 120, 1335, 375}, 15},
+    {"Command2"_L1, false, {8160, 120, 1335, 375}, 16},
     // In Command2's row, where the design leaves the top edge empty.
-    {"CSettings"_L1, false, {6720, 120, 1335, 375}, 14},
+    {"CSettings"_L1, false, {6720, 120, 1335, 375}, 15},
     // Left of CSettings in the same row.
-    {"CPick"_L1, false, {5280, 120, 1335, 375}, 13},
+    {"CPick"_L1, false, {5280, 120, 1335, 375}, 14},
+    // Left of CPick, where Render's row leaves room.
+    {"CLogin"_L1, false, {3840, 120, 1335, 375}, 13},
     // The frame has no row left for it: it stands in the free row left of
     // the top buttons.
-    {"Render"_L1, false, {240, 150, 4800, 300}, 10},
+    {"Render"_L1, false, {240, 150, 3480, 300}, 10},
     {"Text1"_L1, true, {360, 360, 2175, 270}, 8},
     {"Label1"_L1, true, {240, 720, 0, 0}, 0},
     {"Label3"_L1, true, {960, 720, 0, 0}, 0},

@@ -2,6 +2,7 @@
 
 #include "harvest_limits.h"
 #include "rendered_reading.h"
+#include "run_cookies.h"
 
 namespace zamuro::ui {
 
@@ -30,7 +31,7 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
         if (settings.render) {
             // What the page shows once its scripts ran, read as a whole page.
             const RenderedPage rendered =
-                RenderPage(QUrl(address), RenderOptionsFor(settings), cancel_);
+                RenderPage(QUrl(address), RenderOptionsForPage(settings, pool_, address), cancel_);
             pageAddress = rendered.finalAddress.toString();
             plan = PlanPageFiles(
                 RenderedPageFiles(rendered,

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <optional>
 
+#include "browser_choice.h"
 #include "file_types.h"
 #include "settings_schema.h"
 #include "settings_store.h"
@@ -290,6 +292,7 @@ void SettingsDialog::AddConnectionRows(QWidget* page, QFormLayout* form) {
 
     form->insertRow(5, QStringLiteral("追加のヘッダー（１行に１つ）："), headersEdit);
     form->insertRow(6, Label(QStringLiteral("クッキーのファイル")), cookiesRow);
+    AddSignInRows(page, form);
     form->addRow(QStringLiteral("転送速度の上限（１秒あたり）："), limitRateEdit);
 }
 
@@ -335,6 +338,55 @@ void SettingsDialog::WatchNumberBox(QAbstractSpinBox* box) {
             }
         });
     }
+}
+
+void SettingsDialog::AddSignInRows(QWidget* page, QFormLayout* form) {
+    const std::optional<BrowserChoice> chosen =
+        ParseBrowserChoice(settings_.transfer.cookiesFromBrowser);
+    browserCookiesBox =
+        MakeCheckBox(QStringLiteral("browserCookiesBox"),
+                     setting::kCookiesFromBrowserLabel.toString(), chosen.has_value(), page);
+    browserCookiesBox->setToolTip(
+        QStringLiteral("選んだブラウザーのクッキーを，取得するサーバーの分だけ送ります．"
+                       "ブラウザーのファイルは読むだけで，書き換えることはありません"));
+    browserBox = new QComboBox(page);
+    browserBox->setObjectName(QStringLiteral("browserBox"));
+    browserBox->setAccessibleName(QStringLiteral("クッキーを使うブラウザー"));
+    browserBox->addItem(QStringLiteral("Firefox"), QStringLiteral("firefox"));
+    browserBox->addItem(QStringLiteral("Chromium"), QStringLiteral("chromium"));
+    browserBox->addItem(QStringLiteral("Google Chrome"), QStringLiteral("chrome"));
+    if (chosen) {
+        browserBox->setCurrentIndex(int(chosen->browser));
+        browserProfile_ = chosen->profile;
+    }
+    browserBox->setEnabled(browserCookiesBox->isChecked());
+    connect(browserCookiesBox, &QCheckBox::toggled, browserBox, &QWidget::setEnabled);
+    // A profile folder belongs to the browser it was given for.
+    connect(browserBox, &QComboBox::currentIndexChanged, this, [this] { browserProfile_.clear(); });
+    auto* browserRow = new QHBoxLayout;
+    browserRow->addWidget(browserCookiesBox);
+    browserRow->addWidget(browserBox, 1);
+    // After the cookies file's row.
+    form->insertRow(7, QString(), browserRow);
+
+    clearLoginButton = Named(new QPushButton(QStringLiteral("ログイン情報を消去"), page),
+                             QStringLiteral("clearLoginButton"),
+                             QStringLiteral("ログインで得たクッキーを消去する"));
+    clearLoginButton->setToolTip(
+        QStringLiteral("「ログイン…」で保存したクッキーをすべて消去します"));
+    connect(clearLoginButton, &QPushButton::clicked, this, &SettingsDialog::ClearLogin);
+    form->insertRow(8, QString(), clearLoginButton);
+}
+
+void SettingsDialog::ClearLogin() {
+    // An absent jar holds no cookie; the next login makes it again.
+    if (!cookieJar_.isEmpty() && QFileInfo::exists(cookieJar_) && !QFile::remove(cookieJar_)) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("ログイン情報を消去できません（%1）．").arg(cookieJar_));
+        return;
+    }
+    clearLoginButton->setEnabled(false);
 }
 
 void SettingsDialog::BrowseCookiesFile() {
@@ -437,6 +489,12 @@ QString SettingsDialog::CheckHandWritten(HarvestSettings& value) {
         return QStringLiteral("「クッキーのファイル」を読めません（%1）．").arg(cookiesFile);
     }
     value.transfer.cookiesFile = cookiesFile;
+    value.transfer.cookiesFromBrowser.clear();
+    if (browserCookiesBox->isChecked()) {
+        value.transfer.cookiesFromBrowser =
+            browserBox->currentData().toString() +
+            (browserProfile_.isEmpty() ? QString() : u':' + browserProfile_);
+    }
     const QString rateText = limitRateEdit->text().trimmed();
     const std::optional<qint64> rate = rateText.isEmpty() ? 0 : ParseByteSize(rateText);
     if (!rate) {

@@ -44,6 +44,8 @@ public:
 
     // The values shown, valid once the dialog has been accepted.
     HarvestSettings settings() const { return settings_; }
+    // The login window's cookie jar, which 「ログイン情報を消去」 empties.
+    void setCookieJar(const QString& file) { cookieJar_ = file; }
 
     // A control of a row made from the option table, by its object name.
     template <typename Widget>
@@ -61,6 +63,11 @@ public:
     QPlainTextEdit* headersEdit;
     QLineEdit* cookiesFileEdit;
     QPushButton* cookiesBrowseButton;
+    // The user's browser's cookies (the table's cookies-from-browser), and
+    // the login window's jar.
+    QCheckBox* browserCookiesBox;
+    QComboBox* browserBox;
+    QPushButton* clearLoginButton;
     QLineEdit* limitRateEdit;
     QCheckBox* wholePageDefaultBox;
 
@@ -87,6 +94,9 @@ private:
     QString CheckRow(const Option& option, QWidget* control, HarvestSettings& value);
     QString CheckHandWritten(HarvestSettings& value);
     void BrowseCookiesFile();
+    // 「ブラウザーのクッキーを使う」, its browser, and 「ログイン情報を消去」.
+    void AddSignInRows(QWidget* page, QFormLayout* form);
+    void ClearLogin();
     // Brings the tab holding `widget` forward and gives it the focus.
     void Point(QWidget* widget);
     // The first problem with the values shown, in words for the user, or
@@ -96,6 +106,9 @@ private:
     HarvestSettings settings_;
     // The rows made from the table, in order.
     std::vector<std::pair<const Option*, QWidget*>> rows_;
+    QString cookieJar_;
+    // A profile folder the settings file names for the browser shown, kept.
+    QString browserProfile_;
     // Number boxes left empty or unreadable. A spin box puts its last value
     // back as soon as it loses focus or takes Enter, which would let OK
     // pass what the user emptied unsaid; it is noted here before that.

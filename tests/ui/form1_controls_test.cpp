@@ -258,7 +258,7 @@ private slots:
                 // The whole status text, which the line itself may cut.
                 expected = form_->SB->currentMessage();
             } else if (name == u"WholePage" || name == u"Render" || name == u"CSettings" ||
-                       name == u"CPick") {
+                       name == u"CPick" || name == u"CLogin") {
                 // Controls added to the design say what they do (checked
                 // word for word in the settings tests).
                 QVERIFY(!widget->toolTip().isEmpty());
@@ -281,9 +281,10 @@ private slots:
         // The design's order, with the whole-page switch and the rendered
         // reading after the keyword they replace and the settings button
         // before its neighbour Command2.
-        const QStringList expected = {"TURL",   "Drive",    "File",  "Dir",       "CGet",
-                                      "CAbort", "CClose",   "Text1", "WholePage", "Render",
-                                      "Text2",  "Command1", "CPick", "CSettings", "Command2"};
+        const QStringList expected = {"TURL",      "Drive",  "File",      "Dir",
+                                      "CGet",      "CAbort", "CClose",    "Text1",
+                                      "WholePage", "Render", "Text2",     "Command1",
+                                      "CLogin",    "CPick",  "CSettings", "Command2"};
         QStringList order;
         QWidget* widget = form_->TURL;
         do {
@@ -329,6 +330,7 @@ private slots:
         }
         QCOMPARE(form_->CPick->text(), QStringLiteral("選んで取得…"));
         QCOMPARE(form_->CPick->y(), form_->CSettings->y());
+        QCOMPARE(form_->CLogin->y(), form_->CSettings->y());
     }
 
     // What a screen reader says for each control.
@@ -353,6 +355,7 @@ private slots:
             {"Command2", "作品情報"},
             {"CSettings", "設定"},
             {"CPick", "選んで取得…"},
+            {"CLogin", "ログイン…"},
             {"WholePage", "ページ全体から取得（キーワードを使わない）"},
             {"Render", "スクリプトを実行してから読む"},
         };

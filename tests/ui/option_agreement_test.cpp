@@ -65,6 +65,8 @@ QString OtherValue(const Option& option, const QString& readableFile) {
             return QDir::temp().filePath(QStringLiteral("agreed.txt"));
         case TextRule::StreamQuality:
             return QStringLiteral("720");
+        case TextRule::Browser:
+            return QStringLiteral("chromium");
         default:
             return QStringLiteral("Agreed/1.0");
     }
@@ -100,6 +102,8 @@ QStringList WrongValues(const Option& option) {
             return {QStringLiteral("/photo/([0-9]+")};
         case TextRule::ReadableFile:
             return {QStringLiteral("/nonexistent/cookies.txt")};
+        // The window offers only the browsers it knows: nothing to type.
+        case TextRule::Browser:
         default:
             return {};
     }

@@ -263,6 +263,10 @@ private slots:
                 ->setText(QStringLiteral("Agent/2 (ザムロ)"));
             dialog.headersEdit->setPlainText(QStringLiteral("X-A: 1\n\n  X-B: two  \n"));
             dialog.cookiesFileEdit->setText(cookies);
+            QVERIFY(!dialog.browserBox->isEnabled());
+            dialog.browserCookiesBox->setChecked(true);
+            dialog.browserBox->setCurrentIndex(
+                dialog.browserBox->findData(QStringLiteral("chrome")));
             TypeInto(dialog.control<zamuro::ui::SecondsBox>(QStringLiteral("waitBox")),
                      QStringLiteral("1.25"));
             dialog.control<QCheckBox>(QStringLiteral("randomWaitBox"))->setChecked(true);
@@ -295,6 +299,7 @@ private slots:
         QCOMPARE(chosen.transfer.headers,
                  (QStringList{QStringLiteral("X-A: 1"), QStringLiteral("X-B: two")}));
         QCOMPARE(chosen.transfer.cookiesFile, cookies);
+        QCOMPARE(chosen.transfer.cookiesFromBrowser, QStringLiteral("chrome"));
         QCOMPARE(chosen.transfer.wait, std::chrono::milliseconds(1250));
         QVERIFY(chosen.transfer.randomWait);
         QCOMPARE(chosen.transfer.limitRate, qint64(500) << 10);
@@ -324,6 +329,8 @@ private slots:
                  QStringLiteral("Agent/2 (ザムロ)"));
         QCOMPARE(again.headersEdit->toPlainText(), QStringLiteral("X-A: 1\nX-B: two"));
         QCOMPARE(again.cookiesFileEdit->text(), cookies);
+        QVERIFY(again.browserCookiesBox->isChecked());
+        QCOMPARE(again.browserBox->currentData().toString(), QStringLiteral("chrome"));
         QCOMPARE(again.control<zamuro::ui::SecondsBox>(QStringLiteral("waitBox"))->cleanText(),
                  QStringLiteral("1.25"));
         QVERIFY(again.control<QCheckBox>(QStringLiteral("randomWaitBox"))->isChecked());
@@ -343,6 +350,28 @@ private slots:
         again.buttons->button(QDialogButtonBox::Ok)->click();
         QCOMPARE(again.result(), int(QDialog::Accepted));
         QVERIFY(Kept(again.settings()) == Kept(chosen));
+    }
+
+    // 「ログイン情報を消去」 empties the login window's jar; a profile the
+    // settings file names stays with its browser.
+    void clearingTheLoginEmptiesTheJar() {
+        QTemporaryDir scratch;
+        const QString jar = scratch.filePath(QStringLiteral("cookies.txt"));
+        QFile file(jar);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("127.0.0.1\tFALSE\t/\tFALSE\t0\tsession\tsecret\n");
+        file.close();
+        HarvestSettings stored;
+        stored.transfer.cookiesFromBrowser = QStringLiteral("firefox:/home/u/.mozilla/p");
+        SettingsDialog dialog{stored};
+        dialog.setCookieJar(jar);
+        dialog.show();
+        QVERIFY(dialog.browserBox->isEnabled());
+        dialog.clearLoginButton->click();
+        QVERIFY(!QFile::exists(jar));
+        dialog.buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dialog.settings().transfer.cookiesFromBrowser,
+                 QStringLiteral("firefox:/home/u/.mozilla/p"));
     }
 
     // Every control can be told apart by a screen reader.

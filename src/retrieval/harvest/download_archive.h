@@ -5,6 +5,9 @@
 
 namespace zamuro {
 
+// Why a file the archive lists is left out, as the window and the terminal say it.
+inline const QString kArchivedReason = QStringLiteral("取得済み");
+
 // The addresses stored by earlier runs, one per line in a file that any
 // number of runs may share: each address is added with one write to a file
 // opened for appending, so lines of concurrent runs never interleave.

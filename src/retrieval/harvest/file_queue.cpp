@@ -27,7 +27,8 @@ FileQueue::FileQueue(HarvestHost& host, HarvestObserver& observer,
       unnamedPartialFiles_(unnamedPartialFiles),
       continuePartials_(continuePartials),
       serverTimes_(serverTimes),
-      files_(plan.size()) {
+      files_(plan.size()),
+      digests_(observer.WantsDigests()) {
     progress_.fileCount = qsizetype(plan.size());
 }
 
@@ -137,12 +138,13 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
         file.leftOut.clear();
         file.head.clear();
         file.pixelsDecided = !checks_.checksPixels();
-        file.hash = checks_.noDuplicates
+        file.hashedWhole = true;
+        file.hash = checks_.noDuplicates || digests_
                         ? std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256)
                         : nullptr;
     }
     PartFile* part = file.part.get();
-    if (checks_.isEmpty()) {
+    if (checks_.isEmpty() && !digests_) {
         return [part](QByteArrayView chunk) { part->Write(chunk); };
     }
     return [this, id, part](QByteArrayView chunk) {
@@ -218,6 +220,7 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
             if (const std::optional<QString> kept = Store(planned, file)) {
                 Ended(file, true);
                 observer_.FileSkipped(planned.reference, *kept);
+                TellOutcome(id, FileResult::Status::Skipped, *kept, kAlreadyThere);
                 ReportProgress();
                 return;
             }
@@ -235,6 +238,7 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
         observer_.FileFailed(FileFailure{planned.reference, planned.fetchAddress, file.targetPath,
                                          failure->cause(), failure->reason(),
                                          failure->httpStatus()});
+        TellOutcome(id, FileResult::Status::Failed, file.targetPath, failure->cause());
         ReportProgress();
         return;
     }
@@ -247,6 +251,7 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     }
     ReportProgress();
     observer_.FileStored(file.targetPath);
+    TellOutcome(id, FileResult::Status::Stored, file.targetPath, {});
     host_.RefreshFileList();
 }
 
@@ -296,6 +301,30 @@ std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) 
     storedByRun_[NameKey(named)] = file.targetPath;
     RemoveOlderKept(file.folder, planned.localName);
     return std::nullopt;
+}
+
+void FileQueue::TellOutcome(qsizetype id, FileResult::Status status, const QString& path,
+                            const QString& reason) {
+    if (!digests_) {
+        return;
+    }
+    File& file = files_[size_t(id)];
+    FileResult result{status, &plan_[size_t(id)], path, -1, {}, reason};
+    if (status == FileResult::Status::Stored) {
+        result.bytes = file.received;
+        // A file continued from an earlier run was not hashed from its
+        // first byte: its stored copy is read instead.
+        if (file.hash && file.hashedWhole) {
+            result.sha256 = file.hash->result().toHex();
+        } else {
+            QFile stored(path);
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (stored.open(QIODevice::ReadOnly) && hash.addData(&stored)) {
+                result.sha256 = hash.result().toHex();
+            }
+        }
+    }
+    observer_.FileEnded(result);
 }
 
 void FileQueue::StateChanged(qsizetype id, qint16 state) {
@@ -390,7 +419,7 @@ bool FileQueue::Prepare(qsizetype i) {
     File& file = files_[size_t(i)];
     if (archive_ != nullptr && archive_->Contains(planned.fetchAddress)) {
         ++progress_.filesDone;
-        observer_.FileLeftOut(planned, QStringLiteral("取得済み"));
+        observer_.FileLeftOut(planned, kArchivedReason);
         ReportProgress();
         return true;
     }
@@ -428,6 +457,7 @@ bool FileQueue::Prepare(qsizetype i) {
             }
             ++progress_.filesDone;
             observer_.FileSkipped(planned.reference, file.targetPath);
+            TellOutcome(i, FileResult::Status::Skipped, file.targetPath, kAlreadyThere);
             ReportProgress();
             return true;
     }

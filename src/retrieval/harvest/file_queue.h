@@ -29,6 +29,9 @@ namespace zamuro {
 // beside the new one ("name (2).ext", the first free name, taken atomically
 // so that two runs into one folder never take the same name). Whichever, a
 // file without any write permission is never replaced: that file fails.
+// Why a file already in the folder was not fetched, in English.
+inline const QString kAlreadyThere = QStringLiteral("already in the folder");
+
 class FileQueue : public TransferQueue {
 public:
     // With `continuePartials`, an interrupted file of at least
@@ -93,6 +96,8 @@ private:
         QString leftOut;
         qint64 seen = 0;  // bytes through the sink
         std::unique_ptr<QCryptographicHash> hash;
+        // The hash has seen the file from its first byte.
+        bool hashedWhole = false;
         // The first bytes, kept until the picture's size is known.
         QByteArray head;
         bool pixelsDecided = false;
@@ -113,6 +118,9 @@ private:
     // instead when the existing-files choice skips the name the server gave.
     std::optional<QString> Store(const PlannedFile& planned, File& file);
     void ReportProgress(bool moved = false);
+    // Tells the observer how file `id` ended, when it asked for digests.
+    void TellOutcome(qsizetype id, FileResult::Status status, const QString& path,
+                     const QString& reason);
     // Stores file `i` from a complete copy fetched before the run, as if it
     // had just arrived; true when there was one.
     bool StorePrefetched(qsizetype i);
@@ -149,6 +157,8 @@ private:
     bool serverNames_ = false;
     // With server names: every path this run stored a file under.
     std::set<QString> takenByRun_;
+    // The observer wants each file's outcome with its SHA-256.
+    bool digests_ = false;
 };
 
 }  // namespace zamuro

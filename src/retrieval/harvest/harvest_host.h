@@ -31,6 +31,18 @@ struct FileFailure {
     long httpStatus = 0;  // for Reason::HttpStatus
 };
 
+// How a file that reached the queue ended, with what is known of it, for
+// output that scripts read.
+struct FileResult {
+    enum class Status { Stored, Skipped, Failed };
+    Status status = Status::Stored;
+    const PlannedFile* file = nullptr;
+    QString path;       // where it was stored, or would have been
+    qint64 bytes = -1;  // of a stored file
+    QByteArray sha256;  // hex, of a stored file when the observer asks for digests
+    QString reason;     // of a skipped or failed file, in English
+};
+
 // Where a harvest stands: files over of all, and the bytes of the files in
 // flight (those running now; a file tried again starts from zero).
 struct HarvestProgress {
@@ -108,6 +120,11 @@ public:
         Q_UNUSED(reference);
         Q_UNUSED(targetPath);
     }
+    // A file stored, skipped as already there, or failed, besides the call
+    // above that says it; files the filters leave out come only through
+    // FileLeftOut. With WantsDigests, a stored file's SHA-256 is in it.
+    virtual void FileEnded(const FileResult& result) { Q_UNUSED(result); }
+    virtual bool WantsDigests() const { return false; }
 };
 
 }  // namespace zamuro

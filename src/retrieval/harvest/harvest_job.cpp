@@ -17,6 +17,7 @@
 #include "page_scripts.h"
 #include "rendered_reading.h"
 #include "stream_harvest.h"
+#include "run_cookies.h"
 #include "transfer_engine.h"
 #include "zamuro_version.h"
 
@@ -258,7 +259,7 @@ HarvestJob::PageReading HarvestJob::ReadPage(const QString& address, RunPlanning
 
 HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
                                                      RunPlanning& planning) {
-    RenderOptions options = RenderOptionsFor(settings_);
+    RenderOptions options = RenderOptionsForPage(settings_, inet_.pool(), address);
     // The scripts may take the whole render time: the status says so.
     options.onSecond = [this](int seconds) { host_.SetStatusText(StatusRendering(seconds)); };
     host_.SetStatusText(StatusRendering(0));

@@ -120,9 +120,10 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         // A playlist a type list asked for is a stream here too.
         const QString name = SanitizeLocalName(LocalName(link.value));
         const bool stream = IsPlaylistName(name);
-        plan.files.push_back(
-            PlannedFile{link.value, fetchAddress, stream ? StreamLocalName(name) : name,
-                        referer(resolved.address), FileOrigin::Keyword, -1, 0, stream});
+        plan.files.push_back(PlannedFile{link.value, fetchAddress,
+                                         stream ? StreamLocalName(name) : name,
+                                         referer(resolved.address), FileOrigin::Keyword, -1, 0,
+                                         stream, pageAddress});
     }
     if (run != nullptr) {
         run->addresses.unite(planned);
@@ -143,7 +144,7 @@ HarvestPlan PlanPlaylist(const QString& address, RunPlanning* run) {
     const QString name = StreamLocalName(LocalNameFromAddress(url));
     plan.files.push_back(PlannedFile{address, FetchAddressText(url),
                                      run != nullptr ? run->names.Claim(name) : name, QString(),
-                                     FileOrigin::Unknown, -1, 0, true});
+                                     FileOrigin::Unknown, -1, 0, true, QString()});
     return plan;
 }
 
@@ -174,11 +175,12 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
         const QString referer = settings.sendReferer ? pageReferer.For(address) : QString();
         if (!larger.empty() && larger[size_t(i)] >= 0) {
             // Left out before it takes a name, so the larger one keeps its own.
-            smaller.push_back({PlannedFile{file.reference, file.address, file.localName, referer,
-                                           file.origin, file.versionGroup, file.versionRank},
-                               QStringLiteral("a smaller version of %1")
-                                   .arg(found.files[larger[size_t(i)]].localName),
-                               std::nullopt});
+            smaller.push_back(
+                {PlannedFile{file.reference, file.address, file.localName, referer, file.origin,
+                             file.versionGroup, file.versionRank, file.stream, pageAddress},
+                 QStringLiteral("a smaller version of %1")
+                     .arg(found.files[larger[size_t(i)]].localName),
+                 std::nullopt});
             continue;
         }
         // An empty name is refused when the file starts; it takes no name.
@@ -191,7 +193,8 @@ HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
         }
         const QString name = localName.isEmpty() ? QString() : names.Claim(localName);
         plan.files.push_back(PlannedFile{file.reference, file.address, name, referer, file.origin,
-                                         file.versionGroup, file.versionRank, file.stream});
+                                         file.versionGroup, file.versionRank, file.stream,
+                                         pageAddress});
     }
     plan = Filtered(std::move(plan), settings.filters);
     if (!smaller.empty()) {

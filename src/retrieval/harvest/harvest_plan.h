@@ -26,6 +26,8 @@ struct PlannedFile {
     // A stream: `fetchAddress` is its playlist, `localName` the file its
     // segments are joined into.
     bool stream = false;
+    // The page that named it (after redirects).
+    QString page{};
 };
 
 // The files a run fetches from one page.

@@ -56,4 +56,58 @@ QString FileOriginText(FileOrigin origin) {
     return {};
 }
 
+QString FileOriginName(FileOrigin origin) {
+    switch (origin) {
+        case FileOrigin::Unknown:
+            break;
+        case FileOrigin::Keyword:
+            return QStringLiteral("after the keyword");
+        case FileOrigin::ImgSrc:
+            return QStringLiteral("img src");
+        case FileOrigin::ImgSrcset:
+            return QStringLiteral("img srcset");
+        case FileOrigin::SourceSrc:
+            return QStringLiteral("source src");
+        case FileOrigin::SourceSrcset:
+            return QStringLiteral("source srcset");
+        case FileOrigin::LazySrc:
+            return QStringLiteral("lazy-loading data-src");
+        case FileOrigin::LazySrcset:
+            return QStringLiteral("lazy-loading data-srcset");
+        case FileOrigin::FullVersion:
+            return QStringLiteral("larger version data-full");
+        case FileOrigin::Link:
+            return QStringLiteral("a href");
+        case FileOrigin::IconLink:
+            return QStringLiteral("link href");
+        case FileOrigin::CssUrl:
+            return QStringLiteral("css url");
+        case FileOrigin::Video:
+            return QStringLiteral("video src");
+        case FileOrigin::Poster:
+            return QStringLiteral("video poster");
+        case FileOrigin::Audio:
+            return QStringLiteral("audio src");
+        case FileOrigin::Track:
+            return QStringLiteral("track src");
+        case FileOrigin::Embed:
+            return QStringLiteral("embed");
+        case FileOrigin::Frame:
+            return QStringLiteral("iframe src");
+        case FileOrigin::Background:
+            return QStringLiteral("background attribute");
+        case FileOrigin::ImageInput:
+            return QStringLiteral("input src");
+        case FileOrigin::Meta:
+            return QStringLiteral("meta");
+        case FileOrigin::JsonLd:
+            return QStringLiteral("json-ld");
+        case FileOrigin::Microdata:
+            return QStringLiteral("microdata");
+        case FileOrigin::Noscript:
+            return QStringLiteral("noscript");
+    }
+    return {};
+}
+
 }  // namespace zamuro

@@ -38,4 +38,8 @@ enum class FileOrigin : quint8 {
 // unknown.
 QString FileOriginText(FileOrigin origin);
 
+// The same in English, for output that scripts read ("img srcset"); empty
+// when unknown. These texts stay as they are: scripts compare them.
+QString FileOriginName(FileOrigin origin);
+
 }  // namespace zamuro

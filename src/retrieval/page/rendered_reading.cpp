@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -97,6 +98,22 @@ void KillGroup(QProcess& process, qint64 pid) {
     process.waitForFinished(1000);
 }
 
+// What the page's requests carry, as one JSON object for the renderer's
+// standard input; empty when they carry nothing of their own. Cookie bytes
+// travel as Latin-1 so that any byte comes through as it is.
+QByteArray RequestText(const RenderOptions& options) {
+    if (options.cookies.isEmpty() && options.userAgent.isEmpty() && options.headers.isEmpty()) {
+        return {};
+    }
+    return QJsonDocument(
+               QJsonObject{
+                   {QStringLiteral("userAgent"), options.userAgent},
+                   {QStringLiteral("headers"), QJsonArray::fromStringList(options.headers)},
+                   {QStringLiteral("cookies"), QString::fromLatin1(options.cookies)},
+               })
+        .toJson(QJsonDocument::Compact);
+}
+
 // How often the renderer's processes are weighed, in polls.
 constexpr int kMemoryPolls = 4;
 
@@ -136,10 +153,18 @@ private:
         if (options_.noSandbox) {
             arguments << QStringLiteral("--no-sandbox");
         }
+        // Cookies, User-Agent and headers go through the renderer's standard
+        // input: its arguments are there for any user of the machine to read.
+        const QByteArray request = RequestText(options_);
+        if (!request.isEmpty()) {
+            arguments << QStringLiteral("--request-stdin");
+        }
         arguments << address_;
         process_.setProgram(options_.program);
         process_.setArguments(arguments);
-        process_.setStandardInputFile(QProcess::nullDevice());
+        if (request.isEmpty()) {
+            process_.setStandardInputFile(QProcess::nullDevice());
+        }
         // Without a runtime folder Qt makes one in the temporary folder and
         // leaves it: the renderer gets one of ours, gone when it is.
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime_.isValid()) {
@@ -148,10 +173,14 @@ private:
             process_.setProcessEnvironment(environment);
         }
         process_.setChildProcessModifier([] { ::setpgid(0, 0); });
-        process_.start(QIODevice::ReadOnly);
+        process_.start(request.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
         if (!process_.waitForStarted(10000)) {
             Fail(RetrievalError::Reason::Other,
                  QStringLiteral("the renderer could not be started: ") + process_.errorString());
+        }
+        if (!request.isEmpty()) {
+            process_.write(request);
+            process_.closeWriteChannel();
         }
         pid_ = process_.processId();
     }

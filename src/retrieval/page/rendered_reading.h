@@ -49,6 +49,13 @@ struct RenderOptions {
     // Told each whole second the page has been rendering (1, 2, ...), from
     // the thread that called RenderPage.
     std::function<void(int seconds)> onSecond;
+    // What the page's requests carry: the User-Agent (empty: the engine's),
+    // more headers ("Name: value") and the cookies for the page's site as
+    // Netscape lines. They reach the renderer on its standard input, never
+    // in its arguments, which other users can read.
+    QString userAgent;
+    QStringList headers;
+    QByteArray cookies;
 };
 
 // zamuro-render beside the running program, else in its install folder or

@@ -63,6 +63,16 @@ std::vector<Option> CommandOptions() {
             .Short('q')
             .Help("print only failures on standard error")
             .Done(),
+        Row(K::Flag, "", "json", kBothCommands)
+            .Help("print JSON Lines on standard output: one object per file as its outcome is "
+                  "known, then a summary (fields in README.md); the human lines go to standard "
+                  "error (only failures with --quiet)")
+            .Done(),
+        Row(K::Flag, "", "print-addresses", kHarvestCommand)
+            .Short('g')
+            .Help("print only the addresses a run would fetch, one per line, and fetch nothing "
+                  "else")
+            .Done(),
         Row(K::Text, "", "input-file", kHarvestCommand)
             .Short('i')
             .Value("FILE")
@@ -317,6 +327,16 @@ std::vector<Option> ConnectionOptions() {
             .Text(R::OutputFile, setting::kSaveCookiesFile.maxLength)
             .Field([](auto& s) -> auto& { return s.transfer.saveCookiesFile; })
             .Help("write the run's cookies to FILE at the end, readable by its owner only")
+            .Done(),
+        Row(K::Text, setting::kCookiesFromBrowser.key, "cookies-from-browser", kHarvestCommand)
+            .Value("BROWSER[:PROFILE]")
+            .Text(R::Browser, setting::kCookiesFromBrowser.maxLength)
+            .Field([](auto& s) -> auto& { return s.transfer.cookiesFromBrowser; })
+            .Window(T::Connection, "browserCookiesBox", "")
+            .Help("send the cookies of the user's browser (firefox, chromium or chrome; PROFILE "
+                  "a profile folder, else the default one) to the hosts the run asks; the "
+                  "browser's files are only read, through a private copy; --cookies wins for the "
+                  "same cookie")
             .Done(),
         Row(K::Seconds, setting::kWaitMilliseconds.key, "wait", kHarvestCommand)
             .Value("SECONDS")

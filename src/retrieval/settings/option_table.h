@@ -43,6 +43,7 @@ enum class TextRule {
     OutputFile,      // a file that may be written (stored as absolute)
     Folder,          // a folder (stored as absolute)
     StreamQuality,   // a stream's variant: best, worst or a height (720)
+    Browser,         // a browser and its profile, "BROWSER[:PROFILE]"
 };
 
 // The window's tabs of settings; None: the window shows no row for it.

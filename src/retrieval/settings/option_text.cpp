@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <cmath>
 
+#include "browser_choice.h"
 #include "file_types.h"
 #include "option_table.h"
 #include "settings_schema.h"
@@ -122,6 +123,12 @@ QString CheckText(TextRule rule, const QString& text) {
             return ParseStreamQuality(text)
                        ? QString()
                        : QStringLiteral("takes best, worst or a height such as 720");
+        case TextRule::Browser:
+            return ParseBrowserChoice(text) && IsOneLine(text)
+                       ? QString()
+                       : QStringLiteral(
+                             "takes firefox, chromium or chrome, optionally with "
+                             ":PROFILE");
     }
     return {};
 }

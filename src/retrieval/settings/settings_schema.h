@@ -221,6 +221,12 @@ inline constexpr ListSetting kHeaders{"harvest/headers", 50};
 inline constexpr TextSetting kCookiesFile{"harvest/cookiesFile", u"", kMaxStoredText};
 inline constexpr TextSetting kSaveCookiesFile{"", u"", kMaxStoredText};
 
+// Cookies of the user's browser, "BROWSER[:PROFILE]" (firefox, chromium or
+// chrome; PROFILE a profile folder, else the default one); empty: none.
+// The window's 「ブラウザーのクッキーを使う」 with its choice of browser.
+inline constexpr TextSetting kCookiesFromBrowser{"harvest/cookiesFromBrowser", u"", 4096};
+inline constexpr QStringView kCookiesFromBrowserLabel = u"ブラウザーのクッキーを使う";
+
 // Politeness: the pause between two requests to one host, in
 // milliseconds (typed in seconds), varied between 0.5x and 1.5x when
 // random; and the whole run's download rate in bytes a second (0: none).

@@ -47,6 +47,10 @@ QString ArchiveFileIn(const QString& dataFolder) {
     return QDir(dataFolder).filePath(QStringLiteral("archive.txt"));
 }
 
+QString CookieJarIn(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(QStringLiteral("cookies.txt"));
+}
+
 SettingsStore::SettingsStore(QSettings& settings) : settings_(settings) {}
 
 int SettingsStore::Read(const IntSetting& setting) const {

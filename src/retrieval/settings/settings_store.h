@@ -27,6 +27,9 @@ std::unique_ptr<QSettings> OpenUserSettings();
 QString UserDataFolder();
 // The archive the window keeps in `dataFolder` when HarvestSettings::useArchive is on.
 QString ArchiveFileIn(const QString& dataFolder);
+// The cookie jar the login window fills in `dataFolder` (cookies.txt, a
+// Netscape file readable by its owner only).
+QString CookieJarIn(const QString& dataFolder);
 
 // The window's remembered choices, besides the harvest settings. Where the
 // window stands is the window's own matter (src/ui/window_geometry.h).

@@ -42,6 +42,12 @@ struct TransferSettings {
     QString cookiesFile;
     // Where the run's cookies are written at its end; empty: nowhere.
     QString saveCookiesFile;
+    // The user's browser whose cookies go to the hosts the run asks,
+    // "BROWSER[:PROFILE]" (see browser_cookies.h); empty: none.
+    QString cookiesFromBrowser;
+    // The program's own cookie jar (the login window's), a Netscape file
+    // read before cookiesFile; empty: none.
+    QString cookieJarFile;
     // The pause between two requests to one host; zero: none.
     std::chrono::milliseconds wait{setting::kWaitMilliseconds.defaultValue};
     // Each pause between 0.5x and 1.5x of `wait`.

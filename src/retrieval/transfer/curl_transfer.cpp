@@ -265,6 +265,7 @@ void CurlTransfer::Configure() {
 void CurlTransfer::Begin(const QByteArray& wireAddress, QByteArray* text, ByteSink sink,
                          const QByteArray& referer, qint64 resumeFrom, const QByteArray& ifRange,
                          qint64 firstBytes, qint64 rangeFrom) {
+    pool_.CookiesFor(QString::fromLatin1(wireAddress));
     curl_easy_setopt(easy_, CURLOPT_URL, wireAddress.constData());
     curl_slist_free_all(std::exchange(headers_, nullptr));
     if (!referer.isEmpty()) {

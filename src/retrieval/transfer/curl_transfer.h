@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -58,11 +59,19 @@ public:
     // The download rate every transfer of the pool shares (--limit-rate).
     RateLimit& rateLimit() { return rateLimit_; }
 
-    // The cookies start from the Netscape cookies file `file` (none when
-    // empty). While it is the file already read (unchanged since), the
-    // cookies gathered since stay. Throws RetrievalError when the file
-    // cannot be read.
-    void UseCookies(const QString& file) { cookies_->Use(file); }
+    // The cookies start from the Netscape cookies file `settings.cookiesFile`
+    // (none when empty), after the program's cookie jar (so the file wins),
+    // with the user's browser's host by host (CookieJar::Use). Throws
+    // RetrievalError when a file, or the browser's cookies, cannot be read.
+    void UseCookies(const TransferSettings& settings) { cookies_->Use(settings); }
+    // Adds the browser's cookies for the host of `address` if not yet added.
+    void CookiesFor(const QString& address) { cookies_->CookiesFor(address); }
+    // What reading the browser's cookies left out, in one sentence; empty:
+    // nothing.
+    const QString& browserCookiesNote() const { return cookies_->browserNote(); }
+    // The cookies held for the host of `address`, as Netscape lines (the
+    // browser's added first), for the rendered reading.
+    QByteArray CookieLinesFor(const QString& address) { return cookies_->LinesFor(address); }
     // Writes every cookie held, as a Netscape cookies file, to `file` in one
     // step (a temporary file renamed), readable by its owner only. Throws
     // RetrievalError when it cannot be written.

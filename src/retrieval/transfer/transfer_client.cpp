@@ -181,7 +181,7 @@ QString TransferClient::Open(const QString& address, DataType type, const ByteSi
     }
     // A cookies file that cannot be read fails the fetch before it starts.
     try {
-        d.pool.curl().UseCookies(d.transfer.settings().cookiesFile);
+        d.pool.curl().UseCookies(d.transfer.settings());
     } catch (const RetrievalError&) {
         d.transfer.Report(icError);
         throw;

@@ -355,7 +355,7 @@ struct TransferEngine::Impl {
 
     bool Run(TransferQueue& q) {
         // Usually read already, with the page.
-        pool.curl().UseCookies(transferSettings.cookiesFile);
+        pool.curl().UseCookies(transferSettings);
         queue = &q;
         running = 0;
         waiting.clear();
