@@ -42,6 +42,13 @@ constexpr auto kFinalQuiet = 500ms;
 constexpr auto kPollInterval = 50ms;
 // After a load stopped, how long another may take to start.
 constexpr auto kStoppedWait = 300ms;
+// How long a download asked for before the page loaded waits for the load
+// to end: a script that starts one from onload comes just before it.
+constexpr auto kDownloadWait = 2s;
+
+QString DownloadCause() {
+    return QStringLiteral("the address names a file to download, not a page");
+}
 // The DOM is cut beyond this: the whole-page reading takes no larger page.
 constexpr qsizetype kMaxDomBytes = 32 * 1024 * 1024;
 
@@ -118,9 +125,16 @@ PageRenderer::PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QOb
     connect(profile_, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest* download) {
                 download->cancel();
-                if (!loaded_) {
-                    Fail(QStringLiteral("the address names a file to download, not a page"), 2);
+                if (loaded_) {
+                    return;
                 }
+                downloadBeforeLoad_ = download->url();
+                // A load that neither ends nor goes on was the download.
+                QTimer::singleShot(kDownloadWait, this, [this] {
+                    if (!loaded_ && !finished_) {
+                        Fail(DownloadCause(), 2);
+                    }
+                });
             });
     view_->resize(kViewWidth, kViewHeight);
 
@@ -176,6 +190,14 @@ void PageRenderer::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     if (loaded_ || loading_) {
         return;
     }
+    // The load that ends with the download's address, or that does not
+    // succeed after one, was the address naming a file.
+    if (!downloadBeforeLoad_.isEmpty() &&
+        (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus ||
+         info.url() == downloadBeforeLoad_)) {
+        Fail(DownloadCause(), 2);
+        return;
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
         info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain) {
         Fail(info.errorString().isEmpty() ? QStringLiteral("the page could not be loaded")
@@ -187,9 +209,14 @@ void PageRenderer::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         // Stopped by a navigation of its own: the one that follows counts,
         // or, when none follows (it was refused), the document as it is.
         QTimer::singleShot(kStoppedWait, this, [this] {
-            if (!loaded_ && !loading_ && !finished_) {
-                Loaded();
+            if (loaded_ || loading_ || finished_) {
+                return;
             }
+            if (!downloadBeforeLoad_.isEmpty()) {
+                Fail(DownloadCause(), 2);  // the navigation was the download
+                return;
+            }
+            Loaded();
         });
         return;
     }

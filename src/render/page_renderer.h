@@ -70,6 +70,9 @@ private:
     QTimer hardStop_;  // the page does not answer: report what is known
     bool loaded_ = false;
     bool loading_ = false;  // a load has started and not ended
+    // A download was asked for before the page loaded: the address itself,
+    // or the page's own script as it loads; the load's end tells which.
+    QUrl downloadBeforeLoad_;
     bool collecting_ = false;
     bool finished_ = false;
     bool timedOut_ = false;

@@ -16,8 +16,8 @@
 #include "page_links.h"
 #include "page_scripts.h"
 #include "rendered_reading.h"
-#include "stream_harvest.h"
 #include "run_cookies.h"
+#include "stream_harvest.h"
 #include "transfer_engine.h"
 #include "zamuro_version.h"
 
