@@ -142,8 +142,10 @@ CommandLine CommandLine::Parse(const QStringList& args, CommandSet command,
         const auto [option, opposite] = Lookup(typed, command);
         if (option != nullptr) {
             line.order_.emplace_back(option, opposite);
+            // A named copy: clang 14 cannot capture a structured binding.
+            const Option* const found = option;
             const auto known = std::find_if(line.values_.begin(), line.values_.end(),
-                                            [&](const auto& v) { return v.first == option; });
+                                            [found](const auto& v) { return v.first == found; });
             if (known == line.values_.end() && option->takesValue()) {
                 line.values_.emplace_back(option, parser.values(typed));
             }
