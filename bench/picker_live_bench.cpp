@@ -79,10 +79,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     zamuro::ui::Form1 form;
     form.setTitleHold(std::chrono::milliseconds(0));
-    form.Dir->setPath(folder.path());
+    form.folderList->setPath(folder.path());
     form.show();
-    form.WholePage->setChecked(true);
-    form.TURL->setText(QString::fromLocal8Bit(argv[1]));
+    form.wholePageBox->setChecked(true);
+    form.addressBox->setText(QString::fromLocal8Bit(argv[1]));
 
     constexpr qint64 kTickMs = 10;
     QElapsedTimer clock;

@@ -45,10 +45,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir folder;
     zamuro::ui::Form1 form;
     form.setTitleHold(std::chrono::milliseconds(0));
-    form.Dir->setPath(folder.path());
+    form.folderList->setPath(folder.path());
     form.show();
-    form.WholePage->setChecked(true);
-    form.TURL->setText(server.Url(QStringLiteral("/gallery/index.html")));
+    form.wholePageBox->setChecked(true);
+    form.addressBox->setText(server.Url(QStringLiteral("/gallery/index.html")));
 
     QElapsedTimer clock;
     qint64 openMs = -1;

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     }
     zamuro::ui::Form1 form;
     form.setTitleHold(std::chrono::milliseconds(0));
-    if (!form.Dir->setPath(QDir(args[2]).absolutePath())) {
+    if (!form.folderList->setPath(QDir(args[2]).absolutePath())) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(args[2]));
         return 2;
     }
@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
         form.setHarvestSettings(settings);
     }
     form.show();
-    form.TURL->setText(args[1]);
+    form.addressBox->setText(args[1]);
 
     // A 5 ms timer: any lateness beyond its interval is time the event loop
     // could not answer.
@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
         tick.stop();
         outcome = result;
         std::printf("seconds=%.3f longest_stall_ms=%lld listed=%d outcome=%d\n", seconds,
-                    static_cast<long long>(longestStall), form.File->count(), result);
+                    static_cast<long long>(longestStall), form.fileList->count(), result);
         std::fflush(stdout);
         QTimer::singleShot(0, &app, &QApplication::quit);
     });

@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     form.setDataFolder(zamuro::UserDataFolder());
     QApplication::setWindowIcon(form.windowIcon());
     // Shown after the title window, in place of an empty box.
-    form.TURL->setText(start.address);
+    form.addressBox->setText(start.address);
     form.show();
     // From here on a harvest may run: the session ending (SIGTERM, SIGHUP)
     // closes the window as its close button would, which cancels the harvest

@@ -3,42 +3,31 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
-#include <QCursor>
 #include <QDBusConnection>
-#include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QStringListModel>
 #include <QStyle>
-#include <limits>
-#include <memory>
 
-#include "byte_size.h"
 #include "drop_handler.h"
 #include "failure_texts.h"
 #include "failures_dialog.h"
-#include "form1_view.h"
+#include "folder_panel.h"
 #include "form2.h"
 #include "form3.h"
-#include "harvest_worker.h"
-#include "picker_window.h"
-#include "preview_worker.h"
+#include "harvest_controller.h"
+#include "picker_controller.h"
 #include "rendered_reading.h"
 #include "settings_dialog.h"
-#include "source_worker.h"
+#include "source_controller.h"
 #include "state_messages.h"
-#include "window_geometry.h"
 #include "zamuro_version.h"
 
 // Resources are compiled into a static library; this keeps them linked in.
@@ -50,48 +39,8 @@ namespace zamuro::ui {
 
 namespace {
 
-// The login window's cookies go with the page, the files and the previews.
-TransferSettings WithCookieJar(TransferSettings transfer, const QString& dataFolder) {
-    if (!dataFolder.isEmpty()) {
-        transfer.cookieJarFile = CookieJarIn(dataFolder);
-    }
-    return transfer;
-}
-
-const QColor kBlack(0, 0, 0);
-const QColor kOrange(255, 128, 0);
-const QColor kApricot(255, 224, 192);
-const QColor kWhite(255, 255, 255);
-
-const QString kPresetTip = QStringLiteral("ダブルクリック");
-const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
-const QString kWholePageTip = QStringLiteral(
-    "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
-    "キーワードの欄はその間使われません．");
-const QString kRenderTip = QStringLiteral(
-    "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
-    "ページ全体を読みます．スクリプトで作るページ向けです．");
 const QString kRenderMissing = QStringLiteral(
     "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
-const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
-const QString kLoginTip = QStringLiteral(
-    "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
-    "そのクッキーが次からの取得に使われます");
-const QString kPickTip =
-    QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
-
-// Kept around the controls when the window is made as small as it goes.
-constexpr int kMinimumMargin = 8;
-
-// The window's client area: black behind the controls. Painted rather than
-// set in the palette, which would reach every child.
-class Backdrop : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kBlack); }
-};
 
 QString ReadResourceText(const QString& path) {
     QFile file(path);
@@ -101,34 +50,15 @@ QString ReadResourceText(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QLabel* MakePresetLabel(const QString& name, const QString& caption, QWidget* parent) {
-    QLabel* label = MakeLabel(name, caption, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, kApricot);
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
-    label->setToolTip(kPresetTip);
-    return label;
-}
-
-QLineEdit* MakeTextBox(const QString& name, const QString& text, QWidget* parent) {
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(name);
-    box->setMaxLength(std::numeric_limits<int>::max());
-    return box;
+QString PageFailureText(const QString& address, const QString& cause) {
+    return QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+        .arg(address, cause);
 }
 
 }  // namespace
 
 Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
-    : QMainWindow(parent), titleHold_(Form2::kDefaultHold), store_(store) {
+    : QMainWindow(parent), choices_(store, this), titleHold_(Form2::kDefaultHold) {
     InitZamuroResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZAMURO  Ver%1").arg(QLatin1StringView(kVersion)));
@@ -143,409 +73,116 @@ Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
                         QStringLiteral("Noto Sans CJK JP")});
     setFont(uiFont);
 
-    CreateControls();
-    NameControls();
-    SetTabOrder();
+    BuildControls(*this, *this);
+    folders_ = new FolderPanel(driveList, folderList, fileList, this);
+    WireControls();
 
     resize(648, 412);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
 
     SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
+    // Without a store the settings given in stand (tests shorten time-outs);
+    // with one, those kept from the last session.
+    harvestSettings_.transfer = settings;
     RestoreChoices();
-
-    fileOpener_ = std::make_unique<DesktopFileOpener>();
-    StartWorkers(settings);
-    TURL->setFocus();
+    StartControllers(settings);
+    addressBox->setFocus();
 }
 
 Form1::~Form1() {
     closing_ = true;
-    // Gone while this window is whole: its going reaches back into it.
-    delete picker_.data();
-    if (harvestRunning_) {
-        // Normally a close waits for the run to end; this covers a window
-        // destroyed without closing. The worker may be waiting for an answer
-        // from this thread, so keep serving events until it has finished.
-        harvestWorker_->Cancel();
-        QEventLoop loop;
-        connect(this, &Form1::HarvestEnded, &loop, &QEventLoop::quit);
-        if (harvestRunning_) {
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
-    sourceWorker_->Cancel();
-    previewWorker_->Cancel();
-    harvestThread_.quit();
-    sourceThread_.quit();
-    previewThread_.quit();
-    harvestThread_.wait();
-    sourceThread_.wait();
-    previewThread_.wait();
-}
-
-void Form1::CreateControls() {
-    auto* client = new Backdrop(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
-    CreateStatusBar();
-    CreateClientControls(client);
-    CreateFrameControls();
-    PlaceControls(client);
-
-    // However small the window is made, every control stays within reach.
-    QRect used;
-    for (const QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        used |= child->geometry();
-    }
-    client->setMinimumSize(used.right() + 1 + kMinimumMargin, used.bottom() + 1 + kMinimumMargin);
-    WireControls();
-}
-
-void Form1::CreateStatusBar() {
-    SB = new QStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    SB->setFixedHeight(Twips(375));
-    QFont statusFont;
-    statusFont.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
-                            QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝"),
-                            QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝"),
-                            QStringLiteral("Noto Serif CJK JP")});
-    statusFont.setPointSizeF(8.25);
-    statusFont.setWeight(QFont::Normal);
-    statusFont.setStyleHint(QFont::Serif);
-    SB->setFont(statusFont);
-    setStatusBar(SB);
-    // The line is narrower than some texts (the initial one above all): the
-    // whole text is its tool tip, and what a screen reader reads.
-    connect(SB, &QStatusBar::messageChanged, SB, [this](const QString& text) {
-        SB->setToolTip(text);
-        SB->setAccessibleDescription(text);
-    });
-
-    Progress = new QProgressBar(SB);
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setFixedWidth(180);
-    Progress->setFont(font());
-    Progress->setTextVisible(true);
-    SB->addPermanentWidget(Progress);
-    Progress->hide();
-}
-
-void Form1::CreateClientControls(QWidget* client) {
-    const QPixmap pictureA(QStringLiteral(":/pictures/button_a.gif"));
-    const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
-
-    TURL = MakeTextBox(QStringLiteral("TURL"), QString(), client);
-
-    Drive = new DriveList(client);
-    Drive->setObjectName(QStringLiteral("Drive"));
-
-    File = new FileList(client);
-    File->setObjectName(QStringLiteral("File"));
-
-    Dir = new DirList(client);
-    Dir->setObjectName(QStringLiteral("Dir"));
-
-    CGet = new PictureButton(QStringLiteral("ザムロ！"), pictureB, client);
-    CGet->setObjectName(QStringLiteral("CGet"));
-    CGet->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/harvest_cursor.ico")), 0, 0));
-
-    CAbort = new PictureButton(QStringLiteral("中止"), pictureB, client);
-    CAbort->setObjectName(QStringLiteral("CAbort"));
-
-    CClose = new PictureButton(QStringLiteral("終了"), pictureB, client);
-    CClose->setObjectName(QStringLiteral("CClose"));
-
-    Frame1 = new CaptionFrame(QStringLiteral("ザムロリスト"), kBlack, kOrange, client);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-
-    Label2 = MakeLabel(QStringLiteral("Label2"), QStringLiteral("ザムロＵＲＬ"), client);
-    Label4 = MakeLabel(QStringLiteral("Label4"), QStringLiteral("ファイルの格納指定"), client);
-    for (QLabel* label : {Label2, Label4}) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, kOrange);
-        label->setPalette(palette);
-    }
-
-    Command2 = new PictureButton(QStringLiteral("作品情報"), pictureA, client);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setBackgroundColor(kWhite);
-
-    CSettings = new PictureButton(QStringLiteral("設定"), pictureA, client);
-    CSettings->setObjectName(QStringLiteral("CSettings"));
-    CSettings->setBackgroundColor(kWhite);
-    CSettings->setToolTip(kSettingsTip);
-
-    CPick = new PictureButton(QStringLiteral("選んで取得…"), pictureA, client);
-    CPick->setObjectName(QStringLiteral("CPick"));
-    CPick->setBackgroundColor(kWhite);
-    CPick->setToolTip(kPickTip);
-
-    CLogin = new PictureButton(QStringLiteral("ログイン…"), pictureA, client);
-    CLogin->setObjectName(QStringLiteral("CLogin"));
-    CLogin->setBackgroundColor(kWhite);
-    CLogin->setToolTip(kLoginTip);
-}
-
-void Form1::CreateFrameControls() {
-    const QPixmap pictureA(QStringLiteral(":/pictures/button_a.gif"));
-    const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
-
-    Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
-    Text1->setToolTip(kKeywordTip);
-
-    Label1 = MakePresetLabel(QStringLiteral("Label1"), QStringLiteral("EMBED"), Frame1);
-    Label3 = MakePresetLabel(QStringLiteral("Label3"), QStringLiteral("BGSOUND"), Frame1);
-    Label5 = MakePresetLabel(QStringLiteral("Label5"), QStringLiteral("SRC"), Frame1);
-    Label6 = MakePresetLabel(QStringLiteral("Label6"), QStringLiteral("VALUE"), Frame1);
-    Label7 = MakePresetLabel(QStringLiteral("Label7"), QStringLiteral("APPLET"), Frame1);
-
-    Text2 = new QPlainTextEdit(Frame1);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text2->setTabChangesFocus(true);
-
-    Command1 =
-        new PictureButton(QStringLiteral("ザムロＵＲＬのソース解析ボタン"), pictureB, Frame1);
-    Command1->setObjectName(QStringLiteral("Command1"));
-
-    WholePage = new QCheckBox(QStringLiteral("ページ全体から取得（キーワードを使わない）"), Frame1);
-    WholePage->setObjectName(QStringLiteral("WholePage"));
-    WholePage->setToolTip(kWholePageTip);
-    {
-        QPalette palette = WholePage->palette();
-        palette.setColor(QPalette::WindowText, kOrange);
-        WholePage->setPalette(palette);
-    }
-
-    // Coloured as the whole-page switch it goes with.
-    Render = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), centralWidget());
-    Render->setObjectName(QStringLiteral("Render"));
-    Render->setToolTip(kRenderTip);
-    {
-        QPalette palette = Render->palette();
-        palette.setColor(QPalette::WindowText, kOrange);
-        Render->setPalette(palette);
-    }
-
-    Image1 = new QLabel(Frame1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/zamuro.ico")));
+    // Each ends its work while the controls it shows it in are still here.
+    picker_->Shutdown();
+    harvest_->Shutdown();
+    source_->Shutdown();
 }
 
 void Form1::WireControls() {
-    connect(CGet, &QPushButton::clicked, this, &Form1::CGet_Click);
-    connect(CAbort, &QPushButton::clicked, this, &Form1::CAbort_Click);
-    connect(CClose, &QPushButton::clicked, this, &Form1::CClose_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Drive, &DriveList::Change, this, &Form1::Drive_Change);
-    connect(Dir, &DirList::Change, this, &Form1::Dir_Change);
-    connect(Dir, &DirList::OpenFailed, this, [this](const QString& path, const QString& cause) {
-        ShowMessage(QStringLiteral("folderFailureBox"),
-                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
-                        .arg(QDir::toNativeSeparators(path), cause));
-    });
-    connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
-    connect(CLogin, &QPushButton::clicked, this, &Form1::CLogin_Click);
-    connect(CPick, &QPushButton::clicked, this, &Form1::CPick_Click);
-    connect(WholePage, &QCheckBox::toggled, this, &Form1::WholePage_Click);
-    connect(Render, &QCheckBox::toggled, this, &Form1::Render_Click);
-    connect(File, &QListWidget::itemDoubleClicked, this, &Form1::File_DblClick);
+    connect(harvestButton, &QPushButton::clicked, this, &Form1::CGet_Click);
+    connect(abortButton, &QPushButton::clicked, this, &Form1::CAbort_Click);
+    connect(quitButton, &QPushButton::clicked, this, &Form1::CClose_Click);
+    connect(sourceButton, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(aboutButton, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(driveList, &DriveList::Change, this, &Form1::Drive_Change);
+    connect(folderList, &DirList::Change, this, &Form1::Dir_Change);
+    connect(folders_, &FolderPanel::Failure, this, &Form1::ShowMessage);
+    connect(settingsButton, &QPushButton::clicked, this, &Form1::CSettings_Click);
+    connect(loginButton, &QPushButton::clicked, this, &Form1::CLogin_Click);
+    connect(pickButton, &QPushButton::clicked, this, &Form1::CPick_Click);
+    connect(wholePageBox, &QCheckBox::toggled, this, &Form1::WholePage_Click);
+    connect(renderBox, &QCheckBox::toggled, this, &Form1::Render_Click);
+    connect(fileList, &QListWidget::itemDoubleClicked, this, &Form1::File_DblClick);
     auto* settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     settingsKey->setObjectName(QStringLiteral("settingsShortcut"));
     connect(settingsKey, &QShortcut::activated, this, &Form1::CSettings_Click);
-    TURL->installEventFilter(this);
-    for (QLabel* label : {Label1, Label3, Label5, Label6, Label7}) {
+    addressBox->installEventFilter(this);
+    for (QLabel* label : presets()) {
         label->installEventFilter(this);
     }
 
-    addressModel_ = new QStringListModel(this);
-    TURLCompleter = new QCompleter(addressModel_, this);
-    TURLCompleter->setObjectName(QStringLiteral("TURLCompleter"));
-    TURLCompleter->setCaseSensitivity(Qt::CaseInsensitive);
-    TURLCompleter->setFilterMode(Qt::MatchContains);
-    TURLCompleter->setMaxVisibleItems(SettingsStore::kMaxAddresses);
-    TURL->setCompleter(TURLCompleter);
+    addressCompleter = new QCompleter(choices_.addressModel(), this);
+    addressCompleter->setObjectName(QStringLiteral("TURLCompleter"));
+    addressCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    addressCompleter->setFilterMode(Qt::MatchContains);
+    addressCompleter->setMaxVisibleItems(SettingsStore::kMaxAddresses);
+    addressBox->setCompleter(addressCompleter);
 
     dropHandler_ = new DropHandler(this);
     connect(dropHandler_, &DropHandler::LinkDropped, this, &Form1::Form_DropLink);
     connect(dropHandler_, &DropHandler::FolderDropped, this, &Form1::Form_DropFolder);
 }
 
-void Form1::NameControls() {
-    // What a screen reader says for each control: without a name of its own
-    // a control in the frame takes the frame's caption, and a list none.
-    const struct {
-        QWidget* widget;
-        QString name;
-        QString description;
-    } names[] = {
-        {TURL, QStringLiteral("ザムロＵＲＬ"), QStringLiteral("取得するページのアドレス")},
-        {Drive, QStringLiteral("ドライブ"), QStringLiteral("ファイルの格納指定")},
-        {Dir, QStringLiteral("フォルダ一覧"),
-         QStringLiteral("ファイルの格納指定．開いたフォルダに保存します")},
-        {File, QStringLiteral("ファイル一覧"), QStringLiteral("格納先のフォルダにあるファイル")},
-        {CGet, CGet->text(), QStringLiteral("ページのファイルを取得します")},
-        {CAbort, CAbort->text(), QStringLiteral("取得を中止します")},
-        {CClose, CClose->text(), QStringLiteral("ザムロを終了します")},
-        {Frame1, Frame1->title(), QString()},
-        {Text1, QStringLiteral("キーワード"), kKeywordTip},
-        {WholePage, WholePage->text(), kWholePageTip},
-        {Render, Render->text(), kRenderTip},
-        {Text2, QStringLiteral("ページのソース"), QString()},
-        {Command1, Command1->text(), QStringLiteral("ページのソースを下の欄に表示します")},
-        {Command2, Command2->text(), QString()},
-        {CSettings, CSettings->text(), kSettingsTip},
-        {CPick, CPick->text(), kPickTip},
-        {CLogin, CLogin->text(), kLoginTip},
-        {Image1, QStringLiteral("ザムロのアイコン"), QString()},
-        {Progress, QStringLiteral("進み具合"), QString()},
-        {SB, QStringLiteral("状態"), QString()},
-    };
-    for (const auto& each : names) {
-        each.widget->setAccessibleName(each.name);
-        each.widget->setAccessibleDescription(each.description);
-    }
-    for (QLabel* preset : {Label1, Label3, Label5, Label6, Label7}) {
-        preset->setAccessibleName(preset->text());
-        preset->setAccessibleDescription(QStringLiteral("ダブルクリックでキーワードにします"));
-    }
-    Label2->setBuddy(TURL);
-    Label4->setBuddy(Drive);
+void Form1::StartControllers(const TransferSettings& settings) {
+    harvest_ = std::make_unique<HarvestController>(
+        HarvestControls{keywordBox, fileList, progressBar}, folders_->downloadFolder(), settings);
+    connect(harvest_.get(), &HarvestController::StatusText, this, &Form1::SetStatusText);
+    connect(harvest_.get(), &HarvestController::StateChanged, this, &Form1::Inet_StateChanged);
+    connect(harvest_.get(), &HarvestController::Ended, this, &Form1::OnHarvestEnded);
+    connect(harvest_.get(), &HarvestController::Crashed, this, &Form1::OnHarvestCrashed);
+
+    source_ = std::make_unique<SourceController>(settings);
+    connect(source_.get(), &SourceController::Fetched, this, &Form1::OnSourceFetched);
+    connect(source_.get(), &SourceController::Failed, this, &Form1::OnSourceFailed);
+
+    picker_ = std::make_unique<PickerController>(settings, choices_.store(), this);
+    connect(picker_.get(), &PickerController::Opened, this, &Form1::PickerOpened);
+    connect(picker_.get(), &PickerController::PageFailed, this, &Form1::OnPageFailed);
+    connect(picker_.get(), &PickerController::HarvestRequested, this,
+            [this](const QString& address, const QSet<QString>& only,
+                   std::shared_ptr<const PrefetchedFiles> prefetched) {
+                StartHarvest(address, only, std::move(prefetched));
+            });
 }
 
-void Form1::SetTabOrder() {
-    const QList<QWidget*> order = TabOrder(centralWidget());
-    for (qsizetype i = 1; i < order.size(); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+// ------------------------------------------------------------ Delegated
+
+HarvestCounts Form1::lastHarvestCounts() const {
+    return harvest_->counts();
 }
 
-void Form1::StartWorkers(const TransferSettings& settings) {
-    harvestThread_.setObjectName(QStringLiteral("harvest"));
-    sourceThread_.setObjectName(QStringLiteral("page source"));
-
-    // Without a store the settings given in stand (tests shorten time-outs);
-    // with one, those kept from the last session.
-    if (store_ == nullptr) {
-        harvestSettings_.transfer = settings;
-    }
-    harvestWorker_ = new HarvestWorker(*this, *this, this, downloadFolder_, settings);
-    harvestWorker_->moveToThread(&harvestThread_);
-    connect(&harvestThread_, &QThread::finished, harvestWorker_, &QObject::deleteLater);
-    connect(harvestWorker_, &HarvestWorker::Finished, this, &Form1::OnHarvestFinished);
-    connect(harvestWorker_, &HarvestWorker::Crashed, this, &Form1::OnHarvestCrashed);
-
-    sourceWorker_ = new SourceWorker(settings);
-    sourceWorker_->moveToThread(&sourceThread_);
-    connect(&sourceThread_, &QThread::finished, sourceWorker_, &QObject::deleteLater);
-    connect(sourceWorker_, &SourceWorker::Fetched, this,
-            [this](const QString&, const QString& text) { OnSourceFetched(text); });
-    connect(sourceWorker_, &SourceWorker::Failed, this, &Form1::OnSourceFailed);
-
-    previewThread_.setObjectName(QStringLiteral("preview"));
-    previewWorker_ = new PreviewWorker(settings);
-    previewWorker_->moveToThread(&previewThread_);
-    connect(&previewThread_, &QThread::finished, previewWorker_, &QObject::deleteLater);
-    connect(previewWorker_, &PreviewWorker::PageRead, this, &Form1::OnPreviewPageRead);
-    connect(previewWorker_, &PreviewWorker::PageFailed, this, &Form1::OnPreviewPageFailed);
-    connect(previewWorker_, &PreviewWorker::FileFetched, this, [this](const PreviewedFile& file) {
-        if (picker_) {
-            picker_->FileFetched(file);
-        }
-    });
-
-    harvestThread_.start();
-    sourceThread_.start();
-    previewThread_.start();
+void Form1::setFileOpener(std::unique_ptr<FileOpener> opener) {
+    folders_->setFileOpener(std::move(opener));
 }
 
-// ------------------------------------------------------------ HarvestHost
-
-QString Form1::AddressText() {
-    // A run reads the address it was started for.
-    return harvestRunning_ ? runAddress_ : TURL->text();
+bool Form1::IsHarvestRunning() const {
+    return harvest_->running();
 }
 
-QString Form1::KeywordText() {
-    return Text1->text();
+bool Form1::IsSourceFetchRunning() const {
+    return source_->running();
 }
 
-// The harvest's worker reads the folder's shared copy instead, so that it
-// never waits for this thread; this stays the folder's one answer here.
-QString Form1::DownloadFolder() {
-    return Dir->path();
+QString Form1::DownloadFolder() const {
+    return folderList->path();
 }
 
 void Form1::SetStatusText(const QString& text) {
-    SB->showMessage(text);
+    statusLine->showMessage(text);
 }
 
-// The harvest's worker does not pass this on: each stored file is added
-// through FileStored instead. It re-reads the folder for everything else.
 void Form1::RefreshFileList() {
-    File->Refresh();
-}
-
-void Form1::FileStarted(qsizetype index, qsizetype total, const PlannedFile&) {
-    fileIndex_ = index;
-    fileCount_ = total;
-    UpdateProgress(0, -1);
-}
-
-void Form1::FileStateChanged(qsizetype, qint16 state) {
-    Inet_StateChanged(state);
-}
-
-void Form1::ProgressChanged(const HarvestProgress& progress) {
-    // The file under way, as with one transfer at a time: the first not over.
-    fileCount_ = progress.fileCount;
-    fileIndex_ = qMin(progress.filesDone, qMax<qsizetype>(0, progress.fileCount - 1));
-    bytesInFlight_ = progress.bytesInFlight;
-    if (progress.inFlight != 1) {
-        UpdateProgress(progress.bytesInFlight, -1);
-    } else if (progress.fileMoved) {
-        UpdateProgress(progress.fileReceived, progress.fileTotal);
-    }
-}
-
-void Form1::FileStored(const QString& targetPath) {
-    File->AddStoredFile(targetPath);
-    ++counts_.stored;
-}
-
-void Form1::FileSkipped(const QString&, const QString& targetPath) {
-    // Already there, so normally listed; listed now if it came meanwhile.
-    File->AddStoredFile(targetPath);
-    ++counts_.skipped;
-}
-
-void Form1::FileFailed(const FileFailure& failure) {
-    fileFailures_.append(failure);
-    ++counts_.failed;
-}
-
-void Form1::PageFailed(const QString& address, const RetrievalError& error) {
-    failedPageAddress_ = address;
-    failedPageCause_ = FailureText(error);
-}
-
-void Form1::UpdateProgress(qint64 received, qint64 total) {
-    // Each file is a thousand steps, so the bar also moves within a large file.
-    constexpr int kSteps = 1000;
-    const qint64 within =
-        total > 0 ? qBound(qint64{0}, received * kSteps / total, qint64{kSteps}) : 0;
-    Progress->setRange(0, int(qMin<qint64>(fileCount_ * kSteps, std::numeric_limits<int>::max())));
-    Progress->setValue(int(qMin<qint64>(fileIndex_ * kSteps + within, Progress->maximum())));
-    // Literal text: a % in it must not be read as a placeholder.
-    QString text = QStringLiteral("%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
-    if (received > 0) {
-        text += QStringLiteral("　") + SizeText(received);
-    }
-    Progress->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
+    fileList->Refresh();
 }
 
 // ----------------------------------------------------------------- Handlers
@@ -577,36 +214,19 @@ void Form1::Command2_Click() {
 }
 
 void Form1::CGet_Click() {
-    runAddress_ = TURL->text();
-    StartHarvest({}, nullptr);
+    StartHarvest(addressBox->text(), {}, nullptr);
 }
 
-void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFiles> prefetched) {
+void Form1::StartHarvest(const QString& address, QSet<QString> only,
+                         std::shared_ptr<const PrefetchedFiles> prefetched) {
     // One run at a time: a second start while one is under way is refused.
-    if (harvestRunning_ || closeRequested_) {
+    if (harvest_->running() || closeRequested_) {
         return;
     }
-    if (renderMode() && !RenderProgramFound()) {
+    if (renderMode() && RenderProgram().isEmpty()) {
         return;
     }
-    harvestRunning_ = true;
-    focusBefore_ = focusWidget();
-    counts_ = {};
-    runClock_.start();
-    fileFailures_.clear();
-    failedPageAddress_.clear();
-    failedPageCause_.clear();
-    fileIndex_ = 0;
-    fileCount_ = 0;
-    bytesInFlight_ = 0;
-    CGet->setEnabled(false);
-    focusDuring_ = focusWidget();  // where disabling CGet put it
-    Progress->setRange(0, 0);      // busy until the first file is known
-    Progress->setFormat(QString());
-    Progress->show();
-    harvestWorker_->ClearCancel();
     HarvestSettings settings = RunSettings();
-    settings.transfer = WithCookieJar(settings.transfer, dataFolder_);
     // Should the folder not be made, opening the archive says why.
     if (settings.useArchive && !dataFolder_.isEmpty()) {
         QDir().mkpath(dataFolder_);
@@ -616,9 +236,10 @@ void Form1::StartHarvest(QSet<QString> only, std::shared_ptr<const PrefetchedFil
         // The files chosen in the picker are taken as chosen, thumbnails too.
         settings.largestOnly = false;
     }
-    harvestWorker_->setSettings(settings);
-    harvestWorker_->setPick(std::move(only), std::move(prefetched));
-    QMetaObject::invokeMethod(harvestWorker_, &HarvestWorker::Run, Qt::QueuedConnection);
+    focusBefore_ = focusWidget();
+    harvestButton->setEnabled(false);
+    focusDuring_ = focusWidget();  // where disabling the button put it
+    harvest_->Start(address, settings, std::move(only), std::move(prefetched));
 }
 
 HarvestSettings Form1::RunSettings() const {
@@ -630,28 +251,33 @@ HarvestSettings Form1::RunSettings() const {
     if (settings.render) {
         settings.mode = ReadingMode::WholePage;
     }
+    // The login window's cookies go with the page, the files and the previews.
+    if (!dataFolder_.isEmpty()) {
+        settings.transfer.cookieJarFile = CookieJarIn(dataFolder_);
+    }
     return settings;
 }
 
-bool Form1::RenderProgramFound() {
+QString Form1::RenderProgram() {
     const QString program = harvestSettings_.renderProgram.isEmpty()
                                 ? FindRenderProgram()
                                 : harvestSettings_.renderProgram;
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
         ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
-        return false;
+        return {};
     }
-    return true;
+    return program;
 }
 
 void Form1::CLogin_Click() {
-    const QString address = TURL->text().trimmed();
-    if (address.isEmpty() || dataFolder_.isEmpty() || !RenderProgramFound()) {
+    const QString address = addressBox->text().trimmed();
+    if (address.isEmpty() || dataFolder_.isEmpty()) {
         return;
     }
-    const QString program = harvestSettings_.renderProgram.isEmpty()
-                                ? FindRenderProgram()
-                                : harvestSettings_.renderProgram;
+    const QString program = RenderProgram();
+    if (program.isEmpty()) {
+        return;
+    }
     QDir().mkpath(dataFolder_);
     // Its own program: the window does not link the browser engine. It
     // writes the jar when the user closes it; the next harvest reads it.
@@ -660,80 +286,19 @@ void Form1::CLogin_Click() {
 }
 
 void Form1::CPick_Click() {
-    const QString address = TURL->text();
+    const QString address = addressBox->text();
     if (address.isEmpty() || closeRequested_) {
         return;
     }
-    if (renderMode() && !RenderProgramFound()) {
+    if (renderMode() && RenderProgram().isEmpty()) {
         return;
     }
-    if (picker_) {
-        // One picker at a time: a new page replaces the one shown.
-        picker_->close();
-    }
-    // The cache of this session, under the user's cache folder; it goes when
-    // the picker closes and no harvest holds it any more.
-    previewWorker_->Cancel();
-    auto cache = std::make_shared<PreviewCache>(
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-    previewCache_ = cache;
-    auto* picker = new PickerWindow(address, store_, this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker_ = picker;
-    connect(picker, &PickerWindow::HarvestRequested, this,
-            [this, address, cache](const QStringList& addresses) {
-                runAddress_ = address;
-                // One engine at a time on the site: the preview stops for the harvest.
-                previewWorker_->Cancel();
-                StartHarvest(QSet<QString>(addresses.begin(), addresses.end()), cache);
-            });
-    connect(picker, &QObject::destroyed, this, [this, weak = std::weak_ptr(cache)] {
-        if (previewCache_ == weak.lock()) {
-            previewWorker_->Cancel();
-            previewCache_.reset();
-        }
-    });
     // The picker reads the page as ザムロ！ would.
-    HarvestSettings settings = RunSettings();
-    // The picker shows every version; its own filter chooses among them.
-    settings.largestOnly = false;
-    settings.transfer = WithCookieJar(settings.transfer, dataFolder_);
-    const QString keyword = Text1->text();
-    QMetaObject::invokeMethod(
-        previewWorker_,
-        [worker = previewWorker_, address, keyword, settings, cache] {
-            // After the preview before it, which the cancel above ended.
-            worker->ClearCancel();
-            worker->Preview(address, keyword, settings, cache);
-        },
-        Qt::QueuedConnection);
-}
-
-void Form1::OnPreviewPageRead(const QString& address, const QString& pageAddress,
-                              const QList<PlannedFile>& files) {
-    if (!picker_ || picker_->windowTitle() != QStringLiteral("選んで取得 — ") + address) {
-        return;
-    }
-    picker_->setFiles(pageAddress, files);
-    picker_->show();
-    emit PickerOpened();
-}
-
-void Form1::OnPreviewPageFailed(const QString& address, const RetrievalError& error) {
-    if (picker_) {
-        picker_->deleteLater();
-    }
-    if (!closing_) {
-        ShowMessage(QStringLiteral("pageFailureBox"),
-                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
-                        .arg(address, FailureText(error)));
-    }
+    picker_->Open(address, keywordBox->text(), RunSettings());
 }
 
 void Form1::CAbort_Click() {
-    if (harvestRunning_) {
-        harvestWorker_->Cancel();
-    }
+    harvest_->Cancel();
 }
 
 void Form1::CClose_Click() {
@@ -747,54 +312,38 @@ void Form1::TURL_KeyPress(qint16 KeyAscii) {
 }
 
 void Form1::Command1_Click() {
-    const QString address = TURL->text();
-    if (address.isEmpty() || sourceRunning_) {
+    const QString address = addressBox->text();
+    if (address.isEmpty() || source_->running()) {
         return;
     }
-    sourceRunning_ = true;
-    Command1->setEnabled(false);
-    QMetaObject::invokeMethod(
-        sourceWorker_,
-        [worker = sourceWorker_, address,
-         settings = WithCookieJar(harvestSettings_.transfer, dataFolder_)] {
-            worker->setTransferSettings(settings);
-            worker->Fetch(address);
-        },
-        Qt::QueuedConnection);
+    sourceButton->setEnabled(false);
+    source_->Fetch(address, RunSettings().transfer);
 }
 
 void Form1::Drive_Change() {
-    // A new path reaches File through Dir_Change; on failure Dir and File stay
-    // on the former folder, which stays the download folder.
-    const QString drive = Drive->Drive();
-    QString cause;
-    if (!Dir->setPath(drive, &cause)) {
-        ShowMessage(QStringLiteral("driveFailureBox"),
-                    QStringLiteral("ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
-                        .arg(QDir::toNativeSeparators(drive), cause));
-    }
+    // A new path reaches the file list through Dir_Change; on failure the
+    // lists stay on the former folder, which stays the download folder.
+    folders_->OpenChosenDrive();
 }
 
 void Form1::Dir_Change() {
-    downloadFolder_.set(Dir->path());
-    File->setPath(Dir->path());
-    Drive->ShowDriveOf(Dir->path());
+    folders_->FollowFolder();
 }
 
 void Form1::Label1_DblClick() {
-    Text1->setText(Label1->text());
+    keywordBox->setText(embedPreset->text());
 }
 void Form1::Label3_DblClick() {
-    Text1->setText(Label3->text());
+    keywordBox->setText(bgsoundPreset->text());
 }
 void Form1::Label5_DblClick() {
-    Text1->setText(Label5->text());
+    keywordBox->setText(srcPreset->text());
 }
 void Form1::Label6_DblClick() {
-    Text1->setText(Label6->text());
+    keywordBox->setText(valuePreset->text());
 }
 void Form1::Label7_DblClick() {
-    Text1->setText(Label7->text());
+    keywordBox->setText(appletPreset->text());
 }
 
 void Form1::Inet_StateChanged(qint16 State) {
@@ -821,124 +370,63 @@ void Form1::CSettings_Click() {
 
 void Form1::WholePage_Click() {
     // The keyword means nothing to a whole-page reading.
-    Text1->setEnabled(!WholePage->isChecked());
+    keywordBox->setEnabled(!wholePageBox->isChecked());
 }
 
 void Form1::Render_Click() {
     // A rendered page is read whole: the whole-page switch stays on meanwhile.
-    if (Render->isChecked()) {
-        WholePage->setChecked(true);
+    if (renderBox->isChecked()) {
+        wholePageBox->setChecked(true);
     }
-    WholePage->setEnabled(!Render->isChecked());
+    wholePageBox->setEnabled(!renderBox->isChecked());
 }
 
 void Form1::File_DblClick() {
-    const QListWidgetItem* item = File->currentItem();
-    if (!item) {
-        return;
-    }
-    const QString path = QDir(File->path()).filePath(item->text());
-    if (!QFileInfo(path).isFile()) {
-        File->Refresh();
-        ShowMessage(QStringLiteral("openFailureBox"),
-                    QStringLiteral("ファイルが見つかりません．\n\nファイル：%1")
-                        .arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    if (!fileOpener_->Open(path)) {
-        ShowMessage(
-            QStringLiteral("openFailureBox"),
-            QStringLiteral("ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
-                .arg(QDir::toNativeSeparators(path)));
-    }
+    folders_->OpenChosenFile();
 }
 
 void Form1::Form_DropLink(const QString& address) {
     // Only fills the box: starting is the user's decision.
-    TURL->setText(address);
-    TURL->setFocus();
+    addressBox->setText(address);
+    addressBox->setFocus();
 }
 
 void Form1::Form_DropFolder(const QString& path) {
-    // As opening the folder in Dir: Dir_Change moves File and Drive along.
-    QString cause;
-    if (!Dir->setPath(path, &cause)) {
-        ShowMessage(QStringLiteral("folderFailureBox"),
-                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
-                        .arg(QDir::toNativeSeparators(path), cause));
-    }
+    // As opening the folder in the list: Dir_Change moves the others along.
+    folders_->OpenFolder(path);
 }
 
 // ----------------------------------------------------------------- Settings
 
 void Form1::setHarvestSettings(const HarvestSettings& settings) {
     if (settings.mode != harvestSettings_.mode) {
-        WholePage->setChecked(settings.mode == ReadingMode::WholePage);
+        wholePageBox->setChecked(settings.mode == ReadingMode::WholePage);
     }
     harvestSettings_ = settings;
-    if (store_) {
-        SettingsStore store(*store_);
-        store.SaveHarvestSettings(harvestSettings_);
-        store.Sync();
-    }
+    choices_.SaveSettings(harvestSettings_);
 }
 
 void Form1::RestoreChoices() {
-    WindowChoices choices;
-    if (store_) {
-        const SettingsStore store(*store_);
-        harvestSettings_ = store.LoadHarvestSettings();
-        choices = store.LoadWindowChoices();
-    }
-    addresses_ = choices.addresses;
-    addressModel_->setStringList(addresses_);
-    Text1->setText(choices.keyword);
-    WholePage->setChecked(
+    harvestSettings_ = choices_.LoadSettings(harvestSettings_);
+    const WindowChoices choices = choices_.Load();
+    keywordBox->setText(choices.keyword);
+    wholePageBox->setChecked(
         choices.wholePage.value_or(harvestSettings_.mode == ReadingMode::WholePage));
     WholePage_Click();
-    Render->setChecked(choices.render);
-
+    renderBox->setChecked(choices.render);
     // The folder of the last session; should it be gone, the folder the
-    // program was started in, then the home folder. Opening it moves Drive
-    // and File along (Dir_Change).
-    const QString stored = choices.downloadFolder;
-    if ((stored.isEmpty() || !QFileInfo(stored).isDir() || !Dir->setPath(stored)) &&
-        !Dir->setPath(QDir::currentPath()) && !Dir->setPath(QDir::homePath())) {
-        Dir->setPath(QDir::rootPath());
-    }
-    if (store_) {
-        RestoreWindowGeometry(*store_, *this);
-    }
+    // program was started in, then the home folder.
+    folders_->OpenFirstOf(choices.downloadFolder);
+    choices_.RestoreGeometry(*this);
 }
 
 void Form1::SaveChoices() {
-    if (!store_) {
-        return;
-    }
     WindowChoices choices;
-    choices.addresses = addresses_;
-    choices.keyword = Text1->text();
-    choices.wholePage = WholePage->isChecked();
-    choices.render = Render->isChecked();
-    choices.downloadFolder = Dir->path();
-    SaveWindowGeometry(*store_, *this);
-    SettingsStore store(*store_);
-    store.SaveHarvestSettings(harvestSettings_);
-    store.SaveWindowChoices(choices);
-    store.Sync();
-}
-
-void Form1::RememberAddress(const QString& address) {
-    if (address.isEmpty()) {
-        return;
-    }
-    addresses_ = SettingsStore::WithAddress(addresses_, address);
-    addressModel_->setStringList(addresses_);
-    if (store_) {
-        SettingsStore store(*store_);
-        store.SaveAddresses(addresses_);
-        store.Sync();
-    }
+    choices.keyword = keywordBox->text();
+    choices.wholePage = wholePageBox->isChecked();
+    choices.render = renderBox->isChecked();
+    choices.downloadFolder = folderList->path();
+    choices_.Save(harvestSettings_, choices, *this);
 }
 
 bool Form1::IsWatched() const {
@@ -952,8 +440,7 @@ bool Form1::IsWatched() const {
 }
 
 void Form1::NotifyHarvestEnd() {
-    const std::chrono::milliseconds ran(runClock_.isValid() ? runClock_.elapsed() : 0);
-    if (!HarvestEndNotice::Wanted(ran, IsWatched(), noticeThreshold_)) {
+    if (!HarvestEndNotice::Wanted(harvest_->elapsed(), IsWatched(), noticeThreshold_)) {
         return;
     }
     if (!notifier_) {
@@ -961,7 +448,7 @@ void Form1::NotifyHarvestEnd() {
                                                       std::make_unique<TrayNotifier>(windowIcon()));
     }
     notifier_->Show(QStringLiteral("ZAMURO"),
-                    HarvestEndNotice::Text(SB->currentMessage(), counts_));
+                    HarvestEndNotice::Text(statusLine->currentMessage(), harvest_->counts()));
 }
 
 // ------------------------------------------------------------------- Events
@@ -976,7 +463,7 @@ bool Form1::event(QEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TURL && event->type() == QEvent::KeyPress) {
+    if (watched == addressBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && (key->modifiers() & Qt::ControlModifier)) {
@@ -988,18 +475,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         } else if (!key->text().isEmpty()) {
             TURL_KeyPress(static_cast<qint16>(key->text().at(0).unicode()));
         }
-        return false;  // the keystroke still reaches TURL
+        return false;  // the keystroke still reaches the address box
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == Label1) {
+        if (watched == embedPreset) {
             Label1_DblClick();
-        } else if (watched == Label3) {
+        } else if (watched == bgsoundPreset) {
             Label3_DblClick();
-        } else if (watched == Label5) {
+        } else if (watched == srcPreset) {
             Label5_DblClick();
-        } else if (watched == Label6) {
+        } else if (watched == valuePreset) {
             Label6_DblClick();
-        } else if (watched == Label7) {
+        } else if (watched == appletPreset) {
             Label7_DblClick();
         }
     }
@@ -1007,20 +494,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    if (harvestRunning_) {
+    if (harvest_->running()) {
         // Close once the run has stopped; the worker may still be asking.
         closeRequested_ = true;
-        harvestWorker_->Cancel();
+        harvest_->Cancel();
         event->ignore();
         return;
     }
-    if (sourceRunning_) {
-        sourceWorker_->Cancel();
-    }
-    previewWorker_->Cancel();
-    if (picker_) {
-        picker_->close();
-    }
+    source_->Cancel();
+    picker_->Cancel();
+    picker_->Close();
     closing_ = true;
     SaveChoices();
     QMainWindow::closeEvent(event);
@@ -1028,21 +511,14 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 // ------------------------------------------------------------ Run endings
 
-void Form1::OnHarvestFinished(int outcome) {
-    // The last state and the closing text first, and every stored file.
-    harvestWorker_->FlushReports();
-    File->FlushStoredFiles();
-    harvestRunning_ = false;
-    // The picker's files are not held past its run: they go with the picker.
-    harvestWorker_->setPick({}, nullptr);
-    CGet->setEnabled(true);
-    Progress->hide();
+void Form1::OnHarvestEnded(int outcome) {
+    harvestButton->setEnabled(true);
     RestoreFocus();
     // Only an address whose page was read is offered again.
     const auto ended = static_cast<HarvestOutcome>(outcome);
     if (ended != HarvestOutcome::PageFailed &&
-        (ended != HarvestOutcome::Cancelled || fileCount_ > 0)) {
-        RememberAddress(runAddress_);
+        (ended != HarvestOutcome::Cancelled || harvest_->fileCount() > 0)) {
+        choices_.RememberAddress(harvest_->address());
     }
     if (!closing_ && !closeRequested_) {
         NotifyHarvestEnd();
@@ -1057,12 +533,13 @@ void Form1::OnHarvestFinished(int outcome) {
         close();
         return;
     }
-    if (!failedPageAddress_.isEmpty() || !failedPageCause_.isEmpty()) {
+    if (!harvest_->failedPageAddress().isEmpty() || !harvest_->failedPageCause().isEmpty()) {
         ShowMessage(QStringLiteral("pageFailureBox"),
-                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
-                        .arg(failedPageAddress_, failedPageCause_));
-    } else if (!fileFailures_.isEmpty()) {
-        ShowFileFailures();
+                    PageFailureText(harvest_->failedPageAddress(), harvest_->failedPageCause()));
+    } else if (!harvest_->fileFailures().isEmpty()) {
+        auto* dialog = new FailuresDialog(harvest_->fileFailures(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
     }
 }
 
@@ -1074,16 +551,20 @@ void Form1::OnHarvestCrashed(const QString& cause) {
                 QStringLiteral("取得の途中で思わぬエラーが起きました．\n\n原因：%1").arg(cause));
 }
 
+void Form1::OnPageFailed(const QString& address, const RetrievalError& error) {
+    if (!closing_) {
+        ShowMessage(QStringLiteral("pageFailureBox"), PageFailureText(address, FailureText(error)));
+    }
+}
+
 void Form1::OnSourceFetched(const QString& text) {
-    sourceRunning_ = false;
-    Command1->setEnabled(true);
-    Text2->setPlainText(text);
+    sourceButton->setEnabled(true);
+    sourceView->setPlainText(text);
     emit SourceViewEnded(true);
 }
 
 void Form1::OnSourceFailed(const QString& address, const RetrievalError& error) {
-    sourceRunning_ = false;
-    Command1->setEnabled(true);
+    sourceButton->setEnabled(true);
     if (!closing_) {
         ShowMessage(QStringLiteral("sourceFailureBox"),
                     QStringLiteral("ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
@@ -1098,12 +579,6 @@ void Form1::ShowMessage(const QString& objectName, const QString& text) {
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
-}
-
-void Form1::ShowFileFailures() {
-    auto* dialog = new FailuresDialog(fileFailures_, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
 }
 
 void Form1::RestoreFocus() {

@@ -183,14 +183,14 @@ private slots:
 
     // The preset labels stand in one row, left to right, without overlapping.
     void presetLabelsInOneRow() {
-        const QList<QLabel*> row = {form_->Label1, form_->Label3, form_->Label5, form_->Label6,
-                                    form_->Label7};
+        const QList<QLabel*> row = {form_->embedPreset, form_->bgsoundPreset, form_->srcPreset,
+                                    form_->valuePreset, form_->appletPreset};
         for (qsizetype i = 1; i < row.size(); ++i) {
             QCOMPARE(row[i]->y(), row[0]->y());
             QVERIFY2(row[i - 1]->geometry().right() < row[i]->x(),
                      qPrintable(row[i]->objectName()));
         }
-        QVERIFY(row.last()->geometry().right() < form_->Frame1->width());
+        QVERIFY(row.last()->geometry().right() < form_->listFrame->width());
     }
 
     void window() {
@@ -200,23 +200,23 @@ private slots:
         const QRect screen = form_->screen()->availableGeometry();
         QVERIFY(qAbs(form_->geometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(form_->geometry().center().y() - screen.center().y()) <= 1);
-        QCOMPARE(form_->Image1->pixmap().size(), QSize(32, 32));
-        QCOMPARE(form_->TURL->text(), QString());
-        QCOMPARE(form_->TURL->maxLength(), std::numeric_limits<int>::max());
-        QCOMPARE(form_->Text1->maxLength(), std::numeric_limits<int>::max());
-        QVERIFY(form_->TURL->hasFocus() || QApplication::focusWidget() == form_->TURL ||
-                form_->focusWidget() == form_->TURL);
-        QVERIFY(!form_->Progress->isVisible());
+        QCOMPARE(form_->iconPicture->pixmap().size(), QSize(32, 32));
+        QCOMPARE(form_->addressBox->text(), QString());
+        QCOMPARE(form_->addressBox->maxLength(), std::numeric_limits<int>::max());
+        QCOMPARE(form_->keywordBox->maxLength(), std::numeric_limits<int>::max());
+        QVERIFY(form_->addressBox->hasFocus() || QApplication::focusWidget() == form_->addressBox ||
+                form_->focusWidget() == form_->addressBox);
+        QVERIFY(!form_->progressBar->isVisible());
     }
 
     void statusBar() {
-        QCOMPARE(form_->statusBar(), form_->SB);
-        QCOMPARE(form_->SB->geometry(), QRect(0, Px(5805), Px(9720), Px(375)));
-        const QString text = form_->SB->currentMessage();
+        QCOMPARE(form_->statusBar(), form_->statusLine);
+        QCOMPARE(form_->statusLine->geometry(), QRect(0, Px(5805), Px(9720), Px(375)));
+        const QString text = form_->statusLine->currentMessage();
         QCOMPARE(text.size(), 102);
         QVERIFY(text.endsWith(
             QStringLiteral("◆.JPG.PNG.SWF.MID.RMI.JPEG.JAR.CLASS.AU.TEXT.AVI.WAV.GIFに対応")));
-        const QFont font = form_->SB->font();
+        const QFont font = form_->statusLine->font();
         QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐ明朝"));
         QCOMPARE(font.pointSizeF(), 8.25);
         QCOMPARE(font.weight(), QFont::Normal);
@@ -233,15 +233,15 @@ private slots:
             return image.pixelColor(widget->mapTo(form_.get(), local));
         };
         QCOMPARE(at(form_->centralWidget(), {4, 4}), kBlack);
-        QCOMPARE(at(form_->Frame1, {10, 70}), kBlack);  // between the labels and the image
-        QCOMPARE(at(form_->Label1, {1, 1}), kApricot);
-        QCOMPARE(form_->Label2->palette().color(QPalette::WindowText), kOrange);
-        QCOMPARE(form_->Label4->palette().color(QPalette::WindowText), kOrange);
-        QCOMPARE(form_->Frame1->captionColor(), kOrange);
-        QCOMPARE(form_->Command2->backgroundColor(), QColor(255, 255, 255));
+        QCOMPARE(at(form_->listFrame, {10, 70}), kBlack);  // between the labels and the image
+        QCOMPARE(at(form_->embedPreset, {1, 1}), kApricot);
+        QCOMPARE(form_->addressCaption->palette().color(QPalette::WindowText), kOrange);
+        QCOMPARE(form_->folderCaption->palette().color(QPalette::WindowText), kOrange);
+        QCOMPARE(form_->listFrame->captionColor(), kOrange);
+        QCOMPARE(form_->aboutButton->backgroundColor(), QColor(255, 255, 255));
         // The caption colour stays in the frame: the keyword box keeps its own.
-        QCOMPARE(form_->Text1->palette().color(QPalette::Text),
-                 QApplication::palette(form_->Text1).color(QPalette::Text));
+        QCOMPARE(form_->keywordBox->palette().color(QPalette::Text),
+                 QApplication::palette(form_->keywordBox).color(QPalette::Text));
     }
 
     void toolTipsAndPointer() {
@@ -256,7 +256,7 @@ private slots:
                 expected = preset;
             } else if (name == u"SB") {
                 // The whole status text, which the line itself may cut.
-                expected = form_->SB->currentMessage();
+                expected = form_->statusLine->currentMessage();
             } else if (name == u"WholePage" || name == u"Render" || name == u"CSettings" ||
                        name == u"CPick" || name == u"CLogin") {
                 // Controls added to the design say what they do (checked
@@ -266,11 +266,11 @@ private slots:
             }
             QCOMPARE(widget->toolTip(), expected);
         }
-        QCOMPARE(form_->CGet->cursor().shape(), Qt::BitmapCursor);
-        QCOMPARE(form_->CGet->cursor().pixmap().size(), QSize(32, 32));
-        QVERIFY(!form_->CAbort->testAttribute(Qt::WA_SetCursor));
-        QVERIFY(!form_->TURL->testAttribute(Qt::WA_SetCursor) ||
-                form_->TURL->cursor().shape() == Qt::IBeamCursor);
+        QCOMPARE(form_->harvestButton->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(form_->harvestButton->cursor().pixmap().size(), QSize(32, 32));
+        QVERIFY(!form_->abortButton->testAttribute(Qt::WA_SetCursor));
+        QVERIFY(!form_->addressBox->testAttribute(Qt::WA_SetCursor) ||
+                form_->addressBox->cursor().shape() == Qt::IBeamCursor);
         for (auto* button : form_->findChildren<QPushButton*>()) {
             QVERIFY2(!button->isDefault() && !button->autoDefault(),
                      qPrintable(button->objectName()));
@@ -286,16 +286,16 @@ private slots:
                                       "WholePage", "Render", "Text2",     "Command1",
                                       "CLogin",    "CPick",  "CSettings", "Command2"};
         QStringList order;
-        QWidget* widget = form_->TURL;
+        QWidget* widget = form_->addressBox;
         do {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(form_.get()) &&
                 widget->isEnabled() && widget != form_.get()) {
                 order << widget->objectName();
             }
             widget = widget->nextInFocusChain();
-        } while (widget != form_->TURL);
+        } while (widget != form_->addressBox);
         QCOMPARE(order, expected);
-        QVERIFY(form_->Text2->tabChangesFocus());
+        QVERIFY(form_->sourceView->tabChangesFocus());
     }
 
     void controlsStayWhenResized() {
@@ -304,7 +304,7 @@ private slots:
             before.insert(widget, widget->geometry());
         }
         form_->resize(900, 600);
-        QTRY_COMPARE(form_->SB->geometry(), QRect(0, 575, 900, 25));
+        QTRY_COMPARE(form_->statusLine->geometry(), QRect(0, 575, 900, 25));
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             QCOMPARE(it.key()->geometry(), it.value());
         }
@@ -328,9 +328,9 @@ private slots:
         for (auto* box : form_->findChildren<QCheckBox*>()) {
             QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
         }
-        QCOMPARE(form_->CPick->text(), QStringLiteral("選んで取得…"));
-        QCOMPARE(form_->CPick->y(), form_->CSettings->y());
-        QCOMPARE(form_->CLogin->y(), form_->CSettings->y());
+        QCOMPARE(form_->pickButton->text(), QStringLiteral("選んで取得…"));
+        QCOMPARE(form_->pickButton->y(), form_->settingsButton->y());
+        QCOMPARE(form_->loginButton->y(), form_->settingsButton->y());
     }
 
     // What a screen reader says for each control.
@@ -399,14 +399,14 @@ private slots:
     }
 
     void captionsNameTheirControls() {
-        QCOMPARE(form_->Label2->buddy(), form_->TURL);
-        QCOMPARE(form_->Label4->buddy(), form_->Drive);
+        QCOMPARE(form_->addressCaption->buddy(), form_->addressBox);
+        QCOMPARE(form_->folderCaption->buddy(), form_->driveList);
         // The caption is what a screen reader gives as the drive list's label.
-        QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(form_->Drive);
+        QAccessibleInterface* drive = QAccessible::queryAccessibleInterface(form_->driveList);
         QVERIFY(drive);
         bool labelled = false;
         for (const auto& [other, relation] : drive->relations(QAccessible::Label)) {
-            labelled = labelled || other->object() == form_->Label4;
+            labelled = labelled || other->object() == form_->folderCaption;
         }
         QVERIFY(labelled);
     }
@@ -417,15 +417,15 @@ private slots:
         QFile file(QStringLiteral(":/text/initial_status.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString initial = QString::fromUtf8(file.readAll());
-        QCOMPARE(form_->SB->currentMessage(), initial);
-        QCOMPARE(form_->SB->width(), Px(9720));
-        QCOMPARE(form_->SB->toolTip(), initial);
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(form_->SB);
+        QCOMPARE(form_->statusLine->currentMessage(), initial);
+        QCOMPARE(form_->statusLine->width(), Px(9720));
+        QCOMPARE(form_->statusLine->toolTip(), initial);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(form_->statusLine);
         QVERIFY(face);
         QCOMPARE(face->text(QAccessible::Description), initial);
 
         form_->SetStatusText(QStringLiteral("終了．"));
-        QCOMPARE(form_->SB->toolTip(), QStringLiteral("終了．"));
+        QCOMPARE(form_->statusLine->toolTip(), QStringLiteral("終了．"));
         QCOMPARE(face->text(QAccessible::Description), QStringLiteral("終了．"));
     }
 
@@ -434,13 +434,13 @@ private slots:
         form_->resize(20, 25);
         QTRY_VERIFY(form_->width() > 20);
         QVERIFY(form_->width() <= 648 && form_->height() <= 412);
-        const QRect above(0, 0, form_->width(), form_->SB->geometry().top());
+        const QRect above(0, 0, form_->width(), form_->statusLine->geometry().top());
         for (auto* button : form_->findChildren<QAbstractButton*>()) {
             const QRect placed(button->mapTo(form_.get(), QPoint(0, 0)), button->size());
             QVERIFY2(above.contains(placed), qPrintable(button->objectName()));
         }
         QVERIFY(above.contains(
-            QRect(form_->Frame1->mapTo(form_.get(), QPoint(0, 0)), form_->Frame1->size())));
+            QRect(form_->listFrame->mapTo(form_.get(), QPoint(0, 0)), form_->listFrame->size())));
     }
 
     void enterPressesAFocusedButton_data() {
@@ -458,10 +458,10 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, clicks);
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        form_->CSettings->setFocus();
-        QVERIFY(form_->CSettings->hasFocus());
-        QSignalSpy clicked(form_->CSettings, &QAbstractButton::clicked);
-        QTest::keyClick(form_->CSettings, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        form_->settingsButton->setFocus();
+        QVERIFY(form_->settingsButton->hasFocus());
+        QSignalSpy clicked(form_->settingsButton, &QAbstractButton::clicked);
+        QTest::keyClick(form_->settingsButton, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(clicked.count(), clicks);
         auto* dialog = form_->findChild<zamuro::ui::SettingsDialog*>();
         QCOMPARE(dialog != nullptr, clicks == 1);
@@ -505,15 +505,15 @@ private slots:
         QFETCH(QString, caption);
         auto* preset = form_->findChild<QLabel*>(label);
         QVERIFY(preset);
-        form_->Text1->setText(QStringLiteral("MYTAG"));
+        form_->keywordBox->setText(QStringLiteral("MYTAG"));
 
         QTest::mouseClick(preset, Qt::LeftButton);
-        QCOMPARE(form_->Text1->text(), QStringLiteral("MYTAG"));
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("MYTAG"));
 
         DoubleClick(preset);
-        QCOMPARE(form_->Text1->text(), caption);
+        QCOMPARE(form_->keywordBox->text(), caption);
         DoubleClick(preset);
-        QCOMPARE(form_->Text1->text(), caption);
+        QCOMPARE(form_->keywordBox->text(), caption);
         QVERIFY(!form_->IsHarvestRunning());
     }
 
@@ -536,20 +536,20 @@ private slots:
         QFETCH(QString, expected);
         form_->SetStatusText(QStringLiteral("前の文"));
         form_->Inet_StateChanged(static_cast<qint16>(code));
-        QCOMPARE(form_->SB->currentMessage(), expected);
+        QCOMPARE(form_->statusLine->currentMessage(), expected);
         QVERIFY(form_->findChildren<QMessageBox*>().isEmpty());
     }
 
     void abortWhenIdleDoesNothing() {
-        const QString status = form_->SB->currentMessage();
-        QTest::mouseClick(form_->CAbort, Qt::LeftButton);
-        QCOMPARE(form_->SB->currentMessage(), status);
+        const QString status = form_->statusLine->currentMessage();
+        QTest::mouseClick(form_->abortButton, Qt::LeftButton);
+        QCOMPARE(form_->statusLine->currentMessage(), status);
         QVERIFY(form_->isVisible());
-        QVERIFY(form_->CGet->isEnabled());
+        QVERIFY(form_->harvestButton->isEnabled());
     }
 
     void closeWhenIdleEndsAtOnce() {
-        QTest::mouseClick(form_->CClose, Qt::LeftButton);
+        QTest::mouseClick(form_->quitButton, Qt::LeftButton);
         QVERIFY(!form_->isVisible());
     }
 
@@ -564,10 +564,10 @@ private slots:
         Touch(base + QStringLiteral("/alpha/one.gif"));
         Touch(base + QStringLiteral("/beta/two.mid"));
 
-        DirList* dir = form_->Dir;
+        DirList* dir = form_->folderList;
         QVERIFY(dir->setPath(base));
-        QCOMPARE(form_->File->path(), base);
-        QCOMPARE(form_->File->FileNames(), QStringList{"top.txt"});  // files only
+        QCOMPARE(form_->fileList->path(), base);
+        QCOMPARE(form_->fileList->FileNames(), QStringList{"top.txt"});  // files only
         QCOMPARE(form_->DownloadFolder(), base);
 
         // The open folder is the current entry; below it come its visible subfolders.
@@ -583,54 +583,54 @@ private slots:
         QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(beta).center());
         QCOMPARE(dir->currentItem(), beta);
         QCOMPARE(form_->DownloadFolder(), base);
-        QCOMPARE(form_->File->FileNames(), QStringList{"top.txt"});
+        QCOMPARE(form_->fileList->FileNames(), QStringList{"top.txt"});
 
         // Double-clicking opens it.
         QListWidgetItem* alpha = DirEntry(dir, base + QStringLiteral("/alpha"));
         DoubleClick(dir->viewport(), dir->visualItemRect(alpha).center());
         QCOMPARE(dir->path(), base + QStringLiteral("/alpha"));
         QCOMPARE(form_->DownloadFolder(), base + QStringLiteral("/alpha"));
-        QCOMPARE(form_->File->path(), base + QStringLiteral("/alpha"));
-        QCOMPARE(form_->File->FileNames(), QStringList{"one.gif"});
+        QCOMPARE(form_->fileList->path(), base + QStringLiteral("/alpha"));
+        QCOMPARE(form_->fileList->FileNames(), QStringList{"one.gif"});
 
         // Back up through an ancestor entry.
         QListWidgetItem* up = DirEntry(dir, base);
         QVERIFY(up);
         DoubleClick(dir->viewport(), dir->visualItemRect(up).center());
         QCOMPARE(form_->DownloadFolder(), base);
-        QCOMPARE(form_->File->FileNames(), QStringList{"top.txt"});
+        QCOMPARE(form_->fileList->FileNames(), QStringList{"top.txt"});
 
         // A file stored meanwhile appears on refresh.
         Touch(base + QStringLiteral("/new.wav"));
         form_->RefreshFileList();
-        QCOMPARE(form_->File->FileNames(), (QStringList{"new.wav", "top.txt"}));
+        QCOMPARE(form_->fileList->FileNames(), (QStringList{"new.wav", "top.txt"}));
     }
 
     void driveChange() {
         QTemporaryDir root;
-        QVERIFY(form_->Dir->setPath(root.path()));
-        const QString before = form_->Dir->path();
-        QCOMPARE(form_->Drive->Drive(), form_->Drive->DriveOf(before));
+        QVERIFY(form_->folderList->setPath(root.path()));
+        const QString before = form_->folderList->path();
+        QCOMPARE(form_->driveList->Drive(), form_->driveList->DriveOf(before));
 
         // A drive that cannot be read: a message, and Dir and File stay.
         const QString missing = QStringLiteral("/nonexistent-zamuro-drive");
-        form_->Drive->addItem(missing, missing);
-        form_->Drive->setCurrentIndex(form_->Drive->count() - 1);
+        form_->driveList->addItem(missing, missing);
+        form_->driveList->setCurrentIndex(form_->driveList->count() - 1);
         QMessageBox* box = form_->findChild<QMessageBox*>(QStringLiteral("driveFailureBox"));
         QVERIFY(box);
         QVERIFY(box->text().contains(missing));
         box->close();
-        QCOMPARE(form_->Drive->Drive(), missing);
-        QCOMPARE(form_->Dir->path(), before);
-        QCOMPARE(form_->File->path(), before);
+        QCOMPARE(form_->driveList->Drive(), missing);
+        QCOMPARE(form_->folderList->path(), before);
+        QCOMPARE(form_->fileList->path(), before);
         QCOMPARE(form_->DownloadFolder(), before);
 
         // A readable drive: both lists move to it.
-        const int rootIndex = form_->Drive->findData(QDir::rootPath());
+        const int rootIndex = form_->driveList->findData(QDir::rootPath());
         QVERIFY(rootIndex >= 0);
-        form_->Drive->setCurrentIndex(rootIndex);
-        QCOMPARE(form_->Dir->path(), QDir::rootPath());
-        QCOMPARE(form_->File->path(), QDir::rootPath());
+        form_->driveList->setCurrentIndex(rootIndex);
+        QCOMPARE(form_->folderList->path(), QDir::rootPath());
+        QCOMPARE(form_->fileList->path(), QDir::rootPath());
         QCOMPARE(form_->DownloadFolder(), QDir::rootPath());
     }
 

@@ -119,7 +119,7 @@ private slots:
         base_ = QDir::cleanPath(folder_->path());
         form_ = std::make_unique<Form1>();
         form_->setTitleHold(std::chrono::milliseconds(0));
-        QVERIFY(form_->Dir->setPath(base_));
+        QVERIFY(form_->folderList->setPath(base_));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -160,7 +160,7 @@ private slots:
         if (auto* view = qobject_cast<QAbstractScrollArea*>(widget)) {
             widget = view->viewport();
         }
-        form_->TURL->setText(QStringLiteral("before"));
+        form_->addressBox->setText(QStringLiteral("before"));
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         auto data = std::make_unique<QMimeData>();
         if (asUriList) {
@@ -169,8 +169,8 @@ private slots:
             data->setText(payload);
         }
         QVERIFY(Drop(widget, data.get()));
-        QCOMPARE(form_->TURL->text(), expected);
-        QCOMPARE(form_->Text2->toPlainText(), QString());  // nothing pasted there
+        QCOMPARE(form_->addressBox->text(), expected);
+        QCOMPARE(form_->sourceView->toPlainText(), QString());  // nothing pasted there
         QVERIFY(!form_->IsHarvestRunning());
         QTest::qWait(50);
         QCOMPARE(ended.size(), 0);
@@ -182,12 +182,12 @@ private slots:
         Touch(QDir(other.path()).filePath(QStringLiteral("there.gif")));
         auto data = std::make_unique<QMimeData>();
         data->setUrls({QUrl::fromLocalFile(other.path())});
-        QVERIFY(Drop(form_->File->viewport(), data.get()));
-        QCOMPARE(form_->Dir->path(), QDir::cleanPath(other.path()));
+        QVERIFY(Drop(form_->fileList->viewport(), data.get()));
+        QCOMPARE(form_->folderList->path(), QDir::cleanPath(other.path()));
         QCOMPARE(form_->DownloadFolder(), QDir::cleanPath(other.path()));
-        QCOMPARE(form_->File->path(), form_->Dir->path());
-        QCOMPARE(form_->File->FileNames(), QStringList{QStringLiteral("there.gif")});
-        QCOMPARE(form_->TURL->text(), QString());
+        QCOMPARE(form_->fileList->path(), form_->folderList->path());
+        QCOMPARE(form_->fileList->FileNames(), QStringList{QStringLiteral("there.gif")});
+        QCOMPARE(form_->addressBox->text(), QString());
     }
 
     void otherDropsAreNotTaken_data() {
@@ -220,13 +220,13 @@ private slots:
                 data->setText(QStringLiteral("just some words"));
         }
         QVERIFY(!DropHandler::Read(data.get()));
-        QVERIFY(!Drop(form_->Frame1, data.get()));
-        QCOMPARE(form_->TURL->text(), QString());
-        QCOMPARE(form_->Dir->path(), base_);
+        QVERIFY(!Drop(form_->listFrame, data.get()));
+        QCOMPARE(form_->addressBox->text(), QString());
+        QCOMPARE(form_->folderList->path(), base_);
         // A text box still takes the words dropped on it as before.
         if (kind == 4) {
-            QVERIFY(Drop(form_->Text2->viewport(), data.get()));
-            QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("just some words"));
+            QVERIFY(Drop(form_->sourceView->viewport(), data.get()));
+            QCOMPARE(form_->sourceView->toPlainText(), QStringLiteral("just some words"));
         }
     }
 
@@ -234,11 +234,11 @@ private slots:
         auto data = std::make_unique<QMimeData>();
         data->setUrls({QUrl::fromLocalFile(base_), QUrl(QStringLiteral("http://example.org/"))});
         QVERIFY(Drop(form_.get(), data.get()));
-        QCOMPARE(form_->TURL->text(), QStringLiteral("http://example.org/"));
+        QCOMPARE(form_->addressBox->text(), QStringLiteral("http://example.org/"));
     }
 
     void dropsOnTheSettingsWindowStayThere() {
-        form_->CSettings->click();
+        form_->settingsButton->click();
         zamuro::ui::SettingsDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = form_->findChild<zamuro::ui::SettingsDialog*>()));
         dialog->typesBox->setCurrentIndex(
@@ -247,7 +247,7 @@ private slots:
         auto data = std::make_unique<QMimeData>();
         data->setText(QStringLiteral("http://example.org/"));
         Drop(dialog->customTypesEdit, data.get());
-        QCOMPARE(form_->TURL->text(), QString());
+        QCOMPARE(form_->addressBox->text(), QString());
         dialog->reject();
     }
 
@@ -258,14 +258,14 @@ private slots:
         form_->setFileOpener(std::make_unique<FakeOpener>(opened, true));
         Touch(QDir(base_).filePath(QStringLiteral("a.gif")));
         Touch(QDir(base_).filePath(QStringLiteral("b.wav")));
-        form_->File->Refresh();
+        form_->fileList->Refresh();
         QListWidgetItem* item =
-            form_->File->findItems(QStringLiteral("b.wav"), Qt::MatchExactly).value(0);
+            form_->fileList->findItems(QStringLiteral("b.wav"), Qt::MatchExactly).value(0);
         QVERIFY(item);
-        const QPoint at = form_->File->visualItemRect(item).center();
-        QTest::mouseClick(form_->File->viewport(), Qt::LeftButton, {}, at);
+        const QPoint at = form_->fileList->visualItemRect(item).center();
+        QTest::mouseClick(form_->fileList->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(opened, QStringList());  // one click only selects
-        QTest::mouseDClick(form_->File->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form_->fileList->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(opened, QStringList{QDir(base_).filePath(QStringLiteral("b.wav"))});
     }
 
@@ -282,15 +282,15 @@ private slots:
         form_->setFileOpener(std::make_unique<FakeOpener>(opened, false));
         const QString path = QDir(base_).filePath(QStringLiteral("c.txt"));
         Touch(path);
-        form_->File->Refresh();
-        QListWidgetItem* item = form_->File->item(0);
+        form_->fileList->Refresh();
+        QListWidgetItem* item = form_->fileList->item(0);
         QVERIFY(item);
         if (!fileThere) {
             QVERIFY(QFile::remove(path));
         }
-        const QPoint at = form_->File->visualItemRect(item).center();
-        QTest::mouseClick(form_->File->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(form_->File->viewport(), Qt::LeftButton, {}, at);
+        const QPoint at = form_->fileList->visualItemRect(item).center();
+        QTest::mouseClick(form_->fileList->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form_->fileList->viewport(), Qt::LeftButton, {}, at);
         QMessageBox* box = nullptr;
         QTRY_VERIFY((box = form_->findChild<QMessageBox*>(QStringLiteral("openFailureBox"))));
         QVERIFY2(box->text().contains(words), qPrintable(box->text()));
@@ -354,10 +354,10 @@ private slots:
         window.setTitleHold(std::chrono::milliseconds(50));
         const StartArguments parsed = StartArguments::Parse(
             {QStringLiteral("zamuro"), QStringLiteral("https://example.org/page.html")});
-        window.TURL->setText(parsed.address);
+        window.addressBox->setText(parsed.address);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.TURL->text(), QStringLiteral("https://example.org/page.html"));
+        QCOMPARE(window.addressBox->text(), QStringLiteral("https://example.org/page.html"));
         QVERIFY(!window.IsHarvestRunning());
     }
 
@@ -478,7 +478,7 @@ private slots:
         }
 
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server.Url(QStringLiteral("/site/page.html")));
+        form_->addressBox->setText(server.Url(QStringLiteral("/site/page.html")));
         form_->CGet_Click();
         QVERIFY(ended.wait(kWaitMs));
         QCOMPARE(form_->lastHarvestCounts().stored, 2);
@@ -490,8 +490,8 @@ private slots:
         }
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("ZAMURO"));
-        QCOMPARE(shown[0].text,
-                 HarvestEndNotice::Text(form_->SB->currentMessage(), HarvestCounts{2, 1, 0}));
+        QCOMPARE(shown[0].text, HarvestEndNotice::Text(form_->statusLine->currentMessage(),
+                                                       HarvestCounts{2, 1, 0}));
         QVERIFY(shown[0].text.startsWith(QStringLiteral("終了．1件")));
     }
 

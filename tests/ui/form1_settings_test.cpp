@@ -249,18 +249,18 @@ private slots:
     void settingsButtonMovesNothing() {
         StartForm();
         QWidget* client = form_->centralWidget();
-        QCOMPARE(form_->CSettings->parentWidget(), client);
-        QCOMPARE(form_->CSettings->text(), QStringLiteral("設定"));
-        QVERIFY(!form_->CSettings->toolTip().isEmpty());
+        QCOMPARE(form_->settingsButton->parentWidget(), client);
+        QCOMPARE(form_->settingsButton->text(), QStringLiteral("設定"));
+        QVERIFY(!form_->settingsButton->toolTip().isEmpty());
         for (QWidget* other : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (other != form_->CSettings && other->isVisible()) {
-                QVERIFY2(!other->geometry().intersects(form_->CSettings->geometry()),
+            if (other != form_->settingsButton && other->isVisible()) {
+                QVERIFY2(!other->geometry().intersects(form_->settingsButton->geometry()),
                          qPrintable(other->objectName()));
             }
         }
         // In Command2's row, to its left.
-        QCOMPARE(form_->CSettings->y(), form_->Command2->y());
-        QVERIFY(form_->CSettings->geometry().right() < form_->Command2->x());
+        QCOMPARE(form_->settingsButton->y(), form_->aboutButton->y());
+        QVERIFY(form_->settingsButton->geometry().right() < form_->aboutButton->x());
     }
 
     // ------------------------------------------------------ archive
@@ -291,8 +291,8 @@ private slots:
         HarvestSettings settings = form_->harvestSettings();
         settings.useArchive = archive;
         form_->setHarvestSettings(settings);
-        QVERIFY(form_->Dir->setPath(first.path()));
-        form_->TURL->setText(server_->Url(QStringLiteral("/one.html")));
+        QVERIFY(form_->folderList->setPath(first.path()));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/one.html")));
         RunHarvest();
         QCOMPARE(form_->lastHarvestCounts().stored, 1);
 
@@ -302,8 +302,8 @@ private slots:
         StartForm();
         form_->setDataFolder(data);
         QCOMPARE(form_->harvestSettings().useArchive, archive);
-        QVERIFY(form_->Dir->setPath(second.path()));
-        form_->TURL->setText(server_->Url(QStringLiteral("/two.html")));
+        QVERIFY(form_->folderList->setPath(second.path()));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/two.html")));
         RunHarvest();
 
         QCOMPARE(server_->Hits("/a.gif"), hitsOfA);
@@ -327,20 +327,20 @@ private slots:
         Form1 plain;  // no store at all: the program as it always started
         StartForm();
         QVERIFY(settings_->allKeys().isEmpty());
-        QCOMPARE(form_->TURL->text(), QString());
-        QCOMPARE(form_->Text1->text(), QStringLiteral("EMBED"));
-        QVERIFY(form_->Text1->isEnabled());
+        QCOMPARE(form_->addressBox->text(), QString());
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("EMBED"));
+        QVERIFY(form_->keywordBox->isEnabled());
         QVERIFY(!form_->wholePageMode());
-        QCOMPARE(form_->Dir->path(), plain.Dir->path());
-        QCOMPARE(QDir(form_->Dir->path()), QDir::current());
-        QCOMPARE(form_->File->path(), form_->Dir->path());
+        QCOMPARE(form_->folderList->path(), plain.folderList->path());
+        QCOMPARE(QDir(form_->folderList->path()), QDir::current());
+        QCOMPARE(form_->fileList->path(), form_->folderList->path());
         QCOMPARE(form_->size(), plain.size());
         QCOMPARE(form_->geometry(),
                  QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form_->size(),
                                      form_->screen()->availableGeometry()));
         QVERIFY(SameSettings(form_->harvestSettings(), HarvestSettings()));
         QVERIFY(form_->recentAddresses().isEmpty());
-        QVERIFY(form_->TURL->hasFocus());
+        QVERIFY(form_->addressBox->hasFocus());
     }
 
     void secondStartRestores() {
@@ -349,25 +349,25 @@ private slots:
         StartForm();
         form_->setHarvestSettings(Unusual());
         const QString page = server_->Url(kPagePath);
-        form_->TURL->setText(page);
+        form_->addressBox->setText(page);
         RunHarvest();
-        form_->TURL->setText(QStringLiteral("typed but never started"));
-        form_->Text1->setText(QStringLiteral("VALUE"));
-        form_->WholePage->setChecked(false);
-        QVERIFY(form_->Dir->setPath(folder.path()));
+        form_->addressBox->setText(QStringLiteral("typed but never started"));
+        form_->keywordBox->setText(QStringLiteral("VALUE"));
+        form_->wholePageBox->setChecked(false);
+        QVERIFY(form_->folderList->setPath(folder.path()));
         form_->move(form_->pos() + QPoint(17, 9));
         const QRect placed = form_->geometry();
         QVERIFY(form_->close());
         form_.reset();
 
         StartForm();
-        QCOMPARE(form_->TURL->text(), QString());
+        QCOMPARE(form_->addressBox->text(), QString());
         QCOMPARE(form_->recentAddresses(), QStringList{page});
-        QCOMPARE(form_->Text1->text(), QStringLiteral("VALUE"));
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("VALUE"));
         // The switch as it was left, not the default mode of the settings.
         QVERIFY(!form_->wholePageMode());
-        QCOMPARE(form_->Dir->path(), QDir::cleanPath(folder.path()));
-        QCOMPARE(form_->File->path(), form_->Dir->path());
+        QCOMPARE(form_->folderList->path(), QDir::cleanPath(folder.path()));
+        QCOMPARE(form_->fileList->path(), form_->folderList->path());
         QCOMPARE(form_->geometry(), placed);
         QVERIFY(SameSettings(form_->harvestSettings(), Unusual()));
     }
@@ -385,7 +385,7 @@ private slots:
         QFETCH(bool, kept);
         const QString address = path.isEmpty() ? kRefusedAddress : server_->Url(path);
         StartForm();
-        form_->TURL->setText(address);
+        form_->addressBox->setText(address);
         RunHarvest();
         const QStringList expected = kept ? QStringList{address} : QStringList{};
         QCOMPARE(form_->recentAddresses(), expected);
@@ -404,8 +404,8 @@ private slots:
         settings_->setValue(QStringLiteral("window/keyword"), QStringLiteral("SRC"));
         settings_->sync();
         StartForm();
-        QCOMPARE(QDir(form_->Dir->path()), QDir::current());
-        QCOMPARE(form_->Text1->text(), QStringLiteral("SRC"));
+        QCOMPARE(QDir(form_->folderList->path()), QDir::current());
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("SRC"));
     }
 
     void closingWithoutAStoreKeepsNothing() {
@@ -413,7 +413,7 @@ private slots:
         auto plain = std::make_unique<Form1>();
         plain->setTitleHold(std::chrono::milliseconds(0));
         plain->show();
-        plain->Text1->setText(QStringLiteral("SRC"));
+        plain->keywordBox->setText(QStringLiteral("SRC"));
         QVERIFY(plain->close());
         QVERIFY(settings_->allKeys().isEmpty());
     }
@@ -428,12 +428,12 @@ private slots:
         settings_->setValue(QStringLiteral("window/addresses"), stored);
         settings_->sync();
         StartForm();
-        QCompleter* completer = form_->TURL->completer();
+        QCompleter* completer = form_->addressBox->completer();
         QVERIFY(completer);
-        QCOMPARE(completer, form_->TURLCompleter);
+        QCOMPARE(completer, form_->addressCompleter);
 
-        form_->TURL->setFocus();
-        QTest::keyClicks(form_->TURL, QStringLiteral("site1"));
+        form_->addressBox->setFocus();
+        QTest::keyClicks(form_->addressBox, QStringLiteral("site1"));
         QTRY_VERIFY(completer->popup()->isVisible());
         QStringList offered;
         for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
@@ -448,13 +448,13 @@ private slots:
 
         // A harvest puts its address first and pushes the oldest out.
         const QString page = server_->Url(kPagePath);
-        form_->TURL->setText(page);
+        form_->addressBox->setText(page);
         RunHarvest();
         QCOMPARE(form_->recentAddresses().size(), 20);
         QCOMPARE(form_->recentAddresses().first(), page);
         QVERIFY(!form_->recentAddresses().contains(stored.last()));
-        form_->TURL->clear();
-        QTest::keyClicks(form_->TURL, QStringLiteral("127.0.0.1"));
+        form_->addressBox->clear();
+        QTest::keyClicks(form_->addressBox, QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(completer->completionCount(), 1);
         QCOMPARE(completer->currentCompletion(), page);
     }
@@ -463,26 +463,27 @@ private slots:
 
     void wholePageSwitchGreysTheKeyword() {
         StartForm();
-        QCheckBox* box = form_->WholePage;
-        QCOMPARE(box->parentWidget(), form_->Frame1);
+        QCheckBox* box = form_->wholePageBox;
+        QCOMPARE(box->parentWidget(), form_->listFrame);
         QVERIFY(box->focusPolicy() & Qt::TabFocus);
         QVERIFY(box->toolTip().contains(QStringLiteral("キーワード")));
-        for (QWidget* other : form_->Frame1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* other :
+             form_->listFrame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (other != box && other->isVisible()) {
                 QVERIFY2(!other->geometry().intersects(box->geometry()),
                          qPrintable(other->objectName()));
             }
         }
-        QVERIFY(box->geometry().bottom() < form_->Frame1->height());
+        QVERIFY(box->geometry().bottom() < form_->listFrame->height());
 
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
         QVERIFY(form_->wholePageMode());
-        QVERIFY(!form_->Text1->isEnabled());
-        QCOMPARE(form_->Text1->text(), QStringLiteral("EMBED"));
+        QVERIFY(!form_->keywordBox->isEnabled());
+        QCOMPARE(form_->keywordBox->text(), QStringLiteral("EMBED"));
         QTest::keyClick(box, Qt::Key_Space);
         QVERIFY(!form_->wholePageMode());
-        QVERIFY(form_->Text1->isEnabled());
+        QVERIFY(form_->keywordBox->isEnabled());
     }
 
     void wholePageSwitchStartsFromTheDefaultMode() {
@@ -493,16 +494,16 @@ private slots:
         }
         StartForm();
         QVERIFY(form_->wholePageMode());
-        QVERIFY(!form_->Text1->isEnabled());
+        QVERIFY(!form_->keywordBox->isEnabled());
 
         // Choosing the keyword as default in the settings moves the switch.
         HarvestSettings keyword = form_->harvestSettings();
         keyword.mode = ReadingMode::Keyword;
         form_->setHarvestSettings(keyword);
         QVERIFY(!form_->wholePageMode());
-        QVERIFY(form_->Text1->isEnabled());
+        QVERIFY(form_->keywordBox->isEnabled());
         // Other changes leave the switch as the user set it.
-        form_->WholePage->setChecked(true);
+        form_->wholePageBox->setChecked(true);
         keyword.retries = 1;
         form_->setHarvestSettings(keyword);
         QVERIFY(form_->wholePageMode());
@@ -521,7 +522,7 @@ private:
         return WaitForDialog();
     }
     SettingsDialog* OpenSettingsByButton() {
-        form_->CSettings->click();
+        form_->settingsButton->click();
         return WaitForDialog();
     }
     SettingsDialog* WaitForDialog() {
@@ -536,7 +537,7 @@ private:
     }
     void RunHarvest() {
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->CGet->click();
+        form_->harvestButton->click();
         QVERIFY(ended.wait(kWaitMs));
         // The page failure message, not under test here.
         for (auto* box : form_->findChildren<QMessageBox*>()) {

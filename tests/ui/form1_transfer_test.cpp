@@ -97,25 +97,25 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             res.set_content(Bytes('b', 70000).toStdString(), "audio/midi");
         });
-        QSignalSpy status(form_->SB, &QStatusBar::messageChanged);
+        QSignalSpy status(form_->statusLine, &QStatusBar::messageChanged);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/site/page.html")));
 
-        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTest::mouseClick(form_->harvestButton, Qt::LeftButton);
         QVERIFY(form_->IsHarvestRunning());
-        QVERIFY(!form_->CGet->isEnabled());
-        QVERIFY(form_->Progress->isVisible());
+        QVERIFY(!form_->harvestButton->isEnabled());
+        QVERIFY(form_->progressBar->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
 
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
-        QCOMPARE(form_->SB->currentMessage(), kFinished);
+        QCOMPARE(form_->statusLine->currentMessage(), kFinished);
         QCOMPARE(ReadFile(base_ + QStringLiteral("/a.gif")), Bytes('a', 3000));
         QCOMPARE(ReadFile(base_ + QStringLiteral("/b.mid")), Bytes('b', 70000));
         QCOMPARE(ReadFile(base_ + QStringLiteral("/c.wav")), QByteArray());
         QCOMPARE(Entries(base_), (QStringList{"a.gif", "b.mid", "c.wav"}));
-        QCOMPARE(form_->File->FileNames(), (QStringList{"a.gif", "b.mid", "c.wav"}));
-        QVERIFY(form_->CGet->isEnabled());
-        QVERIFY(!form_->Progress->isVisible());
+        QCOMPARE(form_->fileList->FileNames(), (QStringList{"a.gif", "b.mid", "c.wav"}));
+        QVERIFY(form_->harvestButton->isEnabled());
+        QVERIFY(!form_->progressBar->isVisible());
         QVERIFY(form_->findChildren<QDialog*>().isEmpty());
 
         // The transfer states reached the status line, replacing the initial
@@ -156,13 +156,13 @@ private slots:
         for (const char* name : {"w.png", "k.gif", "pic.webp"}) {
             server_->Serve(std::string("/modern/") + name, name);
         }
-        form_->Text1->setText(QStringLiteral("EMBED"));
-        form_->WholePage->setChecked(wholePage);
+        form_->keywordBox->setText(QStringLiteral("EMBED"));
+        form_->wholePageBox->setChecked(wholePage);
         QCOMPARE(form_->wholePageMode(), wholePage);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/modern/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/modern/page.html")));
 
-        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTest::mouseClick(form_->harvestButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
 
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
@@ -178,24 +178,24 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("there before");
         old.close();
-        form_->File->Refresh();
+        form_->fileList->Refresh();
         zamuro::HarvestSettings settings = form_->harvestSettings();
         settings.existingFiles = zamuro::ExistingFiles::Skip;
         form_->setHarvestSettings(settings);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/site/page.html")));
 
-        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTest::mouseClick(form_->harvestButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
 
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
-        QCOMPARE(form_->SB->currentMessage(), kFinished);
+        QCOMPARE(form_->statusLine->currentMessage(), kFinished);
         QCOMPARE(ReadFile(base_ + QStringLiteral("/a.gif")), QByteArray("there before"));
         QCOMPARE(server_->Hits("/site/a.gif"), 0);
         QCOMPARE(form_->lastHarvestCounts().skipped, 1);
         QCOMPARE(form_->lastHarvestCounts().stored, 2);
         QCOMPARE(form_->lastHarvestCounts().failed, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(form_->File->FileNames(),
+        QTRY_COMPARE_WITH_TIMEOUT(form_->fileList->FileNames(),
                                   (QStringList{"a.gif", "b.mid", "c.wav"}), kWaitMs);
     }
 
@@ -207,9 +207,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         // Opened afresh, as a user opens a full folder.
-        QVERIFY(form_->Dir->setPath(QDir::tempPath()));
-        QVERIFY(form_->Dir->setPath(base_));
-        QCOMPARE(form_->File->count(), 3000);
+        QVERIFY(form_->folderList->setPath(QDir::tempPath()));
+        QVERIFY(form_->folderList->setPath(base_));
+        QCOMPARE(form_->fileList->count(), 3000);
         QStringList references;
         for (int i = 0; i < 40; ++i) {
             const QString name = QStringLiteral("new%1.gif").arg(i, 2, 10, QLatin1Char('0'));
@@ -221,7 +221,7 @@ private slots:
         references << QStringLiteral("<embed src=\"old0007.jpg\">");
         server_->Serve("/many/page.html", references.join(u'\n').toUtf8(), "text/html");
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/many/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/many/page.html")));
 
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
         QStringList onDisk = QDir(base_).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
         QCOMPARE(onDisk.size(), 3040);
-        QCOMPARE(form_->File->FileNames(), onDisk);
+        QCOMPARE(form_->fileList->FileNames(), onDisk);
         QCOMPARE(ReadFile(base_ + QStringLiteral("/old0007.jpg")), Bytes('r', 10));
     }
 
@@ -239,12 +239,12 @@ private slots:
                        "text/html");
         server_->Serve("/slow/first.gif", Bytes('f', 500), "image/gif");
         server_->Stall("/slow/second.mid", Bytes('s', 1000), 1000000);
-        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/slow/page.html")));
 
         form_->CGet_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(form_->File->FileNames(), QStringList{"first.gif"}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(form_->fileList->FileNames(), QStringList{"first.gif"}, kWaitMs);
         QVERIFY(form_->IsHarvestRunning());
-        QTest::mouseClick(form_->CAbort, Qt::LeftButton);
+        QTest::mouseClick(form_->abortButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->IsHarvestRunning(), kWaitMs);
     }
 
@@ -268,15 +268,15 @@ private slots:
         QVERIFY(target);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         const QString address = server_->Url(QStringLiteral("/site/page.html"));
-        form_->TURL->setText(address);
+        form_->addressBox->setText(address);
 
         QTest::keyClick(target, Qt::Key(key));
         QCOMPARE(form_->IsHarvestRunning(), starts);
-        QCOMPARE(form_->CGet->isEnabled(), !starts);
+        QCOMPARE(form_->harvestButton->isEnabled(), !starts);
         if (starts) {
             QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
             QCOMPARE(server_->Hits("/site/page.html"), 1);
-            QCOMPARE(form_->SB->currentMessage(), kFinished);
+            QCOMPARE(form_->statusLine->currentMessage(), kFinished);
         } else {
             QCoreApplication::processEvents();
             QVERIFY(server_->Requests().empty());
@@ -284,24 +284,24 @@ private slots:
         }
         // The keystroke itself still reaches the address box.
         if (widget == u"TURL" && key == Qt::Key_A) {
-            QCOMPARE(form_->TURL->text(), address + QStringLiteral("a"));
+            QCOMPARE(form_->addressBox->text(), address + QStringLiteral("a"));
         }
     }
 
     void enterAndClickStartIdenticalRuns() {
         OneFileAtATime();
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/site/page.html")));
 
-        QTest::keyClick(form_->TURL, Qt::Key_Return);
+        QTest::keyClick(form_->addressBox, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
         const std::vector<std::string> byEnter = Paths(server_->Requests());
-        const QString statusByEnter = form_->SB->currentMessage();
+        const QString statusByEnter = form_->statusLine->currentMessage();
         QVERIFY(QFile::remove(base_ + QStringLiteral("/a.gif")));
         QVERIFY(QFile::remove(base_ + QStringLiteral("/b.mid")));
         QVERIFY(QFile::remove(base_ + QStringLiteral("/c.wav")));
 
-        QTest::mouseClick(form_->CGet, Qt::LeftButton);
+        QTest::mouseClick(form_->harvestButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWaitMs);
         const std::vector<std::string> byClick = Paths(server_->Requests(), byEnter.size());
 
@@ -310,18 +310,18 @@ private slots:
         QCOMPARE(byEnter, expected);
         QCOMPARE(byClick, expected);
         QCOMPARE(ended.at(0), ended.at(1));
-        QCOMPARE(form_->SB->currentMessage(), statusByEnter);
+        QCOMPARE(form_->statusLine->currentMessage(), statusByEnter);
         QCOMPARE(Entries(base_), (QStringList{"a.gif", "b.mid", "c.wav"}));
     }
 
     // The harvest's instance drives the status line; the source view's never does.
     void onlyTheHarvestInstanceShowsStates() {
-        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
-        QSignalSpy status(form_->SB, &QStatusBar::messageChanged);
+        form_->addressBox->setText(server_->Url(QStringLiteral("/site/page.html")));
+        QSignalSpy status(form_->statusLine, &QStatusBar::messageChanged);
         QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
         form_->Command1_Click();
         QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
-        QVERIFY(form_->Text2->toPlainText().contains(QStringLiteral("<embed src=\"a.gif\">")));
+        QVERIFY(form_->sourceView->toPlainText().contains(QStringLiteral("<embed src=\"a.gif\">")));
         QCOMPARE(status.count(), 0);
 
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
@@ -340,29 +340,29 @@ private slots:
         server_->Stall("/slow/second.mid", Bytes('s', 4000), 1000000);
         server_->Serve("/slow/third.wav", Bytes('t', 10), "audio/wav");
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/slow/page.html")));
 
         form_->CGet_Click();
         // Bytes of the second file have arrived: the bar names an amount.
-        QTRY_COMPARE_WITH_TIMEOUT(form_->Progress->format(), QStringLiteral("2/3件　3.9 KiB"),
+        QTRY_COMPARE_WITH_TIMEOUT(form_->progressBar->format(), QStringLiteral("2/3件　3.9 KiB"),
                                   kWaitMs);
-        QTest::mouseClick(form_->CAbort, Qt::LeftButton);
+        QTest::mouseClick(form_->abortButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
 
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Cancelled));
-        QCOMPARE(form_->SB->currentMessage(), kCancelled);
+        QCOMPARE(form_->statusLine->currentMessage(), kCancelled);
         QCOMPARE(Entries(base_), QStringList{"first.gif"});  // nothing partial, nothing later
         QCOMPARE(server_->Hits("/slow/third.wav"), 0);
-        QVERIFY(form_->CGet->isEnabled());
-        QVERIFY(!form_->Progress->isVisible());
+        QVERIFY(form_->harvestButton->isEnabled());
+        QVERIFY(!form_->progressBar->isVisible());
         QVERIFY(form_->findChildren<QDialog*>().isEmpty());
 
         // The next run is not hit by the old cancellation.
         server_->Release();
-        form_->TURL->setText(server_->Url(QStringLiteral("/site/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/site/page.html")));
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWaitMs);
-        QCOMPARE(form_->SB->currentMessage(), kFinished);
+        QCOMPARE(form_->statusLine->currentMessage(), kFinished);
     }
 
     // After a run the focus is back where it was, unless the user has moved
@@ -391,15 +391,15 @@ private slots:
         });
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/slow/page.html")));
         auto* first = form_->findChild<QWidget*>(start);
         QVERIFY(first);
         first->setFocus();
         QVERIFY(first->hasFocus());
 
-        QTest::keyClick(first, first == form_->TURL ? Qt::Key_Return : Qt::Key_Space);
+        QTest::keyClick(first, first == form_->addressBox ? Qt::Key_Return : Qt::Key_Space);
         QVERIFY(form_->IsHarvestRunning());
-        QVERIFY(!form_->CGet->hasFocus());
+        QVERIFY(!form_->harvestButton->hasFocus());
         if (!movedTo.isEmpty()) {
             form_->findChild<QWidget*>(movedTo)->setFocus();
         }
@@ -412,13 +412,13 @@ private slots:
         server_->Serve("/slow/page.html", "<embed src=\"stuck.mid\">", "text/html");
         server_->Stall("/slow/stuck.mid", Bytes('s', 100), 1000000);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/slow/page.html")));
 
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(server_->Hits("/slow/stuck.mid"), 1, kWaitMs);
-        QVERIFY(!form_->CGet->isEnabled());
-        QTest::mouseClick(form_->CGet, Qt::LeftButton);
-        QTest::keyClick(form_->TURL, Qt::Key_Return);
+        QVERIFY(!form_->harvestButton->isEnabled());
+        QTest::mouseClick(form_->harvestButton, Qt::LeftButton);
+        QTest::keyClick(form_->addressBox, Qt::Key_Return);
         form_->CGet_Click();
         QCoreApplication::processEvents();
 
@@ -427,7 +427,7 @@ private slots:
         form_->CAbort_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
         QCOMPARE(server_->Hits("/slow/page.html"), 1);
-        QCOMPARE(form_->SB->currentMessage(), kCancelled);
+        QCOMPARE(form_->statusLine->currentMessage(), kCancelled);
     }
 
     void closingDuringARunCancelsFirst() {
@@ -436,15 +436,15 @@ private slots:
         server_->Serve("/slow/done.gif", Bytes('d', 100), "image/gif");
         server_->Stall("/slow/stuck.mid", Bytes('s', 100), 1000000);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/slow/page.html")));
 
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(server_->Hits("/slow/stuck.mid"), 1, kWaitMs);
-        QTest::mouseClick(form_->CClose, Qt::LeftButton);
+        QTest::mouseClick(form_->quitButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!form_->isVisible(), kWaitMs);
 
         QCOMPARE(ended.count(), 1);
-        QCOMPARE(form_->SB->currentMessage(), kCancelled);
+        QCOMPARE(form_->statusLine->currentMessage(), kCancelled);
         QCOMPARE(Entries(base_), QStringList{"done.gif"});
         QVERIFY(form_->findChildren<QDialog*>().isEmpty());
     }
@@ -453,7 +453,7 @@ private slots:
     void destroyedDuringARun() {
         server_->Serve("/slow/page.html", "<embed src=\"stuck.mid\">", "text/html");
         server_->Stall("/slow/stuck.mid", Bytes('s', 100), 1000000);
-        form_->TURL->setText(server_->Url(QStringLiteral("/slow/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/slow/page.html")));
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(server_->Hits("/slow/stuck.mid"), 1, kWaitMs);
         form_.reset();
@@ -483,7 +483,7 @@ private slots:
                        "text/html");
         const QString address =
             path.isEmpty() ? LocalServer().Url(QStringLiteral("/page.html")) : server_->Url(path);
-        form_->TURL->setText(address);
+        form_->addressBox->setText(address);
         form_->CGet_Click();
         QMessageBox* box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -491,13 +491,14 @@ private slots:
         QVERIFY(box->isVisible());
         QVERIFY2(box->text().contains(address), qPrintable(box->text()));
         QVERIFY2(box->text().contains(cause), qPrintable(box->text()));
-        QCOMPARE(form_->SB->currentMessage(), QStringLiteral("ページを取得できませんでした．"));
+        QCOMPARE(form_->statusLine->currentMessage(),
+                 QStringLiteral("ページを取得できませんでした．"));
         QCOMPARE(server_->Hits("/huge/a.gif"), 0);
         QVERIFY(!form_->IsHarvestRunning());
         box->close();
         QTRY_VERIFY(!form_->findChild<QMessageBox*>(QStringLiteral("pageFailureBox")));
         QVERIFY(form_->isVisible());  // the program goes on
-        QVERIFY(form_->CGet->isEnabled());
+        QVERIFY(form_->harvestButton->isEnabled());
     }
 
     // The rendered reading: the checkbox makes the run whole-page and loads
@@ -517,19 +518,19 @@ private slots:
         zamuro::HarvestSettings settings = form_->harvestSettings();
         settings.renderProgram = program;
         form_->setHarvestSettings(settings);
-        form_->WholePage->setChecked(false);
-        form_->Render->setChecked(true);
+        form_->wholePageBox->setChecked(false);
+        form_->renderBox->setChecked(true);
         QVERIFY(form_->wholePageMode());
-        QVERIFY(!form_->WholePage->isEnabled());
+        QVERIFY(!form_->wholePageBox->isEnabled());
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/built/page.html")));
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
         QCOMPARE(Entries(base_), (QStringList{"s1.gif", "s2.gif", "s3.gif"}));
-        QCOMPARE(form_->SB->currentMessage(), kFinished);
-        form_->Render->setChecked(false);
-        QVERIFY(form_->WholePage->isEnabled());
+        QCOMPARE(form_->statusLine->currentMessage(), kFinished);
+        form_->renderBox->setChecked(false);
+        QVERIFY(form_->wholePageBox->isEnabled());
     }
 
     // 選んで取得… reads the page as ザムロ！ would: rendered, the pictures the
@@ -546,9 +547,9 @@ private slots:
         zamuro::HarvestSettings settings = form_->harvestSettings();
         settings.renderProgram = program;
         form_->setHarvestSettings(settings);
-        form_->Render->setChecked(true);
+        form_->renderBox->setChecked(true);
         QSignalSpy opened(form_.get(), &Form1::PickerOpened);
-        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/built/page.html")));
         form_->CPick_Click();
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 60000);
         auto* picker = form_->findChild<PickerWindow*>();
@@ -560,7 +561,7 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"s1.gif", "s2.gif", "s3.gif"}));
         picker->close();
-        form_->Render->setChecked(false);
+        form_->renderBox->setChecked(false);
     }
 
     // Without zamuro-render the window says so and starts nothing, for
@@ -576,10 +577,10 @@ private slots:
         zamuro::HarvestSettings settings = form_->harvestSettings();
         settings.renderProgram = folder_->filePath(QStringLiteral("missing/zamuro-render"));
         form_->setHarvestSettings(settings);
-        form_->Render->setChecked(true);
+        form_->renderBox->setChecked(true);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
         QSignalSpy opened(form_.get(), &Form1::PickerOpened);
-        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/built/page.html")));
         if (pick) {
             form_->CPick_Click();
         } else {
@@ -590,27 +591,27 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("スクリプトを実行して読む機能が入っていません"
                                              "（zamuro-render が見つかりません）．"));
         QVERIFY(!form_->IsHarvestRunning());
-        QVERIFY(form_->CGet->isEnabled());
+        QVERIFY(form_->harvestButton->isEnabled());
         QTest::qWait(200);
         QCOMPARE(ended.count(), 0);
         QCOMPARE(opened.count(), 0);
         QVERIFY(!form_->findChild<PickerWindow*>());
         QCOMPARE(server_->Hits("/built/page.html"), 0);
         box->close();
-        form_->Render->setChecked(false);
+        form_->renderBox->setChecked(false);
     }
 
     // Read without its script, the page names nothing: the closing status
     // suggests the rendered reading.
     void scriptPageSuggestsRendering() {
         ServeScriptPage();
-        form_->WholePage->setChecked(true);
+        form_->wholePageBox->setChecked(true);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/built/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/built/page.html")));
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::NoFiles));
-        QCOMPARE(form_->SB->currentMessage(),
+        QCOMPARE(form_->statusLine->currentMessage(),
                  QStringLiteral("ファイルが存在しない．スクリプトで作るページのようです．"
                                 "「スクリプトを実行してから読む」をお試しください．"));
     }
@@ -629,14 +630,15 @@ private slots:
         zamuro::HarvestSettings settings = form_->harvestSettings();
         settings.follow = true;
         form_->setHarvestSettings(settings);
-        form_->WholePage->setChecked(true);
+        form_->wholePageBox->setChecked(true);
         QSignalSpy ended(form_.get(), &Form1::HarvestEnded);
-        form_->TURL->setText(server_->Url(QStringLiteral("/gallery/index.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/gallery/index.html")));
         form_->CGet_Click();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
         QCOMPARE(ended.at(0).at(0).toInt(), int(HarvestOutcome::Finished));
         QCOMPARE(Entries(base_), (QStringList{"f1.gif", "f2.gif", "t1.gif"}));
-        QCOMPARE(form_->SB->currentMessage(), QStringLiteral("終了．3ページを読みました．"));
+        QCOMPARE(form_->statusLine->currentMessage(),
+                 QStringLiteral("終了．3ページを読みました．"));
     }
 
     void failedFilesListedAtTheEnd() {
@@ -647,7 +649,7 @@ private slots:
         server_->Serve("/part/one.gif", Bytes('o', 10), "image/gif");
         server_->ServeStatus("/part/gone/two.mid", 404);
         server_->Serve("/part/three.wav", Bytes('t', 10), "audio/wav");
-        form_->TURL->setText(server_->Url(QStringLiteral("/part/page.html")));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/part/page.html")));
 
         form_->CGet_Click();
         QDialog* dialog = nullptr;
@@ -661,7 +663,7 @@ private slots:
         QCOMPARE(row->text(0), QStringLiteral("gone/two.mid"));
         QCOMPARE(row->text(1), server_->Url(QStringLiteral("/part/gone/two.mid")));
         QCOMPARE(row->text(2), QStringLiteral("サーバーにファイルがありません（HTTP 404）"));
-        QCOMPARE(form_->SB->currentMessage(),
+        QCOMPARE(form_->statusLine->currentMessage(),
                  QStringLiteral("終了．1件のファイルを保存できませんでした．"));
         QCOMPARE(Entries(base_), (QStringList{"one.gif", "three.wav"}));
         dialog->close();
@@ -674,35 +676,35 @@ private slots:
             "<html>\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x5c\x81\x5b\x83\x58</html>");
         server_->Serve("/sjis.html", sjis, "text/html; charset=Shift_JIS");
         server_->Serve("/second.html", "second page", "text/plain");
-        form_->Text2->setPlainText(QStringLiteral("old text"));
-        const QString status = form_->SB->currentMessage();
-        QSignalSpy statusChanges(form_->SB, &QStatusBar::messageChanged);
+        form_->sourceView->setPlainText(QStringLiteral("old text"));
+        const QString status = form_->statusLine->currentMessage();
+        QSignalSpy statusChanges(form_->statusLine, &QStatusBar::messageChanged);
         QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
 
-        form_->TURL->setText(server_->Url(QStringLiteral("/sjis.html")));
-        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        form_->addressBox->setText(server_->Url(QStringLiteral("/sjis.html")));
+        QTest::mouseClick(form_->sourceButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
-        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("<html>日本語のソース</html>"));
+        QCOMPARE(form_->sourceView->toPlainText(), QStringLiteral("<html>日本語のソース</html>"));
 
-        form_->TURL->setText(server_->Url(QStringLiteral("/second.html")));
-        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        form_->addressBox->setText(server_->Url(QStringLiteral("/second.html")));
+        QTest::mouseClick(form_->sourceButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 2, kWaitMs);
-        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("second page"));
+        QCOMPARE(form_->sourceView->toPlainText(), QStringLiteral("second page"));
 
         QCOMPARE(statusChanges.count(), 0);
-        QCOMPARE(form_->SB->currentMessage(), status);
+        QCOMPARE(form_->statusLine->currentMessage(), status);
         QVERIFY(!form_->IsHarvestRunning());
     }
 
     void sourceViewIgnoresAnEmptyAddress() {
-        form_->Text2->setPlainText(QStringLiteral("keep"));
-        form_->TURL->clear();
-        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        form_->sourceView->setPlainText(QStringLiteral("keep"));
+        form_->addressBox->clear();
+        QTest::mouseClick(form_->sourceButton, Qt::LeftButton);
         QVERIFY(!form_->IsSourceFetchRunning());
-        QVERIFY(form_->Command1->isEnabled());
+        QVERIFY(form_->sourceButton->isEnabled());
         QCoreApplication::processEvents();
         QVERIFY(server_->Requests().empty());
-        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(form_->sourceView->toPlainText(), QStringLiteral("keep"));
     }
 
     // The source of an error page is shown like any other page's.
@@ -717,16 +719,16 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         server_->ServeStatus("/error.html", status, body);
-        form_->Text2->setPlainText(QStringLiteral("old text"));
-        form_->TURL->setText(server_->Url(QStringLiteral("/error.html")));
+        form_->sourceView->setPlainText(QStringLiteral("old text"));
+        form_->addressBox->setText(server_->Url(QStringLiteral("/error.html")));
         QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
 
-        QTest::mouseClick(form_->Command1, Qt::LeftButton);
+        QTest::mouseClick(form_->sourceButton, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(viewed.count(), 1, kWaitMs);
         QCOMPARE(viewed.at(0).at(0).toBool(), true);
-        QCOMPARE(form_->Text2->toPlainText(), QString::fromUtf8(body));
+        QCOMPARE(form_->sourceView->toPlainText(), QString::fromUtf8(body));
         QVERIFY(!form_->findChild<QMessageBox*>(QStringLiteral("sourceFailureBox")));
-        QVERIFY(form_->Command1->isEnabled());
+        QVERIFY(form_->sourceButton->isEnabled());
     }
 
     // Only a fetch that brings no page shows the failure message.
@@ -751,9 +753,9 @@ private slots:
             // Nothing listens on a port of a server already gone.
             address = LocalServer().Url(QStringLiteral("/page.html"));
         }
-        form_->Text2->setPlainText(QStringLiteral("keep"));
-        const QString status = form_->SB->currentMessage();
-        form_->TURL->setText(address);
+        form_->sourceView->setPlainText(QStringLiteral("keep"));
+        const QString status = form_->statusLine->currentMessage();
+        form_->addressBox->setText(address);
         QSignalSpy viewed(form_.get(), &Form1::SourceViewEnded);
 
         form_->Command1_Click();
@@ -764,9 +766,9 @@ private slots:
         QVERIFY(box->isVisible());
         QVERIFY2(box->text().contains(address), qPrintable(box->text()));
         QVERIFY2(box->text().contains(cause), qPrintable(box->text()));
-        QCOMPARE(form_->Text2->toPlainText(), QStringLiteral("keep"));
-        QCOMPARE(form_->SB->currentMessage(), status);
-        QVERIFY(form_->Command1->isEnabled());
+        QCOMPARE(form_->sourceView->toPlainText(), QStringLiteral("keep"));
+        QCOMPARE(form_->statusLine->currentMessage(), status);
+        QVERIFY(form_->sourceButton->isEnabled());
         box->close();
     }
 
@@ -790,7 +792,7 @@ private:
         form_.reset();
         form_ = std::make_unique<Form1>(settings);
         form_->setTitleHold(std::chrono::milliseconds(0));
-        QVERIFY(form_->Dir->setPath(base_));
+        QVERIFY(form_->folderList->setPath(base_));
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }

@@ -387,15 +387,15 @@ private slots:
 
         Form1 form;
         form.setTitleHold(std::chrono::milliseconds(0));
-        QVERIFY(form.Dir->setPath(base));
+        QVERIFY(form.folderList->setPath(base));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.WholePage->setChecked(true);
+        form.wholePageBox->setChecked(true);
         const QString address = server.Url(QStringLiteral("/site/page.html"));
-        form.TURL->setText(address);
-        form.TURL->setFocus();
+        form.addressBox->setText(address);
+        form.addressBox->setFocus();
         QSignalSpy opened(&form, &Form1::PickerOpened);
-        QTest::keyClick(form.TURL, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(form.addressBox, Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
         QVERIFY(!form.IsHarvestRunning());  // Ctrl+Return is not ザムロ！
         auto* picker = form.findChild<PickerWindow*>();
@@ -446,7 +446,7 @@ private slots:
         QCOMPARE(server.Hits("/site/big.png"), 1);   // the preview's copy was stored
         QCOMPARE(server.Hits("/site/song.wav"), 2);  // its beginning, then all of it
         QCOMPARE(server.Hits("/site/small.png"), 1);
-        QCOMPARE(form.SB->currentMessage(), QStringLiteral("終了．"));
+        QCOMPARE(form.statusLine->currentMessage(), QStringLiteral("終了．"));
 
         // Esc closes the picker; its files go with it.
         QTest::keyClick(picker->view(), Qt::Key_Escape);
@@ -473,8 +473,8 @@ private slots:
         form.setTitleHold(std::chrono::milliseconds(0));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.WholePage->setChecked(true);
-        form.TURL->setText(server.Url(QStringLiteral("/page.html")));
+        form.wholePageBox->setChecked(true);
+        form.addressBox->setText(server.Url(QStringLiteral("/page.html")));
         QSignalSpy opened(&form, &Form1::PickerOpened);
         form.CPick_Click();
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
@@ -499,8 +499,8 @@ private slots:
         form->setTitleHold(std::chrono::milliseconds(0));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->WholePage->setChecked(true);
-        form->TURL->setText(server.Url(QStringLiteral("/page.html")));
+        form->wholePageBox->setChecked(true);
+        form->addressBox->setText(server.Url(QStringLiteral("/page.html")));
         QSignalSpy opened(form.get(), &Form1::PickerOpened);
         form->CPick_Click();
         QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);

@@ -46,7 +46,7 @@ bool WithAboutOpen(Form1* form, const std::function<void(Form3*)>& during) {
             QTimer::singleShot(0, about, [about] { about->close(); });
         }
     });
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(form->aboutButton, Qt::LeftButton);
     return ran;
 }
 
@@ -81,7 +81,7 @@ private slots:
             // Input during the hold ends nothing and reaches no window.
             QTest::keyClick(title, Qt::Key_Escape);
             QTest::mouseClick(title, Qt::LeftButton);
-            QTest::keyClicks(form.TURL, QStringLiteral("typed"));
+            QTest::keyClicks(form.addressBox, QStringLiteral("typed"));
         });
 
         QElapsedTimer clock;
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(frameless);
         QVERIFY2(held > kHold.count(), qPrintable(QString::number(held)));
         QVERIFY(form.isVisible());
-        QVERIFY(form.TURL->text().isEmpty());
+        QVERIFY(form.addressBox->text().isEmpty());
         // Released: no title window object remains.
         QCOMPARE(TopLevel(QStringLiteral("Form2")), nullptr);
     }

@@ -41,7 +41,7 @@ private slots:
         QVERIFY(folder.isValid());
         Form1 form;
         form.setTitleHold(std::chrono::milliseconds(0));
-        QVERIFY(form.Dir->setPath(folder.path()));
+        QVERIFY(form.folderList->setPath(folder.path()));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         TerminationSignals terminationSignals(form);
@@ -49,7 +49,7 @@ private slots:
         QSignalSpy received(&terminationSignals, &TerminationSignals::Received);
         QSignalSpy ended(&form, &Form1::HarvestEnded);
 
-        form.TURL->setText(server.Url(QStringLiteral("/slow/page.html")));
+        form.addressBox->setText(server.Url(QStringLiteral("/slow/page.html")));
         form.CGet_Click();
         // The first file is stored and the stalled one is under way.
         QTRY_VERIFY_WITH_TIMEOUT(
