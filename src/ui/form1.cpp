@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDialog>
@@ -39,6 +40,7 @@
 #include "source_worker.h"
 #include "state_messages.h"
 #include "window_geometry.h"
+#include "window_language.h"
 #include "zamuro_version.h"
 
 // Resources are compiled into a static library; this keeps them linked in.
@@ -63,22 +65,50 @@ const QColor kOrange(255, 128, 0);
 const QColor kApricot(255, 224, 192);
 const QColor kWhite(255, 255, 255);
 
-const QString kPresetTip = QStringLiteral("ダブルクリック");
-const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
-const QString kWholePageTip = QStringLiteral(
-    "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
-    "キーワードの欄はその間使われません．");
-const QString kRenderTip = QStringLiteral(
-    "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
-    "ページ全体を読みます．スクリプトで作るページ向けです．");
-const QString kRenderMissing = QStringLiteral(
-    "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
-const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
-const QString kLoginTip = QStringLiteral(
-    "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
-    "そのクッキーが次からの取得に使われます");
-const QString kPickTip =
-    QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
+// Tool tips, translated when a window asks for them.
+QString PresetTip() {
+    return QCoreApplication::translate("MainWindow", "ダブルクリック");
+}
+
+QString KeywordTip() {
+    return QCoreApplication::translate("MainWindow", "ここが空欄だと何も取得できません");
+}
+
+QString WholePageTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
+        "キーワードの欄はその間使われません．");
+}
+
+QString RenderTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
+        "ページ全体を読みます．スクリプトで作るページ向けです．");
+}
+
+QString RenderMissing() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
+}
+
+QString SettingsTip() {
+    return QCoreApplication::translate("MainWindow", "取得の設定（Ctrl+,）");
+}
+
+QString PickTip() {
+    return QCoreApplication::translate(
+        "MainWindow", "ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
+}
+
+QString LoginTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
+        "そのクッキーが次からの取得に使われます");
+}
 
 // Kept around the controls when the window is made as small as it goes.
 constexpr int kMinimumMargin = 8;
@@ -114,7 +144,7 @@ QLabel* MakePresetLabel(const QString& name, const QString& caption, QWidget* pa
     palette.setColor(QPalette::Window, kApricot);
     label->setPalette(palette);
     label->setAutoFillBackground(true);
-    label->setToolTip(kPresetTip);
+    label->setToolTip(PresetTip());
     return label;
 }
 
@@ -151,7 +181,9 @@ Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
 
-    SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
+    // The English window reads its own text: the translation names the file.
+    SetStatusText(
+        ReadResourceText(QCoreApplication::translate("MainWindow", ":/text/initial_status.txt")));
     RestoreChoices();
 
     fileOpener_ = std::make_unique<DesktopFileOpener>();
@@ -247,45 +279,53 @@ void Form1::CreateClientControls(QWidget* client) {
     Dir = new DirList(client);
     Dir->setObjectName(QStringLiteral("Dir"));
 
-    CGet = new PictureButton(QStringLiteral("ザムロ！"), pictureB, client);
+    CGet =
+        new PictureButton(QCoreApplication::translate("MainWindow", "ザムロ！"), pictureB, client);
     CGet->setObjectName(QStringLiteral("CGet"));
     CGet->setCursor(QCursor(QPixmap(QStringLiteral(":/pictures/harvest_cursor.ico")), 0, 0));
 
-    CAbort = new PictureButton(QStringLiteral("中止"), pictureB, client);
+    CAbort = new PictureButton(QCoreApplication::translate("MainWindow", "中止"), pictureB, client);
     CAbort->setObjectName(QStringLiteral("CAbort"));
 
-    CClose = new PictureButton(QStringLiteral("終了"), pictureB, client);
+    CClose = new PictureButton(QCoreApplication::translate("MainWindow", "終了"), pictureB, client);
     CClose->setObjectName(QStringLiteral("CClose"));
 
-    Frame1 = new CaptionFrame(QStringLiteral("ザムロリスト"), kBlack, kOrange, client);
+    Frame1 = new CaptionFrame(QCoreApplication::translate("MainWindow", "ザムロリスト"), kBlack,
+                              kOrange, client);
     Frame1->setObjectName(QStringLiteral("Frame1"));
 
-    Label2 = MakeLabel(QStringLiteral("Label2"), QStringLiteral("ザムロＵＲＬ"), client);
-    Label4 = MakeLabel(QStringLiteral("Label4"), QStringLiteral("ファイルの格納指定"), client);
+    Label2 = MakeLabel(QStringLiteral("Label2"),
+                       QCoreApplication::translate("MainWindow", "ザムロＵＲＬ"), client);
+    Label4 = MakeLabel(QStringLiteral("Label4"),
+                       QCoreApplication::translate("MainWindow", "ファイルの格納指定"), client);
     for (QLabel* label : {Label2, Label4}) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, kOrange);
         label->setPalette(palette);
     }
 
-    Command2 = new PictureButton(QStringLiteral("作品情報"), pictureA, client);
+    Command2 =
+        new PictureButton(QCoreApplication::translate("MainWindow", "作品情報"), pictureA, client);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setBackgroundColor(kWhite);
 
-    CSettings = new PictureButton(QStringLiteral("設定"), pictureA, client);
+    CSettings =
+        new PictureButton(QCoreApplication::translate("MainWindow", "設定"), pictureA, client);
     CSettings->setObjectName(QStringLiteral("CSettings"));
     CSettings->setBackgroundColor(kWhite);
-    CSettings->setToolTip(kSettingsTip);
+    CSettings->setToolTip(SettingsTip());
 
-    CPick = new PictureButton(QStringLiteral("選んで取得…"), pictureA, client);
+    CPick = new PictureButton(QCoreApplication::translate("MainWindow", "選んで取得…"), pictureA,
+                              client);
     CPick->setObjectName(QStringLiteral("CPick"));
     CPick->setBackgroundColor(kWhite);
-    CPick->setToolTip(kPickTip);
+    CPick->setToolTip(PickTip());
 
-    CLogin = new PictureButton(QStringLiteral("ログイン…"), pictureA, client);
+    CLogin =
+        new PictureButton(QCoreApplication::translate("MainWindow", "ログイン…"), pictureA, client);
     CLogin->setObjectName(QStringLiteral("CLogin"));
     CLogin->setBackgroundColor(kWhite);
-    CLogin->setToolTip(kLoginTip);
+    CLogin->setToolTip(LoginTip());
 }
 
 void Form1::CreateFrameControls() {
@@ -293,7 +333,7 @@ void Form1::CreateFrameControls() {
     const QPixmap pictureB(QStringLiteral(":/pictures/button_b.gif"));
 
     Text1 = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), Frame1);
-    Text1->setToolTip(kKeywordTip);
+    Text1->setToolTip(KeywordTip());
 
     Label1 = MakePresetLabel(QStringLiteral("Label1"), QStringLiteral("EMBED"), Frame1);
     Label3 = MakePresetLabel(QStringLiteral("Label3"), QStringLiteral("BGSOUND"), Frame1);
@@ -307,13 +347,16 @@ void Form1::CreateFrameControls() {
     Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text2->setTabChangesFocus(true);
 
-    Command1 =
-        new PictureButton(QStringLiteral("ザムロＵＲＬのソース解析ボタン"), pictureB, Frame1);
+    Command1 = new PictureButton(
+        QCoreApplication::translate("MainWindow", "ザムロＵＲＬのソース解析ボタン"), pictureB,
+        Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
 
-    WholePage = new QCheckBox(QStringLiteral("ページ全体から取得（キーワードを使わない）"), Frame1);
+    WholePage = new QCheckBox(
+        QCoreApplication::translate("MainWindow", "ページ全体から取得（キーワードを使わない）"),
+        Frame1);
     WholePage->setObjectName(QStringLiteral("WholePage"));
-    WholePage->setToolTip(kWholePageTip);
+    WholePage->setToolTip(WholePageTip());
     {
         QPalette palette = WholePage->palette();
         palette.setColor(QPalette::WindowText, kOrange);
@@ -321,9 +364,10 @@ void Form1::CreateFrameControls() {
     }
 
     // Coloured as the whole-page switch it goes with.
-    Render = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), centralWidget());
+    Render = new QCheckBox(
+        QCoreApplication::translate("MainWindow", "スクリプトを実行してから読む"), centralWidget());
     Render->setObjectName(QStringLiteral("Render"));
-    Render->setToolTip(kRenderTip);
+    Render->setToolTip(RenderTip());
     {
         QPalette palette = Render->palette();
         palette.setColor(QPalette::WindowText, kOrange);
@@ -345,7 +389,8 @@ void Form1::WireControls() {
     connect(Dir, &DirList::Change, this, &Form1::Dir_Change);
     connect(Dir, &DirList::OpenFailed, this, [this](const QString& path, const QString& cause) {
         ShowMessage(QStringLiteral("folderFailureBox"),
-                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(path), cause));
     });
     connect(CSettings, &QPushButton::clicked, this, &Form1::CSettings_Click);
@@ -383,27 +428,33 @@ void Form1::NameControls() {
         QString name;
         QString description;
     } names[] = {
-        {TURL, QStringLiteral("ザムロＵＲＬ"), QStringLiteral("取得するページのアドレス")},
-        {Drive, QStringLiteral("ドライブ"), QStringLiteral("ファイルの格納指定")},
-        {Dir, QStringLiteral("フォルダ一覧"),
-         QStringLiteral("ファイルの格納指定．開いたフォルダに保存します")},
-        {File, QStringLiteral("ファイル一覧"), QStringLiteral("格納先のフォルダにあるファイル")},
-        {CGet, CGet->text(), QStringLiteral("ページのファイルを取得します")},
-        {CAbort, CAbort->text(), QStringLiteral("取得を中止します")},
-        {CClose, CClose->text(), QStringLiteral("ザムロを終了します")},
+        {TURL, QCoreApplication::translate("MainWindow", "ザムロＵＲＬ"),
+         QCoreApplication::translate("MainWindow", "取得するページのアドレス")},
+        {Drive, QCoreApplication::translate("MainWindow", "ドライブ"),
+         QCoreApplication::translate("MainWindow", "ファイルの格納指定")},
+        {Dir, QCoreApplication::translate("MainWindow", "フォルダ一覧"),
+         QCoreApplication::translate("MainWindow",
+                                     "ファイルの格納指定．開いたフォルダに保存します")},
+        {File, QCoreApplication::translate("MainWindow", "ファイル一覧"),
+         QCoreApplication::translate("MainWindow", "格納先のフォルダにあるファイル")},
+        {CGet, CGet->text(),
+         QCoreApplication::translate("MainWindow", "ページのファイルを取得します")},
+        {CAbort, CAbort->text(), QCoreApplication::translate("MainWindow", "取得を中止します")},
+        {CClose, CClose->text(), QCoreApplication::translate("MainWindow", "ザムロを終了します")},
         {Frame1, Frame1->title(), QString()},
-        {Text1, QStringLiteral("キーワード"), kKeywordTip},
-        {WholePage, WholePage->text(), kWholePageTip},
-        {Render, Render->text(), kRenderTip},
-        {Text2, QStringLiteral("ページのソース"), QString()},
-        {Command1, Command1->text(), QStringLiteral("ページのソースを下の欄に表示します")},
+        {Text1, QCoreApplication::translate("MainWindow", "キーワード"), KeywordTip()},
+        {WholePage, WholePage->text(), WholePageTip()},
+        {Render, Render->text(), RenderTip()},
+        {Text2, QCoreApplication::translate("MainWindow", "ページのソース"), QString()},
+        {Command1, Command1->text(),
+         QCoreApplication::translate("MainWindow", "ページのソースを下の欄に表示します")},
         {Command2, Command2->text(), QString()},
-        {CSettings, CSettings->text(), kSettingsTip},
-        {CPick, CPick->text(), kPickTip},
-        {CLogin, CLogin->text(), kLoginTip},
-        {Image1, QStringLiteral("ザムロのアイコン"), QString()},
-        {Progress, QStringLiteral("進み具合"), QString()},
-        {SB, QStringLiteral("状態"), QString()},
+        {CSettings, CSettings->text(), SettingsTip()},
+        {CPick, CPick->text(), PickTip()},
+        {CLogin, CLogin->text(), LoginTip()},
+        {Image1, QCoreApplication::translate("MainWindow", "ザムロのアイコン"), QString()},
+        {Progress, QCoreApplication::translate("MainWindow", "進み具合"), QString()},
+        {SB, QCoreApplication::translate("MainWindow", "状態"), QString()},
     };
     for (const auto& each : names) {
         each.widget->setAccessibleName(each.name);
@@ -411,7 +462,8 @@ void Form1::NameControls() {
     }
     for (QLabel* preset : {Label1, Label3, Label5, Label6, Label7}) {
         preset->setAccessibleName(preset->text());
-        preset->setAccessibleDescription(QStringLiteral("ダブルクリックでキーワードにします"));
+        preset->setAccessibleDescription(
+            QCoreApplication::translate("MainWindow", "ダブルクリックでキーワードにします"));
     }
     Label2->setBuddy(TURL);
     Label4->setBuddy(Drive);
@@ -541,9 +593,11 @@ void Form1::UpdateProgress(qint64 received, qint64 total) {
     Progress->setRange(0, int(qMin<qint64>(fileCount_ * kSteps, std::numeric_limits<int>::max())));
     Progress->setValue(int(qMin<qint64>(fileIndex_ * kSteps + within, Progress->maximum())));
     // Literal text: a % in it must not be read as a placeholder.
-    QString text = QStringLiteral("%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
+    QString text =
+        QCoreApplication::translate("MainWindow", "%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
     if (received > 0) {
-        text += QStringLiteral("　") + SizeText(received);
+        text = QCoreApplication::translate("MainWindow", "%1　%2", "files, then bytes")
+                   .arg(text, SizeText(received));
     }
     Progress->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
 }
@@ -638,7 +692,7 @@ bool Form1::RenderProgramFound() {
                                 ? FindRenderProgram()
                                 : harvestSettings_.renderProgram;
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
+        ShowMessage(QStringLiteral("renderMissingBox"), RenderMissing());
         return false;
     }
     return true;
@@ -655,8 +709,12 @@ void Form1::CLogin_Click() {
     QDir().mkpath(dataFolder_);
     // Its own program: the window does not link the browser engine. It
     // writes the jar when the user closes it; the next harvest reads it.
-    QProcess::startDetached(program, {QStringLiteral("--login"), QStringLiteral("--jar"),
-                                      CookieJarIn(dataFolder_), address});
+    // In the window's language.
+    const QString language = InstalledLanguage() == WindowLanguage::English ? QStringLiteral("en")
+                                                                            : QStringLiteral("ja");
+    QProcess::startDetached(
+        program, {QStringLiteral("--login"), QStringLiteral("--jar"), CookieJarIn(dataFolder_),
+                  QStringLiteral("--language"), language, address});
 }
 
 void Form1::CPick_Click() {
@@ -711,7 +769,8 @@ void Form1::CPick_Click() {
 
 void Form1::OnPreviewPageRead(const QString& address, const QString& pageAddress,
                               const QList<PlannedFile>& files) {
-    if (!picker_ || picker_->windowTitle() != QStringLiteral("選んで取得 — ") + address) {
+    if (!picker_ || picker_->windowTitle() !=
+                        QCoreApplication::translate("Picker", "選んで取得 — %1").arg(address)) {
         return;
     }
     picker_->setFiles(pageAddress, files);
@@ -725,7 +784,8 @@ void Form1::OnPreviewPageFailed(const QString& address, const RetrievalError& er
     }
     if (!closing_) {
         ShowMessage(QStringLiteral("pageFailureBox"),
-                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(address, FailureText(error)));
     }
 }
@@ -770,7 +830,8 @@ void Form1::Drive_Change() {
     QString cause;
     if (!Dir->setPath(drive, &cause)) {
         ShowMessage(QStringLiteral("driveFailureBox"),
-                    QStringLiteral("ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(drive), cause));
     }
 }
@@ -816,6 +877,15 @@ void Form1::CSettings_Click() {
     }
     connect(settingsDialog_, &QDialog::accepted, this,
             [this, dialog = settingsDialog_.data()] { setHarvestSettings(dialog->settings()); });
+    // The language is the windows' own setting, kept beside the harvest's.
+    if (store_) {
+        settingsDialog_->setLanguage(SettingsStore(*store_).Read(setting::kLanguage));
+        connect(settingsDialog_, &QDialog::accepted, this, [this, dialog = settingsDialog_.data()] {
+            SettingsStore store(*store_);
+            store.Write(setting::kLanguage, dialog->language());
+            store.Sync();
+        });
+    }
     settingsDialog_->open();
 }
 
@@ -840,15 +910,17 @@ void Form1::File_DblClick() {
     const QString path = QDir(File->path()).filePath(item->text());
     if (!QFileInfo(path).isFile()) {
         File->Refresh();
-        ShowMessage(QStringLiteral("openFailureBox"),
-                    QStringLiteral("ファイルが見つかりません．\n\nファイル：%1")
-                        .arg(QDir::toNativeSeparators(path)));
+        ShowMessage(
+            QStringLiteral("openFailureBox"),
+            QCoreApplication::translate("MainWindow", "ファイルが見つかりません．\n\nファイル：%1")
+                .arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!fileOpener_->Open(path)) {
         ShowMessage(
             QStringLiteral("openFailureBox"),
-            QStringLiteral("ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
+            QCoreApplication::translate(
+                "MainWindow", "ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
                 .arg(QDir::toNativeSeparators(path)));
     }
 }
@@ -864,7 +936,8 @@ void Form1::Form_DropFolder(const QString& path) {
     QString cause;
     if (!Dir->setPath(path, &cause)) {
         ShowMessage(QStringLiteral("folderFailureBox"),
-                    QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
                         .arg(QDir::toNativeSeparators(path), cause));
     }
 }
@@ -1059,7 +1132,8 @@ void Form1::OnHarvestFinished(int outcome) {
     }
     if (!failedPageAddress_.isEmpty() || !failedPageCause_.isEmpty()) {
         ShowMessage(QStringLiteral("pageFailureBox"),
-                    QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(failedPageAddress_, failedPageCause_));
     } else if (!fileFailures_.isEmpty()) {
         ShowFileFailures();
@@ -1071,7 +1145,9 @@ void Form1::OnHarvestCrashed(const QString& cause) {
         return;
     }
     ShowMessage(QStringLiteral("harvestErrorBox"),
-                QStringLiteral("取得の途中で思わぬエラーが起きました．\n\n原因：%1").arg(cause));
+                QCoreApplication::translate("MainWindow",
+                                            "取得の途中で思わぬエラーが起きました．\n\n原因：%1")
+                    .arg(cause));
 }
 
 void Form1::OnSourceFetched(const QString& text) {
@@ -1086,7 +1162,8 @@ void Form1::OnSourceFailed(const QString& address, const RetrievalError& error) 
     Command1->setEnabled(true);
     if (!closing_) {
         ShowMessage(QStringLiteral("sourceFailureBox"),
-                    QStringLiteral("ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(address, FailureText(error)));
     }
     emit SourceViewEnded(false);
