@@ -120,10 +120,9 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         // A playlist a type list asked for is a stream here too.
         const QString name = SanitizeLocalName(LocalName(link.value));
         const bool stream = IsPlaylistName(name);
-        plan.files.push_back(PlannedFile{link.value, fetchAddress,
-                                         stream ? StreamLocalName(name) : name,
-                                         referer(resolved.address), FileOrigin::Keyword, -1, 0,
-                                         stream, pageAddress});
+        plan.files.push_back(PlannedFile{
+            link.value, fetchAddress, stream ? StreamLocalName(name) : name,
+            referer(resolved.address), FileOrigin::Keyword, -1, 0, stream, pageAddress});
     }
     if (run != nullptr) {
         run->addresses.unite(planned);
