@@ -42,7 +42,9 @@ zamuro-cli --version | grep -q . || fail "zamuro-cli --version printed nothing"
 for page in zamuro-cli zamuro zamuro-render; do
     grep -qx "/usr/share/man/man1/$page.1.gz" "$scratch/files" || fail "no manual page $page"
     if [ -e "/usr/share/man/man1/$page.1.gz" ]; then
-        man -P cat "$page" 2>/dev/null | grep -q "$page" || fail "man $page shows nothing"
+        # At a width other than 80 man-db keeps no formatted copy in /var/cache/man.
+        MANWIDTH=100 man -P cat "$page" 2>/dev/null | grep -q "$page" ||
+            fail "man $page shows nothing"
     fi
 done
 for completion in /usr/share/bash-completion/completions/zamuro-cli \
