@@ -130,7 +130,7 @@
     </message>
     <message>
         <source>動画のプレイリストを読めません</source>
-        <translation>The video's playlist could not be read</translation>
+        <translation>The video&apos;s playlist could not be read</translation>
     </message>
 </context>
 <context>
@@ -1039,7 +1039,7 @@ A name has letters, digits and marks such as &quot;-&quot;, but no spaces.</tran
     </message>
     <message>
         <source>選んだブラウザーのクッキーを，取得するサーバーの分だけ送ります．ブラウザーのファイルは読むだけで，書き換えることはありません</source>
-        <translation>Sends the chosen browser's cookies, only those of the servers fetched from. The browser's files are only read, never changed</translation>
+        <translation>Sends the chosen browser&apos;s cookies, only those of the servers fetched from. The browser&apos;s files are only read, never changed</translation>
     </message>
     <message>
         <source>クッキーを使うブラウザー</source>
@@ -1091,7 +1091,7 @@ A name has letters, digits and marks such as &quot;-&quot;, but no spaces.</tran
     </message>
     <message>
         <source>ブラウザーのクッキーを使う</source>
-        <translation>Use the browser's cookies</translation>
+        <translation>Use the browser&apos;s cookies</translation>
     </message>
 </context>
 <context>
