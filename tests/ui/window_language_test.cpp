@@ -31,6 +31,7 @@
 #include "form1.h"
 #include "form3.h"
 #include "harvest_job.h"
+#include "option_table.h"
 #include "picker_window.h"
 #include "settings_dialog.h"
 #include "start_arguments.h"
@@ -327,6 +328,25 @@ private slots:
             const QString text = zamuro::StateText(state).value_or(QString());
             QVERIFY2(!text.isEmpty() && !HasJapanese(text), qPrintable(text));
         }
+    }
+
+    // Every window text of the option table has its English, walked from
+    // the table: a row added there without one fails here.
+    void everyOptionRowIsTranslated() {
+        QVERIFY(InstallWindowLanguage(WindowLanguage::English));
+        int rows = 0;
+        for (const zamuro::Option& option : zamuro::Options()) {
+            for (const QString& text : {option.label, option.toolTip, option.placeholder}) {
+                if (text.isEmpty() || !HasJapanese(text)) {
+                    continue;
+                }
+                ++rows;
+                const QString english =
+                    QCoreApplication::translate("SettingsDialog", text.toUtf8().constData());
+                QVERIFY2(!HasJapanese(english), qPrintable(option.objectName + u' ' + text));
+            }
+        }
+        QVERIFY(rows > 20);
     }
 
     // Every message of the translation has an English text: those no window
