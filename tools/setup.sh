@@ -22,6 +22,14 @@ packages=(
   clang libclang-rt-dev
   fonts-ipafont-mincho fonts-ipafont-gothic
   dbus-daemon desktop-file-utils appstream
+  # translations (lupdate, lrelease and their CMake functions)
+  qt6-l10n-tools qt6-tools-dev
+  # Debian packages (tools/package.sh, tools/package_test.sh): CPack reads
+  # the programs with file and dpkg-shlibdeps; the test reads the manual and
+  # serves its page with python3
+  dpkg-dev file lintian man-db python3
+  # screenshots (tools/screenshot.sh) drive the window with xdotool
+  xdotool
   # streams: the test fixtures are made by ffmpeg; the benchmark's peers
   ffmpeg yt-dlp
   # resources and benchmarks

@@ -12,6 +12,7 @@
 #include "settings_store.h"
 #include "start_arguments.h"
 #include "termination_signals.h"
+#include "window_language.h"
 #include "zamuro_version.h"
 
 namespace {
@@ -69,6 +70,14 @@ int main(int argc, char* argv[]) {
             return 0;
         case zamuro::ui::StartArguments::Action::Start:
             break;
+    }
+
+    // Before any window: each takes its texts as it is made.
+    const zamuro::WindowLanguage language =
+        start.language.value_or(zamuro::SettingsStore(settings).Read(zamuro::setting::kLanguage));
+    if (!zamuro::ui::InstallWindowLanguage(language)) {
+        std::fputs("zamuro: the English texts could not be loaded; the window stays Japanese.\n",
+                   stderr);
     }
 
     zamuro::ui::Form1 form({}, nullptr, &settings);

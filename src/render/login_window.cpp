@@ -1,11 +1,13 @@
 #include "login_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -18,7 +20,7 @@ namespace zamuro::render {
 
 LoginWindow::LoginWindow(const QUrl& address, QString jarFile, QWidget* parent)
     : QWidget(parent), jarFile_(std::move(jarFile)) {
-    setWindowTitle(QStringLiteral("ログイン — ") + address.host());
+    setWindowTitle(QCoreApplication::translate("LoginWindow", "ログイン — %1").arg(address.host()));
     // Off the record: the jar is the only place the cookies are kept.
     profile_ = new QWebEngineProfile(this);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -41,15 +43,30 @@ LoginWindow::LoginWindow(const QUrl& address, QString jarFile, QWidget* parent)
 
     view_ = new QWebEngineView(this);
     view_->setPage(new QWebEnginePage(profile_, view_));
-    auto* done = new QPushButton(QStringLiteral("完了"), this);
+    auto* done = new QPushButton(QCoreApplication::translate("LoginWindow", "完了"), this);
     done->setObjectName(QStringLiteral("doneButton"));
-    done->setToolTip(QStringLiteral("ログインで得たクッキーを保存して閉じます"));
+    done->setToolTip(
+        QCoreApplication::translate("LoginWindow", "ログインで得たクッキーを保存して閉じます"));
     connect(done, &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view_, 1);
     layout->addWidget(done, 0, Qt::AlignRight);
     resize(1000, 760);
     view_->load(address);
+}
+
+bool InstallLoginLanguage(const QString& code) {
+    // The window program's translation, built into this program too.
+    static QTranslator translator;
+    QCoreApplication::removeTranslator(&translator);
+    if (code.isEmpty() || code == u"ja") {
+        return true;
+    }
+    if (code != u"en" || !translator.load(QStringLiteral(":/i18n/zamuro_en.qm"))) {
+        return false;
+    }
+    QCoreApplication::installTranslator(&translator);
+    return true;
 }
 
 LoginWindow::~LoginWindow() {

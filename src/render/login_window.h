@@ -48,4 +48,9 @@ private:
     bool saved_ = false;
 };
 
+// The login window's language, as the window program passes it
+// (--language en or ja; Japanese when empty), installed before the window is
+// made; false for another code or an English translation that would not load.
+bool InstallLoginLanguage(const QString& code);
+
 }  // namespace zamuro::render

@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
                                        QStringLiteral("The cookie jar of --login."),
                                        QStringLiteral("FILE"));
     parser.addOption(jarOption);
+    const QCommandLineOption languageOption(
+        QStringLiteral("language"),
+        QStringLiteral("The language of --login's window: ja (the default) or en."),
+        QStringLiteral("CODE"));
+    parser.addOption(languageOption);
     parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("An http or https page."));
     parser.process(app);
 
@@ -103,10 +108,11 @@ int main(int argc, char** argv) {
     bool numberOk = false;
     const double seconds = parser.value(renderTime).toDouble(&numberOk);
     if (arguments.size() != 1 || !numberOk || seconds < 1 || seconds > 3600) {
-        std::fprintf(stderr,
-                     "usage: zamuro-render [--render-time SECONDS (1-3600)] [--no-sandbox] "
-                     "[--request-stdin] URL\n"
-                     "       zamuro-render --login --jar FILE [--no-sandbox] URL\n");
+        std::fprintf(
+            stderr,
+            "usage: zamuro-render [--render-time SECONDS (1-3600)] [--no-sandbox] "
+            "[--request-stdin] URL\n"
+            "       zamuro-render --login --jar FILE [--language ja|en] [--no-sandbox] URL\n");
         return 64;
     }
     const QUrl address(arguments.first(), QUrl::StrictMode);
@@ -122,6 +128,10 @@ int main(int argc, char** argv) {
     if (login) {
         if (!parser.isSet(jarOption)) {
             std::fprintf(stderr, "zamuro-render: --login needs --jar FILE\n");
+            return 64;
+        }
+        if (!zamuro::render::InstallLoginLanguage(parser.value(languageOption))) {
+            std::fprintf(stderr, "zamuro-render: unknown --language (ja or en)\n");
             return 64;
         }
         return RunLogin(app, address, parser.value(jarOption));

@@ -1,5 +1,6 @@
 #include "failures_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,17 +19,20 @@ FailuresDialog::FailuresDialog(const QList<FileFailure>& failures, QWidget* pare
     }
 
     const QString summaryText =
-        QStringLiteral("%1件のファイルを保存できませんでした．").arg(failures.size());
+        QCoreApplication::translate("FailuresDialog", "%1件のファイルを保存できませんでした．")
+            .arg(failures.size());
     auto* summary = new QLabel(summaryText, this);
     summary->setTextFormat(Qt::PlainText);
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("failureList"));
-    list_->setAccessibleName(QStringLiteral("保存できなかったファイルの一覧"));
+    list_->setAccessibleName(
+        QCoreApplication::translate("FailuresDialog", "保存できなかったファイルの一覧"));
     list_->setAccessibleDescription(summaryText);
     list_->setRootIsDecorated(false);
-    list_->setHeaderLabels(
-        {QStringLiteral("参照"), QStringLiteral("取得アドレス"), QStringLiteral("原因")});
+    list_->setHeaderLabels({QCoreApplication::translate("FailuresDialog", "参照"),
+                            QCoreApplication::translate("FailuresDialog", "取得アドレス"),
+                            QCoreApplication::translate("FailuresDialog", "原因")});
     for (const FileFailure& failure : failures) {
         new QTreeWidgetItem(list_,
                             {failure.reference, failure.fetchAddress,

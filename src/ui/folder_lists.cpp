@@ -1,5 +1,6 @@
 #include "folder_lists.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -153,11 +154,11 @@ bool DirList::setPath(const QString& path, QString* error) {
     const QFileInfo info(path);
     QString cause;
     if (!info.exists()) {
-        cause = QStringLiteral("フォルダが見つかりません．");
+        cause = QCoreApplication::translate("MainWindow", "フォルダが見つかりません．");
     } else if (!info.isDir()) {
-        cause = QStringLiteral("フォルダではありません．");
+        cause = QCoreApplication::translate("MainWindow", "フォルダではありません．");
     } else if (!info.isReadable() || !info.isExecutable()) {
-        cause = QStringLiteral("読み込みが許可されていません．");
+        cause = QCoreApplication::translate("MainWindow", "読み込みが許可されていません．");
     }
     if (!cause.isEmpty()) {
         if (error) {

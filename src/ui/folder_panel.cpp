@@ -1,5 +1,6 @@
 #include "folder_panel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,7 +17,8 @@ FolderPanel::FolderPanel(DriveList* drives, DirList* folders, FileList* files, Q
 
 void FolderPanel::FolderFailed(const QString& path, const QString& cause) {
     emit Failure(QStringLiteral("folderFailureBox"),
-                 QStringLiteral("フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
+                 QCoreApplication::translate(
+                     "MainWindow", "フォルダを開けませんでした．\n\nフォルダ：%1\n原因：%2")
                      .arg(QDir::toNativeSeparators(path), cause));
 }
 
@@ -26,7 +28,8 @@ void FolderPanel::OpenChosenDrive() {
     QString cause;
     if (!folders_->setPath(drive, &cause)) {
         emit Failure(QStringLiteral("driveFailureBox"),
-                     QStringLiteral("ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
+                     QCoreApplication::translate(
+                         "MainWindow", "ドライブを読み込めませんでした．\n\nドライブ：%1\n原因：%2")
                          .arg(QDir::toNativeSeparators(drive), cause));
     }
 }
@@ -59,15 +62,17 @@ void FolderPanel::OpenChosenFile() {
     const QString path = QDir(files_->path()).filePath(item->text());
     if (!QFileInfo(path).isFile()) {
         files_->Refresh();
-        emit Failure(QStringLiteral("openFailureBox"),
-                     QStringLiteral("ファイルが見つかりません．\n\nファイル：%1")
-                         .arg(QDir::toNativeSeparators(path)));
+        emit Failure(
+            QStringLiteral("openFailureBox"),
+            QCoreApplication::translate("MainWindow", "ファイルが見つかりません．\n\nファイル：%1")
+                .arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (!opener_->Open(path)) {
         emit Failure(
             QStringLiteral("openFailureBox"),
-            QStringLiteral("ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
+            QCoreApplication::translate(
+                "MainWindow", "ファイルを開くプログラムを起動できませんでした．\n\nファイル：%1")
                 .arg(QDir::toNativeSeparators(path)));
     }
 }

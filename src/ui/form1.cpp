@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
@@ -28,6 +30,7 @@
 #include "settings_dialog.h"
 #include "source_controller.h"
 #include "state_messages.h"
+#include "window_language.h"
 #include "zamuro_version.h"
 
 // Resources are compiled into a static library; this keeps them linked in.
@@ -39,8 +42,11 @@ namespace zamuro::ui {
 
 namespace {
 
-const QString kRenderMissing = QStringLiteral(
-    "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
+QString RenderMissing() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "スクリプトを実行して読む機能が入っていません（zamuro-render が見つかりません）．");
+}
 
 QString ReadResourceText(const QString& path) {
     QFile file(path);
@@ -51,7 +57,8 @@ QString ReadResourceText(const QString& path) {
 }
 
 QString PageFailureText(const QString& address, const QString& cause) {
-    return QStringLiteral("ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+    return QCoreApplication::translate("MainWindow",
+                                       "ページを取得できませんでした．\n\nアドレス：%1\n原因：%2")
         .arg(address, cause);
 }
 
@@ -81,7 +88,9 @@ Form1::Form1(TransferSettings settings, QWidget* parent, QSettings* store)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
 
-    SetStatusText(ReadResourceText(QStringLiteral(":/text/initial_status.txt")));
+    // The English window reads its own text: the translation names the file.
+    SetStatusText(
+        ReadResourceText(QCoreApplication::translate("MainWindow", ":/text/initial_status.txt")));
     // Without a store the settings given in stand (tests shorten time-outs);
     // with one, those kept from the last session.
     harvestSettings_.transfer = settings;
@@ -263,7 +272,7 @@ QString Form1::RenderProgram() {
                                 ? FindRenderProgram()
                                 : harvestSettings_.renderProgram;
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        ShowMessage(QStringLiteral("renderMissingBox"), kRenderMissing);
+        ShowMessage(QStringLiteral("renderMissingBox"), RenderMissing());
         return {};
     }
     return program;
@@ -281,8 +290,12 @@ void Form1::CLogin_Click() {
     QDir().mkpath(dataFolder_);
     // Its own program: the window does not link the browser engine. It
     // writes the jar when the user closes it; the next harvest reads it.
-    QProcess::startDetached(program, {QStringLiteral("--login"), QStringLiteral("--jar"),
-                                      CookieJarIn(dataFolder_), address});
+    // In the window's language.
+    const QString language = InstalledLanguage() == WindowLanguage::English ? QStringLiteral("en")
+                                                                            : QStringLiteral("ja");
+    QProcess::startDetached(
+        program, {QStringLiteral("--login"), QStringLiteral("--jar"), CookieJarIn(dataFolder_),
+                  QStringLiteral("--language"), language, address});
 }
 
 void Form1::CPick_Click() {
@@ -365,6 +378,15 @@ void Form1::CSettings_Click() {
     }
     connect(settingsDialog_, &QDialog::accepted, this,
             [this, dialog = settingsDialog_.data()] { setHarvestSettings(dialog->settings()); });
+    // The language is the windows' own setting, kept beside the harvest's.
+    if (QSettings* kept = choices_.store()) {
+        settingsDialog_->setLanguage(SettingsStore(*kept).Read(setting::kLanguage));
+        connect(settingsDialog_, &QDialog::accepted, this, [kept, dialog = settingsDialog_.data()] {
+            SettingsStore store(*kept);
+            store.Write(setting::kLanguage, dialog->language());
+            store.Sync();
+        });
+    }
     settingsDialog_->open();
 }
 
@@ -548,7 +570,9 @@ void Form1::OnHarvestCrashed(const QString& cause) {
         return;
     }
     ShowMessage(QStringLiteral("harvestErrorBox"),
-                QStringLiteral("取得の途中で思わぬエラーが起きました．\n\n原因：%1").arg(cause));
+                QCoreApplication::translate("MainWindow",
+                                            "取得の途中で思わぬエラーが起きました．\n\n原因：%1")
+                    .arg(cause));
 }
 
 void Form1::OnPageFailed(const QString& address, const RetrievalError& error) {
@@ -567,7 +591,8 @@ void Form1::OnSourceFailed(const QString& address, const RetrievalError& error) 
     sourceButton->setEnabled(true);
     if (!closing_) {
         ShowMessage(QStringLiteral("sourceFailureBox"),
-                    QStringLiteral("ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
+                    QCoreApplication::translate(
+                        "MainWindow", "ソースを取得できませんでした．\n\nアドレス：%1\n原因：%2")
                         .arg(address, FailureText(error)));
     }
     emit SourceViewEnded(false);

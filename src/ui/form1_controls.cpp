@@ -1,5 +1,6 @@
 #include "form1_controls.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMainWindow>
 #include <QPainter>
@@ -16,20 +17,37 @@ const QColor kOrange(255, 128, 0);
 const QColor kApricot(255, 224, 192);
 const QColor kWhite(255, 255, 255);
 
-const QString kPresetTip = QStringLiteral("ダブルクリック");
-const QString kKeywordTip = QStringLiteral("ここが空欄だと何も取得できません");
-const QString kWholePageTip = QStringLiteral(
-    "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
-    "キーワードの欄はその間使われません．");
-const QString kRenderTip = QStringLiteral(
-    "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
-    "ページ全体を読みます．スクリプトで作るページ向けです．");
-const QString kSettingsTip = QStringLiteral("取得の設定（Ctrl+,）");
-const QString kLoginTip = QStringLiteral(
-    "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
-    "そのクッキーが次からの取得に使われます");
-const QString kPickTip =
-    QStringLiteral("ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
+QString PresetTip() {
+    return QCoreApplication::translate("MainWindow", "ダブルクリック");
+}
+QString KeywordTip() {
+    return QCoreApplication::translate("MainWindow", "ここが空欄だと何も取得できません");
+}
+QString WholePageTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "オンにすると，キーワードを使わず，ページが示すファイルをすべて取得します．"
+        "キーワードの欄はその間使われません．");
+}
+QString RenderTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "オンにすると，ページのスクリプトを実行し，最後までスクロールしてから，"
+        "ページ全体を読みます．スクリプトで作るページ向けです．");
+}
+QString SettingsTip() {
+    return QCoreApplication::translate("MainWindow", "取得の設定（Ctrl+,）");
+}
+QString LoginTip() {
+    return QCoreApplication::translate(
+        "MainWindow",
+        "ザムロＵＲＬのページをブラウザーの窓で開きます．ログインして閉じると，"
+        "そのクッキーが次からの取得に使われます");
+}
+QString PickTip() {
+    return QCoreApplication::translate(
+        "MainWindow", "ページのファイルを一覧にして，選んだものだけ取得します（Ctrl+Enter）");
+}
 
 // Kept around the controls when the window is made as small as it goes.
 constexpr int kMinimumMargin = 8;
@@ -57,7 +75,7 @@ QLabel* MakePresetLabel(const QString& name, const QString& caption, QWidget* pa
     palette.setColor(QPalette::Window, kApricot);
     label->setPalette(palette);
     label->setAutoFillBackground(true);
-    label->setToolTip(kPresetTip);
+    label->setToolTip(PresetTip());
     return label;
 }
 
@@ -133,41 +151,52 @@ void BuildClientControls(QWidget* client, MainWindowControls& c) {
     c.folderList->setObjectName(QStringLiteral("Dir"));
 
     c.harvestButton =
-        MakeButton(QStringLiteral("CGet"), QStringLiteral("ザムロ！"), pictureB, client);
+        MakeButton(QStringLiteral("CGet"), QCoreApplication::translate("MainWindow", "ザムロ！"),
+                   pictureB, client);
     c.harvestButton->setCursor(
         QCursor(QPixmap(QStringLiteral(":/pictures/harvest_cursor.ico")), 0, 0));
-    c.abortButton = MakeButton(QStringLiteral("CAbort"), QStringLiteral("中止"), pictureB, client);
-    c.quitButton = MakeButton(QStringLiteral("CClose"), QStringLiteral("終了"), pictureB, client);
+    c.abortButton = MakeButton(QStringLiteral("CAbort"),
+                               QCoreApplication::translate("MainWindow", "中止"), pictureB, client);
+    c.quitButton = MakeButton(QStringLiteral("CClose"),
+                              QCoreApplication::translate("MainWindow", "終了"), pictureB, client);
 
-    c.listFrame = new CaptionFrame(QStringLiteral("ザムロリスト"), kBlack, kOrange, client);
+    c.listFrame = new CaptionFrame(QCoreApplication::translate("MainWindow", "ザムロリスト"),
+                                   kBlack, kOrange, client);
     c.listFrame->setObjectName(QStringLiteral("Frame1"));
 
-    c.addressCaption = MakeLabel(QStringLiteral("Label2"), QStringLiteral("ザムロＵＲＬ"), client);
+    c.addressCaption = MakeLabel(QStringLiteral("Label2"),
+                                 QCoreApplication::translate("MainWindow", "ザムロＵＲＬ"), client);
     c.folderCaption =
-        MakeLabel(QStringLiteral("Label4"), QStringLiteral("ファイルの格納指定"), client);
+        MakeLabel(QStringLiteral("Label4"),
+                  QCoreApplication::translate("MainWindow", "ファイルの格納指定"), client);
     Colour(c.addressCaption, QPalette::WindowText, kOrange);
     Colour(c.folderCaption, QPalette::WindowText, kOrange);
 
     c.aboutButton =
-        MakeTopButton(QStringLiteral("Command2"), QStringLiteral("作品情報"), QString(), client);
+        MakeTopButton(QStringLiteral("Command2"),
+                      QCoreApplication::translate("MainWindow", "作品情報"), QString(), client);
     c.settingsButton =
-        MakeTopButton(QStringLiteral("CSettings"), QStringLiteral("設定"), kSettingsTip, client);
+        MakeTopButton(QStringLiteral("CSettings"),
+                      QCoreApplication::translate("MainWindow", "設定"), SettingsTip(), client);
     c.pickButton =
-        MakeTopButton(QStringLiteral("CPick"), QStringLiteral("選んで取得…"), kPickTip, client);
+        MakeTopButton(QStringLiteral("CPick"),
+                      QCoreApplication::translate("MainWindow", "選んで取得…"), PickTip(), client);
     c.loginButton =
-        MakeTopButton(QStringLiteral("CLogin"), QStringLiteral("ログイン…"), kLoginTip, client);
+        MakeTopButton(QStringLiteral("CLogin"),
+                      QCoreApplication::translate("MainWindow", "ログイン…"), LoginTip(), client);
 
     // Coloured as the whole-page switch it goes with.
-    c.renderBox = new QCheckBox(QStringLiteral("スクリプトを実行してから読む"), client);
+    c.renderBox = new QCheckBox(
+        QCoreApplication::translate("MainWindow", "スクリプトを実行してから読む"), client);
     c.renderBox->setObjectName(QStringLiteral("Render"));
-    c.renderBox->setToolTip(kRenderTip);
+    c.renderBox->setToolTip(RenderTip());
     Colour(c.renderBox, QPalette::WindowText, kOrange);
 }
 
 void BuildFrameControls(MainWindowControls& c) {
     QWidget* frame = c.listFrame;
     c.keywordBox = MakeTextBox(QStringLiteral("Text1"), QStringLiteral("EMBED"), frame);
-    c.keywordBox->setToolTip(kKeywordTip);
+    c.keywordBox->setToolTip(KeywordTip());
 
     c.embedPreset = MakePresetLabel(QStringLiteral("Label1"), QStringLiteral("EMBED"), frame);
     c.bgsoundPreset = MakePresetLabel(QStringLiteral("Label3"), QStringLiteral("BGSOUND"), frame);
@@ -182,13 +211,15 @@ void BuildFrameControls(MainWindowControls& c) {
     c.sourceView->setTabChangesFocus(true);
 
     c.sourceButton =
-        MakeButton(QStringLiteral("Command1"), QStringLiteral("ザムロＵＲＬのソース解析ボタン"),
+        MakeButton(QStringLiteral("Command1"),
+                   QCoreApplication::translate("MainWindow", "ザムロＵＲＬのソース解析ボタン"),
                    QPixmap(QStringLiteral(":/pictures/button_b.gif")), frame);
 
-    c.wholePageBox =
-        new QCheckBox(QStringLiteral("ページ全体から取得（キーワードを使わない）"), frame);
+    c.wholePageBox = new QCheckBox(
+        QCoreApplication::translate("MainWindow", "ページ全体から取得（キーワードを使わない）"),
+        frame);
     c.wholePageBox->setObjectName(QStringLiteral("WholePage"));
-    c.wholePageBox->setToolTip(kWholePageTip);
+    c.wholePageBox->setToolTip(WholePageTip());
     Colour(c.wholePageBox, QPalette::WindowText, kOrange);
 
     c.iconPicture = new QLabel(frame);
@@ -204,29 +235,35 @@ void NameControls(MainWindowControls& c) {
         QString name;
         QString description;
     } names[] = {
-        {c.addressBox, QStringLiteral("ザムロＵＲＬ"), QStringLiteral("取得するページのアドレス")},
-        {c.driveList, QStringLiteral("ドライブ"), QStringLiteral("ファイルの格納指定")},
-        {c.folderList, QStringLiteral("フォルダ一覧"),
-         QStringLiteral("ファイルの格納指定．開いたフォルダに保存します")},
-        {c.fileList, QStringLiteral("ファイル一覧"),
-         QStringLiteral("格納先のフォルダにあるファイル")},
-        {c.harvestButton, c.harvestButton->text(), QStringLiteral("ページのファイルを取得します")},
-        {c.abortButton, c.abortButton->text(), QStringLiteral("取得を中止します")},
-        {c.quitButton, c.quitButton->text(), QStringLiteral("ザムロを終了します")},
+        {c.addressBox, QCoreApplication::translate("MainWindow", "ザムロＵＲＬ"),
+         QCoreApplication::translate("MainWindow", "取得するページのアドレス")},
+        {c.driveList, QCoreApplication::translate("MainWindow", "ドライブ"),
+         QCoreApplication::translate("MainWindow", "ファイルの格納指定")},
+        {c.folderList, QCoreApplication::translate("MainWindow", "フォルダ一覧"),
+         QCoreApplication::translate("MainWindow",
+                                     "ファイルの格納指定．開いたフォルダに保存します")},
+        {c.fileList, QCoreApplication::translate("MainWindow", "ファイル一覧"),
+         QCoreApplication::translate("MainWindow", "格納先のフォルダにあるファイル")},
+        {c.harvestButton, c.harvestButton->text(),
+         QCoreApplication::translate("MainWindow", "ページのファイルを取得します")},
+        {c.abortButton, c.abortButton->text(),
+         QCoreApplication::translate("MainWindow", "取得を中止します")},
+        {c.quitButton, c.quitButton->text(),
+         QCoreApplication::translate("MainWindow", "ザムロを終了します")},
         {c.listFrame, c.listFrame->title(), QString()},
-        {c.keywordBox, QStringLiteral("キーワード"), kKeywordTip},
-        {c.wholePageBox, c.wholePageBox->text(), kWholePageTip},
-        {c.renderBox, c.renderBox->text(), kRenderTip},
-        {c.sourceView, QStringLiteral("ページのソース"), QString()},
+        {c.keywordBox, QCoreApplication::translate("MainWindow", "キーワード"), KeywordTip()},
+        {c.wholePageBox, c.wholePageBox->text(), WholePageTip()},
+        {c.renderBox, c.renderBox->text(), RenderTip()},
+        {c.sourceView, QCoreApplication::translate("MainWindow", "ページのソース"), QString()},
         {c.sourceButton, c.sourceButton->text(),
-         QStringLiteral("ページのソースを下の欄に表示します")},
+         QCoreApplication::translate("MainWindow", "ページのソースを下の欄に表示します")},
         {c.aboutButton, c.aboutButton->text(), QString()},
-        {c.settingsButton, c.settingsButton->text(), kSettingsTip},
-        {c.pickButton, c.pickButton->text(), kPickTip},
-        {c.loginButton, c.loginButton->text(), kLoginTip},
-        {c.iconPicture, QStringLiteral("ザムロのアイコン"), QString()},
-        {c.progressBar, QStringLiteral("進み具合"), QString()},
-        {c.statusLine, QStringLiteral("状態"), QString()},
+        {c.settingsButton, c.settingsButton->text(), SettingsTip()},
+        {c.pickButton, c.pickButton->text(), PickTip()},
+        {c.loginButton, c.loginButton->text(), LoginTip()},
+        {c.iconPicture, QCoreApplication::translate("MainWindow", "ザムロのアイコン"), QString()},
+        {c.progressBar, QCoreApplication::translate("MainWindow", "進み具合"), QString()},
+        {c.statusLine, QCoreApplication::translate("MainWindow", "状態"), QString()},
     };
     for (const auto& each : names) {
         each.widget->setAccessibleName(each.name);
@@ -234,7 +271,8 @@ void NameControls(MainWindowControls& c) {
     }
     for (QLabel* preset : c.presets()) {
         preset->setAccessibleName(preset->text());
-        preset->setAccessibleDescription(QStringLiteral("ダブルクリックでキーワードにします"));
+        preset->setAccessibleDescription(
+            QCoreApplication::translate("MainWindow", "ダブルクリックでキーワードにします"));
     }
     c.addressCaption->setBuddy(c.addressBox);
     c.folderCaption->setBuddy(c.driveList);

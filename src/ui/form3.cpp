@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QIcon>
@@ -12,7 +13,7 @@ namespace zamuro::ui {
 Form3::Form3(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("◆◆◆作品情報◆◆◆"));
+    setWindowTitle(QCoreApplication::translate("AboutWindow", "◆◆◆作品情報◆◆◆"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/zamuro.ico")));
     resize(605, 434);
     QPalette grey = palette();
@@ -31,7 +32,7 @@ Form3::Form3(QWidget* owner) : QWidget(owner, Qt::Window) {
     // The shipped text keeps its CR LF line ends; the editor wants plain newlines.
     Text1->setPlainText(AboutText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
-    Command1 = new QPushButton(QStringLiteral("閉じる"), this);
+    Command1 = new QPushButton(QCoreApplication::translate("AboutWindow", "閉じる"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(488, 400, 105, 25);
     Command1->setAutoDefault(false);
@@ -43,7 +44,8 @@ Form3::Form3(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 QString Form3::AboutText() {
-    QFile file(QStringLiteral(":/text/about.txt"));
+    // The English window reads its own text: the translation names the file.
+    QFile file(QCoreApplication::translate("AboutWindow", ":/text/about.txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "harvest_controller.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <limits>
 
@@ -135,9 +136,11 @@ void HarvestController::ShowProgress(qint64 received, qint64 total) {
     bar->setRange(0, int(qMin<qint64>(fileCount_ * kSteps, std::numeric_limits<int>::max())));
     bar->setValue(int(qMin<qint64>(fileIndex_ * kSteps + within, bar->maximum())));
     // Literal text: a % in it must not be read as a placeholder.
-    QString text = QStringLiteral("%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
+    QString text =
+        QCoreApplication::translate("MainWindow", "%1/%2件").arg(fileIndex_ + 1).arg(fileCount_);
     if (received > 0) {
-        text += QStringLiteral("　") + SizeText(received);
+        text = QCoreApplication::translate("MainWindow", "%1　%2", "files, then bytes")
+                   .arg(text, SizeText(received));
     }
     bar->setFormat(text.replace(QLatin1Char('%'), QStringLiteral("%%")));
 }

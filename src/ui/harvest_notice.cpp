@@ -87,7 +87,8 @@ bool HarvestEndNotice::Wanted(std::chrono::milliseconds ran, bool windowActive,
 }
 
 QString HarvestEndNotice::Text(const QString& closingText, const HarvestCounts& counts) {
-    return QStringLiteral("%1\n保存：%2件　失敗：%3件　既存のため省略：%4件")
+    return QCoreApplication::translate("Notification",
+                                       "%1\n保存：%2件　失敗：%3件　既存のため省略：%4件")
         .arg(closingText)
         .arg(counts.stored)
         .arg(counts.failed)

@@ -1,5 +1,6 @@
 #include "picker_controller.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 #include "picker_window.h"
@@ -88,7 +89,8 @@ void PickerController::Open(const QString& address, const QString& keyword,
 
 void PickerController::OnPageRead(const QString& address, const QString& pageAddress,
                                   const QList<PlannedFile>& files) {
-    if (!picker_ || picker_->windowTitle() != QStringLiteral("選んで取得 — ") + address) {
+    if (!picker_ || picker_->windowTitle() !=
+                        QCoreApplication::translate("Picker", "選んで取得 — %1").arg(address)) {
         return;
     }
     picker_->setFiles(pageAddress, files);

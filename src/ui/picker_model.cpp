@@ -1,6 +1,7 @@
 #include "picker_model.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QStyle>
 
@@ -80,7 +81,7 @@ QVariant PickerModel::data(const QModelIndex& index, int role) const {
                     ? QStringLiteral("%1×%2").arg(it.size.width()).arg(it.size.height())
                     : QStringLiteral("?×?");
             const QString bytes = it.bytes >= 0 ? SizeText(it.bytes) : QStringLiteral("? B");
-            return QStringLiteral("%1\n%2　%3　%4")
+            return QCoreApplication::translate("Picker", "%1\n%2　%3　%4")
                 .arg(it.name, pixels, bytes, it.format.toUpper());
         }
         case Qt::DecorationRole:
@@ -98,11 +99,12 @@ QVariant PickerModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole: {
             QString tip = it.address;
             if (const QString origin = FileOriginText(it.origin); !origin.isEmpty()) {
-                tip += QStringLiteral("\nページでの出現：") + origin;
+                tip += QCoreApplication::translate("Picker", "\nページでの出現：") + origin;
             }
-            tip += QStringLiteral("\nページでの記述：") + it.reference;
+            tip += QCoreApplication::translate("Picker", "\nページでの記述：") + it.reference;
             if (!it.failure.isEmpty()) {
-                tip += QStringLiteral("\n取得できませんでした：") + it.failure;
+                tip +=
+                    QCoreApplication::translate("Picker", "\n取得できませんでした：") + it.failure;
             }
             return tip;
         }

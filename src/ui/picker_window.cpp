@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -55,7 +56,7 @@ QSpinBox* LimitBox(const QString& accessibleName, int maximum, QWidget* parent) 
     box->setRange(0, maximum);
     box->setSpecialValueText(QStringLiteral("—"));  // 0: no limit
     box->setAccessibleName(accessibleName);
-    box->setAccessibleDescription(QStringLiteral("0で制限なし"));
+    box->setAccessibleDescription(QCoreApplication::translate("Picker", "0で制限なし"));
     return box;
 }
 
@@ -68,7 +69,7 @@ PickerWindow::PickerWindow(const QString& address, QSettings* store, QWidget* pa
       thumbnails_(new ThumbnailLoader(PickerModel::kThumbnailSize, this)),
       refresh_(new QTimer(this)) {
     setObjectName(QStringLiteral("pickerWindow"));
-    setWindowTitle(QStringLiteral("選んで取得 — ") + address);
+    setWindowTitle(QCoreApplication::translate("Picker", "選んで取得 — %1").arg(address));
     setModal(false);
     setSizeGripEnabled(true);
     pageHost_ = QUrl(address).host();
@@ -127,7 +128,7 @@ void PickerWindow::BuildControls() {
 void PickerWindow::BuildView() {
     view_ = new QListView(this);
     view_->setObjectName(QStringLiteral("pickerView"));
-    view_->setAccessibleName(QStringLiteral("ファイル"));
+    view_->setAccessibleName(QCoreApplication::translate("Picker", "ファイル"));
     view_->setViewMode(QListView::IconMode);
     view_->setIconSize(QSize(PickerModel::kThumbnailSize, PickerModel::kThumbnailSize));
     view_->setItemDelegate(new CellDelegate(view_));
@@ -150,33 +151,39 @@ void PickerWindow::BuildView() {
 }
 
 QVBoxLayout* PickerWindow::BuildFilters() {
-    pictures_ = new QCheckBox(QStringLiteral("画像"), this);
-    videos_ = new QCheckBox(QStringLiteral("動画"), this);
-    sounds_ = new QCheckBox(QStringLiteral("音声"), this);
-    others_ = new QCheckBox(QStringLiteral("その他"), this);
+    pictures_ = new QCheckBox(QCoreApplication::translate("Picker", "画像"), this);
+    videos_ = new QCheckBox(QCoreApplication::translate("Picker", "動画"), this);
+    sounds_ = new QCheckBox(QCoreApplication::translate("Picker", "音声"), this);
+    others_ = new QCheckBox(QCoreApplication::translate("Picker", "その他"), this);
     extensions_ = new QToolButton(this);
-    extensions_->setText(QStringLiteral("拡張子"));
+    extensions_->setText(QCoreApplication::translate("Picker", "拡張子"));
     extensions_->setPopupMode(QToolButton::InstantPopup);
     extensions_->setMenu(new QMenu(extensions_));
-    minWidth_ = LimitBox(QStringLiteral("最小の幅"), 100000, this);
-    maxWidth_ = LimitBox(QStringLiteral("最大の幅"), 100000, this);
-    minHeight_ = LimitBox(QStringLiteral("最小の高さ"), 100000, this);
-    maxHeight_ = LimitBox(QStringLiteral("最大の高さ"), 100000, this);
-    minKiB_ = LimitBox(QStringLiteral("最小のKiB"), std::numeric_limits<int>::max(), this);
-    maxKiB_ = LimitBox(QStringLiteral("最大のKiB"), std::numeric_limits<int>::max(), this);
+    minWidth_ = LimitBox(QCoreApplication::translate("Picker", "最小の幅"), 100000, this);
+    maxWidth_ = LimitBox(QCoreApplication::translate("Picker", "最大の幅"), 100000, this);
+    minHeight_ = LimitBox(QCoreApplication::translate("Picker", "最小の高さ"), 100000, this);
+    maxHeight_ = LimitBox(QCoreApplication::translate("Picker", "最大の高さ"), 100000, this);
+    minKiB_ = LimitBox(QCoreApplication::translate("Picker", "最小のKiB"),
+                       std::numeric_limits<int>::max(), this);
+    maxKiB_ = LimitBox(QCoreApplication::translate("Picker", "最大のKiB"),
+                       std::numeric_limits<int>::max(), this);
     text_ = new QLineEdit(this);
     text_->setObjectName(QStringLiteral("pickerText"));
-    text_->setPlaceholderText(QStringLiteral("アドレスに含む文字（/正規表現/）"));
-    text_->setAccessibleName(QStringLiteral("アドレスに含む文字"));
-    thisSite_ = new QCheckBox(QStringLiteral("このサイトだけ"), this);
-    duplicates_ = new QCheckBox(QStringLiteral("同じ内容は隠す"), this);
-    largest_ = new QCheckBox(QStringLiteral("いちばん大きい版だけ"), this);
+    text_->setPlaceholderText(
+        QCoreApplication::translate("Picker", "アドレスに含む文字（/正規表現/）"));
+    text_->setAccessibleName(QCoreApplication::translate("Picker", "アドレスに含む文字"));
+    thisSite_ = new QCheckBox(QCoreApplication::translate("Picker", "このサイトだけ"), this);
+    duplicates_ = new QCheckBox(QCoreApplication::translate("Picker", "同じ内容は隠す"), this);
+    largest_ = new QCheckBox(QCoreApplication::translate("Picker", "いちばん大きい版だけ"), this);
     sort_ = new QComboBox(this);
-    sort_->setAccessibleName(QStringLiteral("並べ方"));
-    sort_->addItem(QStringLiteral("ページの順"), int(PickerFilter::Sort::PageOrder));
-    sort_->addItem(QStringLiteral("画素数"), int(PickerFilter::Sort::Pixels));
-    sort_->addItem(QStringLiteral("バイト数"), int(PickerFilter::Sort::Bytes));
-    sort_->addItem(QStringLiteral("名前"), int(PickerFilter::Sort::Name));
+    sort_->setAccessibleName(QCoreApplication::translate("Picker", "並べ方"));
+    sort_->addItem(QCoreApplication::translate("Picker", "ページの順"),
+                   int(PickerFilter::Sort::PageOrder));
+    sort_->addItem(QCoreApplication::translate("Picker", "画素数"),
+                   int(PickerFilter::Sort::Pixels));
+    sort_->addItem(QCoreApplication::translate("Picker", "バイト数"),
+                   int(PickerFilter::Sort::Bytes));
+    sort_->addItem(QCoreApplication::translate("Picker", "名前"), int(PickerFilter::Sort::Name));
 
     auto* types = new QHBoxLayout;
     for (QWidget* w :
@@ -190,24 +197,24 @@ QVBoxLayout* PickerWindow::BuildFilters() {
         label->setBuddy(low);
         row->addWidget(label);
         row->addWidget(low);
-        row->addWidget(new QLabel(QStringLiteral("〜"), this));
+        row->addWidget(new QLabel(QCoreApplication::translate("Picker", "〜"), this));
         row->addWidget(high);
         return row;
     };
     auto* limits = new QHBoxLayout;
-    limits->addLayout(pair(QStringLiteral("幅"), minWidth_, maxWidth_));
-    limits->addLayout(pair(QStringLiteral("高さ"), minHeight_, maxHeight_));
+    limits->addLayout(pair(QCoreApplication::translate("Picker", "幅"), minWidth_, maxWidth_));
+    limits->addLayout(pair(QCoreApplication::translate("Picker", "高さ"), minHeight_, maxHeight_));
     limits->addLayout(pair(QStringLiteral("KiB"), minKiB_, maxKiB_));
     limits->addStretch();
     auto* more = new QHBoxLayout;
-    auto* textLabel = new QLabel(QStringLiteral("アドレス"), this);
+    auto* textLabel = new QLabel(QCoreApplication::translate("Picker", "アドレス"), this);
     textLabel->setBuddy(text_);
     more->addWidget(textLabel);
     more->addWidget(text_, 1);
     more->addWidget(thisSite_);
     more->addWidget(duplicates_);
     more->addWidget(largest_);
-    auto* sortLabel = new QLabel(QStringLiteral("並べ方"), this);
+    auto* sortLabel = new QLabel(QCoreApplication::translate("Picker", "並べ方"), this);
     sortLabel->setBuddy(sort_);
     more->addWidget(sortLabel);
     more->addWidget(sort_);
@@ -221,13 +228,13 @@ QVBoxLayout* PickerWindow::BuildFilters() {
 QHBoxLayout* PickerWindow::BuildButtons() {
     selectionLine_ = new QLabel(this);
     selectionLine_->setObjectName(QStringLiteral("selectionLine"));
-    auto* all = new QPushButton(QStringLiteral("すべて選択"), this);
-    auto* none = new QPushButton(QStringLiteral("選択なし"), this);
-    auto* invert = new QPushButton(QStringLiteral("選択を反転"), this);
-    harvestButton_ = new QPushButton(QStringLiteral("取得"), this);
+    auto* all = new QPushButton(QCoreApplication::translate("Picker", "すべて選択"), this);
+    auto* none = new QPushButton(QCoreApplication::translate("Picker", "選択なし"), this);
+    auto* invert = new QPushButton(QCoreApplication::translate("Picker", "選択を反転"), this);
+    harvestButton_ = new QPushButton(QCoreApplication::translate("Picker", "取得"), this);
     harvestButton_->setObjectName(QStringLiteral("pickerHarvest"));
     harvestButton_->setDefault(true);  // Return
-    auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+    auto* close = new QPushButton(QCoreApplication::translate("Picker", "閉じる"), this);
     for (QPushButton* b : {all, none, invert, close}) {
         b->setAutoDefault(false);
     }
@@ -469,7 +476,7 @@ void PickerWindow::UpdateSelectionLine() {
     for (const QModelIndex& index : rows) {
         total += qMax<qint64>(0, index.data(PickerModel::BytesRole).toLongLong());
     }
-    selectionLine_->setText(QStringLiteral("%1件中%2件を選択（合計 %3）")
+    selectionLine_->setText(QCoreApplication::translate("Picker", "%1件中%2件を選択（合計 %3）")
                                 .arg(shown_->rowCount())
                                 .arg(rows.size())
                                 .arg(SizeText(total)));

@@ -10,6 +10,7 @@
 
 #include "harvest_settings.h"
 #include "option_table.h"
+#include "settings_schema.h"
 
 class QAbstractSpinBox;
 class QCheckBox;
@@ -71,6 +72,12 @@ public:
     QLineEdit* limitRateEdit;
     QCheckBox* wholePageDefaultBox;
 
+    // 表示: the windows' language, a window setting kept apart from the
+    // harvest's (the caller reads and writes it).
+    QComboBox* languageBox;
+    void setLanguage(WindowLanguage language);
+    WindowLanguage language() const;
+
     QDialogButtonBox* buttons;
 
 public slots:
@@ -88,6 +95,7 @@ private:
     void AddConnectionRows(QWidget* page, QFormLayout* form);
     void AddReadingRows(QWidget* page, QFormLayout* form);
     void AddStoringRows(QWidget* page, QFormLayout* form);
+    QWidget* MakeDisplayTab();
     void WatchNumberBox(QAbstractSpinBox* box);
     // The first problem with a row of the table, or nothing; the value
     // goes to `value` when it is fine.

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "settings_schema.h"
 
 namespace zamuro::ui {
 
@@ -16,9 +19,15 @@ struct StartArguments {
     Action action = Action::Start;
     QString address;
     QString message;
+    // --language en|ja: the windows' language for this run only.
+    std::optional<WindowLanguage> language;
 
     // `arguments` as QCoreApplication::arguments() gives them, program first.
     static StartArguments Parse(const QStringList& arguments);
+
+private:
+    // What follows the program, --language taken out.
+    static StartArguments ParseRest(const QStringList& given);
 };
 
 }  // namespace zamuro::ui

@@ -181,6 +181,29 @@ private slots:
         dialog->reject();
     }
 
+    // The windows' language: kept in the settings file when OK is pressed,
+    // shown again next time; Japanese until chosen.
+    void languageIsKeptBesideTheHarvestSettings() {
+        StartForm();
+        SettingsDialog* dialog = OpenSettingsByButton();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->language(), zamuro::WindowLanguage::Japanese);
+        SelectData(dialog->languageBox, int(zamuro::WindowLanguage::English));
+        dialog->buttons->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY(!form_->findChild<SettingsDialog*>());
+        QSettings reread(settingsPath_, QSettings::IniFormat);
+        QCOMPARE(reread.value(QStringLiteral("window/language")).toString(), QStringLiteral("en"));
+
+        dialog = OpenSettingsByButton();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->language(), zamuro::WindowLanguage::English);
+        SelectData(dialog->languageBox, int(zamuro::WindowLanguage::System));
+        dialog->reject();
+        QTRY_VERIFY(!form_->findChild<SettingsDialog*>());
+        QCOMPARE(SettingsStore(*settings_).Read(zamuro::setting::kLanguage),
+                 zamuro::WindowLanguage::English);
+    }
+
     void cancelChangesNothing_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("Cancel button") << 0;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +29,51 @@ class LoginWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void SignInKeepsTheSessionInTheJarForTheNextHarvest();
+    void speaksTheLanguageItIsGiven_data();
+    void speaksTheLanguageItIsGiven();
 };
+
+void LoginWindowTest::speaksTheLanguageItIsGiven_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("en") << QStringLiteral("en") << true << QStringLiteral("Sign in — 127.0.0.1")
+                        << QStringLiteral("Done")
+                        << QStringLiteral("Save the cookies from signing in and close");
+    const QString japanese[] = {QStringLiteral("ログイン — 127.0.0.1"), QStringLiteral("完了"),
+                                QStringLiteral("ログインで得たクッキーを保存して閉じます")};
+    QTest::newRow("ja") << QStringLiteral("ja") << true << japanese[0] << japanese[1]
+                        << japanese[2];
+    QTest::newRow("none given") << QString() << true << japanese[0] << japanese[1] << japanese[2];
+    // An unknown code is refused and leaves the window Japanese.
+    QTest::newRow("fr") << QStringLiteral("fr") << false << japanese[0] << japanese[1]
+                        << japanese[2];
+}
+
+void LoginWindowTest::speaksTheLanguageItIsGiven() {
+    QFETCH(QString, code);
+    QFETCH(bool, known);
+    QFETCH(QString, title);
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    // English first, so that each row shows it is taken back as well.
+    QVERIFY(render::InstallLoginLanguage(QStringLiteral("en")));
+    QCOMPARE(render::InstallLoginLanguage(code), known);
+    QTemporaryDir data;
+    {
+        // Port 1 answers nothing: only the window's own texts are looked at.
+        render::LoginWindow window(QUrl(QStringLiteral("http://127.0.0.1:1/")),
+                                   data.filePath(QStringLiteral("cookies.txt")));
+        QCOMPARE(window.windowTitle(), title);
+        auto* done = window.findChild<QPushButton*>(QStringLiteral("doneButton"));
+        QVERIFY(done);
+        QCOMPARE(done->text(), button);
+        QCOMPARE(done->toolTip(), tip);
+    }
+    QVERIFY(render::InstallLoginLanguage(QStringLiteral("ja")));
+}
 
 void LoginWindowTest::SignInKeepsTheSessionInTheJarForTheNextHarvest() {
     const QByteArray session = "login-window-session-c0ffee";

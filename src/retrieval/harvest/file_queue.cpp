@@ -1,6 +1,7 @@
 #include "file_queue.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -419,7 +420,8 @@ bool FileQueue::Prepare(qsizetype i) {
     File& file = files_[size_t(i)];
     if (archive_ != nullptr && archive_->Contains(planned.fetchAddress)) {
         ++progress_.filesDone;
-        observer_.FileLeftOut(planned, kArchivedReason);
+        // kArchivedReason when no translation is installed (zamuro-cli).
+        observer_.FileLeftOut(planned, QCoreApplication::translate("Failure", "取得済み"));
         ReportProgress();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "harvest_job.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
@@ -25,20 +26,45 @@ namespace zamuro {
 
 using Kind = RetrievalError::Kind;
 
+namespace {
+
+// The closing texts for the window's translation; zamuro-cli installs none,
+// so it keeps the Japanese that scripts read.
+[[maybe_unused]] constexpr const char* kClosingTexts[] = {
+    QT_TRANSLATE_NOOP("StatusLine", "終了．"),
+    QT_TRANSLATE_NOOP("StatusLine", "ファイルが存在しない．"),
+    QT_TRANSLATE_NOOP("StatusLine", "ページを取得できませんでした．"),
+    QT_TRANSLATE_NOOP("StatusLine", "中止しました．"),
+    QT_TRANSLATE_NOOP(
+        "StatusLine",
+        "スクリプトで作るページのようです．「スクリプトを実行してから読む」をお試しください．"),
+};
+
+QString Closing(const QString& text) {
+    return QCoreApplication::translate("StatusLine", text.toUtf8().constData());
+}
+
+}  // namespace
+
 QString StatusSomeFailed(qsizetype failedCount) {
-    return QStringLiteral("終了．%1件のファイルを保存できませんでした．").arg(failedCount);
+    return QCoreApplication::translate("StatusLine", "終了．%1件のファイルを保存できませんでした．")
+        .arg(failedCount);
 }
 
 QString StatusPagesRead(qsizetype pages) {
-    return QStringLiteral("%1ページを読みました．").arg(pages);
+    return QCoreApplication::translate("StatusLine", "%1ページを読みました．").arg(pages);
 }
 
 QString StatusPagesRefused(qsizetype pages) {
-    return QStringLiteral("robots.txt により%1ページを読みませんでした．").arg(pages);
+    return QCoreApplication::translate("StatusLine",
+                                       "robots.txt により%1ページを読みませんでした．")
+        .arg(pages);
 }
 
 QString StatusRendering(int seconds) {
-    return QStringLiteral("スクリプトを実行してページを読んでいます（%1秒）").arg(seconds);
+    return QCoreApplication::translate("StatusLine",
+                                       "スクリプトを実行してページを読んでいます（%1秒）")
+        .arg(seconds);
 }
 
 // What reading one page gave.
@@ -97,6 +123,7 @@ HarvestOutcome HarvestJob::Run() {
 HarvestOutcome HarvestJob::End(RunEnd ended) {
     // A run of one page ends with its own words; one that read more (or was
     // kept from some) says so after them.
+    ended.status = Closing(ended.status);
     SaveCookies();
     if (ended.outcome != HarvestOutcome::Cancelled && ended.outcome != HarvestOutcome::PageFailed) {
         if (pagesRead_ > 1) {
@@ -158,7 +185,8 @@ std::optional<HarvestJob::RunEnd> HarvestJob::PlanRun(PlannedRun& run) {
     }
     if (run.plan.files.empty()) {
         return RunEnd{HarvestOutcome::NoFiles,
-                      suggestedRendering_ ? kStatusNoFiles + kHintTryRendered : kStatusNoFiles};
+                      suggestedRendering_ ? Closing(kStatusNoFiles) + Closing(kHintTryRendered)
+                                          : kStatusNoFiles};
     }
     if (cancelled()) {
         return cancelledEnd;

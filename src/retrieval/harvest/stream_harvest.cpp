@@ -1,5 +1,6 @@
 #include "stream_harvest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -74,7 +75,7 @@ StreamHarvest::StreamHarvest(TransferClient& inet, HarvestHost& host, HarvestObs
 bool StreamHarvest::Prepare(const PlannedFile& file, Target& target) {
     if (archive_ != nullptr && archive_->Contains(file.fetchAddress)) {
         ++progress_.filesDone;
-        observer_.FileLeftOut(file, QStringLiteral("取得済み"));
+        observer_.FileLeftOut(file, QCoreApplication::translate("Failure", "取得済み"));
         observer_.ProgressChanged(progress_);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "file_origin.h"
 
+#include <QCoreApplication>
+
 namespace zamuro {
 
 QString FileOriginText(FileOrigin origin) {
@@ -7,51 +9,51 @@ QString FileOriginText(FileOrigin origin) {
         case FileOrigin::Unknown:
             break;
         case FileOrigin::Keyword:
-            return QStringLiteral("キーワードの後");
+            return QCoreApplication::translate("FileOrigin", "キーワードの後");
         case FileOrigin::ImgSrc:
-            return QStringLiteral("img の src");
+            return QCoreApplication::translate("FileOrigin", "img の src");
         case FileOrigin::ImgSrcset:
-            return QStringLiteral("img の srcset");
+            return QCoreApplication::translate("FileOrigin", "img の srcset");
         case FileOrigin::SourceSrc:
-            return QStringLiteral("source の src");
+            return QCoreApplication::translate("FileOrigin", "source の src");
         case FileOrigin::SourceSrcset:
-            return QStringLiteral("source の srcset");
+            return QCoreApplication::translate("FileOrigin", "source の srcset");
         case FileOrigin::LazySrc:
-            return QStringLiteral("遅延読み込みの data-src など");
+            return QCoreApplication::translate("FileOrigin", "遅延読み込みの data-src など");
         case FileOrigin::LazySrcset:
-            return QStringLiteral("遅延読み込みの data-srcset");
+            return QCoreApplication::translate("FileOrigin", "遅延読み込みの data-srcset");
         case FileOrigin::FullVersion:
-            return QStringLiteral("大きい版の data-full など");
+            return QCoreApplication::translate("FileOrigin", "大きい版の data-full など");
         case FileOrigin::Link:
-            return QStringLiteral("リンク（a の href）");
+            return QCoreApplication::translate("FileOrigin", "リンク（a の href）");
         case FileOrigin::IconLink:
-            return QStringLiteral("link の href（アイコンなど）");
+            return QCoreApplication::translate("FileOrigin", "link の href（アイコンなど）");
         case FileOrigin::CssUrl:
-            return QStringLiteral("CSS の url()");
+            return QCoreApplication::translate("FileOrigin", "CSS の url()");
         case FileOrigin::Video:
-            return QStringLiteral("video の src");
+            return QCoreApplication::translate("FileOrigin", "video の src");
         case FileOrigin::Poster:
-            return QStringLiteral("video の poster");
+            return QCoreApplication::translate("FileOrigin", "video の poster");
         case FileOrigin::Audio:
-            return QStringLiteral("audio の src");
+            return QCoreApplication::translate("FileOrigin", "audio の src");
         case FileOrigin::Track:
-            return QStringLiteral("track の src");
+            return QCoreApplication::translate("FileOrigin", "track の src");
         case FileOrigin::Embed:
-            return QStringLiteral("embed・object・applet");
+            return QCoreApplication::translate("FileOrigin", "embed・object・applet");
         case FileOrigin::Frame:
-            return QStringLiteral("iframe の src");
+            return QCoreApplication::translate("FileOrigin", "iframe の src");
         case FileOrigin::Background:
-            return QStringLiteral("background 属性");
+            return QCoreApplication::translate("FileOrigin", "background 属性");
         case FileOrigin::ImageInput:
-            return QStringLiteral("input の src");
+            return QCoreApplication::translate("FileOrigin", "input の src");
         case FileOrigin::Meta:
-            return QStringLiteral("meta（og:image など）");
+            return QCoreApplication::translate("FileOrigin", "meta（og:image など）");
         case FileOrigin::JsonLd:
             return QStringLiteral("JSON-LD");
         case FileOrigin::Microdata:
-            return QStringLiteral("マイクロデータ（itemprop）");
+            return QCoreApplication::translate("FileOrigin", "マイクロデータ（itemprop）");
         case FileOrigin::Noscript:
-            return QStringLiteral("noscript の中");
+            return QCoreApplication::translate("FileOrigin", "noscript の中");
     }
     return {};
 }

@@ -1,7 +1,11 @@
 // Every option of the settings file, zamuro-cli and the settings window.
 // A row names its key, its command-line names, its kind and limits (from the
-// typed declaration), its help line, its window row and its field.
+// typed declaration), its help line, its window row and its field. The
+// window's labels and tool tips are Japanese, marked for the translation the
+// settings window applies as it shows them (context SettingsDialog).
 #include "option_rows.h"
+
+#include <QtGlobal>
 
 #include "file_types.h"
 
@@ -144,9 +148,11 @@ std::vector<Option> FetchOptions() {
             .Value("N")
             .Number(setting::kParallelTransfers)
             .Field([](auto& s) -> auto& { return s.parallelTransfers; })
-            .Window(T::Fetch, "parallelBox", "同時に取得するファイル数")
-            .Hint("",
-                  "１つのサーバーへの，また全体での接続の数です（HTTP/1.1 では１接続に１ファイル）")
+            .Window(T::Fetch, "parallelBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "同時に取得するファイル数"))
+            .Hint("", QT_TRANSLATE_NOOP("SettingsDialog",
+                                        "１つのサーバーへの，また全体での接続の数です（HTTP/1.1 "
+                                        "では１接続に１ファイル）"))
             .Help("open up to N connections, to one host and in all: over HTTP/1.1, N files at "
                   "once")
             .Done(),
@@ -154,9 +160,13 @@ std::vector<Option> FetchOptions() {
             .Value("M")
             .Number(setting::kStreamsPerConnection)
             .Field([](auto& s) -> auto& { return s.streamsPerConnection; })
-            .Window(T::Fetch, "streamsBox", "１つの接続で同時に取得する数（HTTP/2）")
+            .Window(T::Fetch, "streamsBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "１つの接続で同時に取得する数（HTTP/2）"))
             .Hint("",
-                  "HTTP/2 のサーバーで１つの接続に同時に流すファイルの数です（サーバーの上限まで）")
+                  QT_TRANSLATE_NOOP(
+                      "SettingsDialog",
+                      "HTTP/2 "
+                      "のサーバーで１つの接続に同時に流すファイルの数です（サーバーの上限まで）"))
             .Help("over HTTP/2, fetch up to M files at once on each connection (fewer when the "
                   "server allows fewer)")
             .Done(),
@@ -164,7 +174,8 @@ std::vector<Option> FetchOptions() {
             .Value("N")
             .Number(setting::kRetries)
             .Field([](auto& s) -> auto& { return s.retries; })
-            .Window(T::Fetch, "retriesBox", "失敗したときの再試行の回数")
+            .Window(T::Fetch, "retriesBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "失敗したときの再試行の回数"))
             .Help("try a file up to N more times after a transient failure")
             .Done(),
         Row(K::Choice, setting::kExistingFiles.key, "existing", kHarvestCommand)
@@ -177,28 +188,35 @@ std::vector<Option> FetchOptions() {
         Flag(
             setting::kContinuePartials, "continue", kHarvestCommand,
             [](auto& s) -> auto& { return s.continuePartials; })
-            .Window(T::Fetch, "continueBox",
-                    "中断した大きなファイル（1 MiB 以上）は次回に続きから取得する")
+            .Window(
+                T::Fetch, "continueBox",
+                QT_TRANSLATE_NOOP("SettingsDialog",
+                                  "中断した大きなファイル（1 MiB 以上）は次回に続きから取得する"))
             .Help("keep an interrupted file of 1 MiB or more for the next run to continue")
             .Done(),
         Flag(
             setting::kServerTimes, "server-times", kHarvestCommand,
             [](auto& s) -> auto& { return s.serverTimes; })
-            .Window(T::Fetch, "serverTimesBox", "ファイルの更新日時をサーバーが示す日時にする")
+            .Window(
+                T::Fetch, "serverTimesBox",
+                QT_TRANSLATE_NOOP("SettingsDialog", "ファイルの更新日時をサーバーが示す日時にする"))
             .Help("give a stored file the server's Last-Modified as its time")
             .Done(),
         Flag(
             setting::kContentDisposition, "content-disposition", kHarvestCommand,
             [](auto& s) -> auto& { return s.contentDisposition; })
             .Window(T::Fetch, "contentDispositionBox",
-                    "サーバーが示すファイル名で保存する（ページ全体から取得するとき）")
+                    QT_TRANSLATE_NOOP(
+                        "SettingsDialog",
+                        "サーバーが示すファイル名で保存する（ページ全体から取得するとき）"))
             .Help("with --page, name a file as the server does (Content-Disposition)")
             .Done(),
         Flag(
             setting::kLargestOnly, "largest-only", kBothCommands,
             [](auto& s) -> auto& { return s.largestOnly; })
             .Window(T::Fetch, "largestOnlyBox",
-                    "同じ画像の大きさ違いは一番大きいものだけを取得する")
+                    QT_TRANSLATE_NOOP("SettingsDialog",
+                                      "同じ画像の大きさ違いは一番大きいものだけを取得する"))
             .Help("of the versions of one picture the page ties together, take only the largest")
             .Done(),
         // The window shows it as a list of its own (the heights it offers).
@@ -215,8 +233,13 @@ std::vector<Option> FetchOptions() {
             .Value("SECS")
             .Number(setting::kLiveTimeSeconds)
             .Field([](auto& s) -> auto& { return s.liveTimeSeconds; })
-            .Window(T::Fetch, "liveTimeBox", "ライブ配信の録画時間（秒）")
-            .Hint("", "ライブ配信をその時点から，この秒数まで録画します（0：録画せず失敗とします）")
+            .Window(T::Fetch, "liveTimeBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "ライブ配信の録画時間（秒）"))
+            .Hint(
+                "",
+                QT_TRANSLATE_NOOP(
+                    "SettingsDialog",
+                    "ライブ配信をその時点から，この秒数まで録画します（0：録画せず失敗とします）"))
             .Help("record a live stream from its live edge for up to SECS seconds (0: a live "
                   "stream fails)")
             .Done(),
@@ -260,7 +283,8 @@ std::vector<Option> ConnectionOptions() {
                 .Value("SECS")
                 .Number(setting::kConnectTimeoutSeconds),
             [](auto& s) -> auto& { return s.transfer.connectTimeout; })
-            .Window(T::Connection, "connectTimeoutBox", "接続を待つ時間")
+            .Window(T::Connection, "connectTimeoutBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "接続を待つ時間"))
             .Help("give up connecting after SECS seconds")
             .Done(),
         SecondsField(
@@ -268,7 +292,8 @@ std::vector<Option> ConnectionOptions() {
                 .Value("SECS")
                 .Number(setting::kStallTimeoutSeconds),
             [](auto& s) -> auto& { return s.transfer.stallTimeout; })
-            .Window(T::Connection, "stallTimeoutBox", "受信が止まってから待つ時間")
+            .Window(T::Connection, "stallTimeoutBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "受信が止まってから待つ時間"))
             .Help("fail a transfer when no byte has come for SECS seconds")
             .Done(),
         Row(K::PageSize, setting::kMaxPageMiB.key, "max-page-size", kHarvestCommand)
@@ -276,7 +301,8 @@ std::vector<Option> ConnectionOptions() {
             .Limits(setting::kMaxPageMiB.minimum, setting::kMaxPageMiB.maximum)
             .Default(qint64(setting::kMaxPageMiB.defaultValue) << 20)
             .Field([](auto& s) -> auto& { return s.transfer.maxPageBytes; })
-            .Window(T::Connection, "pageSizeBox", "ページの大きさの上限")
+            .Window(T::Connection, "pageSizeBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "ページの大きさの上限"))
             .Help("fail when the page is larger than SIZE once decompressed")
             .Done(),
         Row(K::Number, "", "max-time", kHarvestCommand)
@@ -294,7 +320,8 @@ std::vector<Option> ConnectionOptions() {
         Flag(
             setting::kSendReferer, "referer", kHarvestCommand,
             [](auto& s) -> auto& { return s.sendReferer; })
-            .Window(T::Connection, "refererBox", "ページのアドレスをRefererとして送る")
+            .Window(T::Connection, "refererBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "ページのアドレスをRefererとして送る"))
             .Help("send the page's address as Referer")
             .Done(),
         Row(K::Text, setting::kUserAgent.key, "user-agent", kHarvestCommand)
@@ -302,7 +329,7 @@ std::vector<Option> ConnectionOptions() {
             .Text(R::OneLine, setting::kUserAgent.maxLength)
             .Field([](auto& s) -> auto& { return s.transfer.userAgent; })
             .Window(T::Connection, "userAgentEdit", "User-Agent")
-            .Hint("空欄：ZAMURO/バージョン")
+            .Hint(QT_TRANSLATE_NOOP("SettingsDialog", "空欄：ZAMURO/バージョン"))
             .Help("send TEXT as User-Agent (default: ZAMURO/VERSION)")
             .Done(),
         Row(K::Lines, setting::kHeaders.key, "header", kHarvestCommand)
@@ -342,13 +369,15 @@ std::vector<Option> ConnectionOptions() {
             .Value("SECONDS")
             .Number(setting::kWaitMilliseconds)
             .Field([](auto& s) -> auto& { return s.transfer.wait; })
-            .Window(T::Connection, "waitBox", "同じサーバーへの要求の間隔")
+            .Window(T::Connection, "waitBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "同じサーバーへの要求の間隔"))
             .Help("pause SECONDS (such as 0.5) between two requests to the same host")
             .Done(),
         Flag(
             setting::kRandomWait, "random-wait", kHarvestCommand,
             [](auto& s) -> auto& { return s.transfer.randomWait; })
-            .Window(T::Connection, "randomWaitBox", "間隔を 0.5 倍から 1.5 倍の間で変える")
+            .Window(T::Connection, "randomWaitBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "間隔を 0.5 倍から 1.5 倍の間で変える"))
             .Help("vary each pause between 0.5 and 1.5 times --wait")
             .Done(),
         Row(K::Size, setting::kLimitRate.key, "limit-rate", kHarvestCommand)
@@ -379,7 +408,8 @@ std::vector<Option> ReadingOptions() {
             setting::kRenderNoSandbox, "render-no-sandbox", kBothCommands,
             [](auto& s) -> auto& { return s.renderNoSandbox; })
             .Window(T::Fetch, "renderNoSandboxBox",
-                    "サンドボックスなしでスクリプトを実行する（root のとき）")
+                    QT_TRANSLATE_NOOP("SettingsDialog",
+                                      "サンドボックスなしでスクリプトを実行する（root のとき）"))
             .Help("with --render, run the page's scripts without Chromium's sandbox, which does "
                   "not start as root")
             .Done(),
@@ -391,46 +421,56 @@ std::vector<Option> ReadingOptions() {
             .Done(),
         Flag(
             setting::kFollow, "follow", kHarvestCommand, [](auto& s) -> auto& { return s.follow; })
-            .Window(T::Reading, "followBox", "リンク先のページも読む")
-            .Hint("", "ページがリンクしているページも読み，そこにあるファイルも取得します")
+            .Window(T::Reading, "followBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "リンク先のページも読む"))
+            .Hint("", QT_TRANSLATE_NOOP(
+                          "SettingsDialog",
+                          "ページがリンクしているページも読み，そこにあるファイルも取得します"))
             .Help("also read each page the page links to on its site, and take its files too")
             .Done(),
         Flag(
             setting::kFollowOtherSites, "follow-other-sites", kHarvestCommand,
             [](auto& s) -> auto& { return s.followOtherSites; })
-            .Window(T::Reading, "followOtherSitesBox", "ほかのサイトのページも読む")
+            .Window(T::Reading, "followOtherSitesBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "ほかのサイトのページも読む"))
             .Help("with --follow, follow links to other sites as well")
             .Done(),
         Row(K::Text, setting::kFollowPattern.key, "follow-pattern", kHarvestCommand)
             .Value("RE")
             .Text(R::Pattern, setting::kFollowPattern.maxLength)
             .Field([](auto& s) -> auto& { return s.followPattern; })
-            .Window(T::Reading, "followPatternEdit", "読むページのアドレスの条件（正規表現）")
-            .Hint("空欄：すべて（例：/photo/）",
-                  "アドレスのどこかがこの正規表現に合うページだけを読みます")
+            .Window(T::Reading, "followPatternEdit",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "読むページのアドレスの条件（正規表現）"))
+            .Hint(QT_TRANSLATE_NOOP("SettingsDialog", "空欄：すべて（例：/photo/）"),
+                  QT_TRANSLATE_NOOP("SettingsDialog",
+                                    "アドレスのどこかがこの正規表現に合うページだけを読みます"))
             .Help("with --follow, follow only links whose address RE matches")
             .Done(),
         Row(K::Number, setting::kMaxPages.key, "max-pages", kHarvestCommand)
             .Value("N")
             .Number(setting::kMaxPages)
             .Field([](auto& s) -> auto& { return s.maxPages; })
-            .Window(T::Reading, "maxPagesBox", "読むページの数の上限")
+            .Window(T::Reading, "maxPagesBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "読むページの数の上限"))
             .Help("read at most N pages in all")
             .Done(),
         Row(K::Number, setting::kNextPages.key, "next-pages", kHarvestCommand)
             .Value("N")
             .Number(setting::kNextPages)
             .Field([](auto& s) -> auto& { return s.nextPages; })
-            .Window(T::Reading, "nextPagesBox", "次のページをたどる数（rel=\"next\"）")
-            .Hint("",
-                  "ページが rel=\"next\" "
-                  "で示す次のページを，この数だけたどって取得します（0：たどらない）")
+            .Window(T::Reading, "nextPagesBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "次のページをたどる数（rel=\"next\"）"))
+            .Hint("", QT_TRANSLATE_NOOP(
+                          "SettingsDialog",
+                          "ページが rel=\"next\" "
+                          "で示す次のページを，この数だけたどって取得します（0：たどらない）"))
             .Help("also read up to N pages along rel=\"next\"")
             .Done(),
         Flag(
             setting::kIgnoreRobots, "ignore-robots", kHarvestCommand,
             [](auto& s) -> auto& { return s.ignoreRobots; })
-            .Window(T::Reading, "ignoreRobotsBox", "たどったページでも robots.txt に従わない")
+            .Window(T::Reading, "ignoreRobotsBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "たどったページでも robots.txt に従わない"))
             .Help("read linked and next pages even where their site's robots.txt says not to")
             .Done(),
     };
@@ -440,8 +480,11 @@ std::vector<Option> StoringOptions() {
     return {
         Flag(
             setting::kUseArchive, "", kNoCommand, [](auto& s) -> auto& { return s.useArchive; })
-            .Window(T::Storing, "archiveBox", "取得済みのファイルを記録して次回は省く")
-            .Hint("", "取得したファイルのアドレスを記録し，次からはそのアドレスを取得しません")
+            .Window(T::Storing, "archiveBox",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "取得済みのファイルを記録して次回は省く"))
+            .Hint("", QT_TRANSLATE_NOOP(
+                          "SettingsDialog",
+                          "取得したファイルのアドレスを記録し，次からはそのアドレスを取得しません"))
             .Done(),
         Row(K::Text, "", "archive", kHarvestCommand)
             .Value("FILE")
@@ -453,8 +496,9 @@ std::vector<Option> StoringOptions() {
             .Value("TEXT")
             .Text(R::FolderTemplate, setting::kFolderTemplate.maxLength)
             .Field([](auto& s) -> auto& { return s.folderTemplate; })
-            .Window(T::Storing, "folderTemplateEdit", "保存先のサブフォルダ")
-            .Hint("空欄：分けない（例：{host}/{page}）")
+            .Window(T::Storing, "folderTemplateEdit",
+                    QT_TRANSLATE_NOOP("SettingsDialog", "保存先のサブフォルダ"))
+            .Hint(QT_TRANSLATE_NOOP("SettingsDialog", "空欄：分けない（例：{host}/{page}）"))
             .Help("store into a subfolder of DIR named by TEXT: {host}, {page} (the title), {date} "
                   "and \"/\" between folders ({host}/{page})")
             .Done(),

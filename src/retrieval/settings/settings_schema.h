@@ -33,6 +33,9 @@ enum class ExistingFiles {
     KeepBoth,  // store the new file as "name (2).ext", "name (3).ext", ...
 };
 
+// The language of the windows.
+enum class WindowLanguage { Japanese, English, System };
+
 // The order the picker shows files in.
 enum class PickerSort { PageOrder, Pixels, Bytes, Name };
 
@@ -225,7 +228,8 @@ inline constexpr TextSetting kSaveCookiesFile{"", u"", kMaxStoredText};
 // chrome; PROFILE a profile folder, else the default one); empty: none.
 // The window's 「ブラウザーのクッキーを使う」 with its choice of browser.
 inline constexpr TextSetting kCookiesFromBrowser{"harvest/cookiesFromBrowser", u"", 4096};
-inline constexpr QStringView kCookiesFromBrowserLabel = u"ブラウザーのクッキーを使う";
+inline constexpr const char* kCookiesFromBrowserLabel =
+    QT_TRANSLATE_NOOP("SettingsDialog", "ブラウザーのクッキーを使う");
 
 // Politeness: the pause between two requests to one host, in
 // milliseconds (typed in seconds), varied between 0.5x and 1.5x when
@@ -299,6 +303,16 @@ inline constexpr ListSetting kAddresses{"window/addresses", 20};
 inline constexpr TextSetting kKeyword{"window/keyword", kDefaultKeyword, kMaxStoredText};
 inline constexpr BoolSetting kWholePage{"window/wholePage", false};
 inline constexpr TextSetting kDownloadFolder{"window/downloadFolder", u"", kMaxStoredText};
+
+// The windows' language from the next start: Japanese, English, or the desktop's (ja or en).
+// Label: 言語. `zamuro --language en|ja` chooses for one run.
+inline constexpr EnumName<WindowLanguage> kLanguageNames[] = {
+    {WindowLanguage::Japanese, "ja"},
+    {WindowLanguage::English, "en"},
+    {WindowLanguage::System, "system"},
+};
+inline constexpr EnumSetting<WindowLanguage> kLanguage{"window/language", WindowLanguage::Japanese,
+                                                       kLanguageNames};
 
 }  // namespace setting
 

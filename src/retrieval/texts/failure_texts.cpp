@@ -1,5 +1,7 @@
 #include "failure_texts.h"
 
+#include <QCoreApplication>
+
 namespace zamuro {
 
 namespace {
@@ -7,23 +9,25 @@ namespace {
 QString HttpStatusText(long status) {
     QString words;
     if (status == 404 || status == 410) {
-        words = QStringLiteral("サーバーにファイルがありません");
+        words = QCoreApplication::translate("Failure", "サーバーにファイルがありません");
     } else if (status == 401 || status == 403) {
-        words = QStringLiteral("サーバーがアクセスを拒みました");
+        words = QCoreApplication::translate("Failure", "サーバーがアクセスを拒みました");
     } else if (status == 407) {
-        words = QStringLiteral("プロキシの認証が必要です");
+        words = QCoreApplication::translate("Failure", "プロキシの認証が必要です");
     } else if (status == 408) {
-        words = QStringLiteral("サーバーが待ちきれず応答を打ち切りました");
+        words = QCoreApplication::translate("Failure", "サーバーが待ちきれず応答を打ち切りました");
     } else if (status == 429) {
-        words = QStringLiteral("要求が多すぎるとサーバーに断られました");
+        words = QCoreApplication::translate("Failure", "要求が多すぎるとサーバーに断られました");
     } else if (status >= 500 && status < 600) {
-        words = QStringLiteral("サーバー側でエラーが起きました");
+        words = QCoreApplication::translate("Failure", "サーバー側でエラーが起きました");
     } else if (status >= 300 && status < 400) {
-        words = QStringLiteral("転送先をたどれませんでした");
+        words = QCoreApplication::translate("Failure", "転送先をたどれませんでした");
     } else {
-        words = QStringLiteral("サーバーが要求を受け付けませんでした");
+        words = QCoreApplication::translate("Failure", "サーバーが要求を受け付けませんでした");
     }
-    return words + QStringLiteral("（HTTP %1）").arg(status);
+    return QCoreApplication::translate("Failure", "%1（HTTP %2）", "cause, then the HTTP status")
+        .arg(words)
+        .arg(status);
 }
 
 }  // namespace
@@ -32,45 +36,49 @@ QString FailureReasonText(RetrievalError::Reason reason, long httpStatus) {
     using Reason = RetrievalError::Reason;
     switch (reason) {
         case Reason::CannotConnect:
-            return QStringLiteral("サーバーに接続できません");
+            return QCoreApplication::translate("Failure", "サーバーに接続できません");
         case Reason::ConnectionLost:
-            return QStringLiteral("接続が途中で切れました");
+            return QCoreApplication::translate("Failure", "接続が途中で切れました");
         case Reason::HostNotFound:
-            return QStringLiteral("ホストが見つかりません");
+            return QCoreApplication::translate("Failure", "ホストが見つかりません");
         case Reason::TimedOut:
-            return QStringLiteral("時間切れになりました");
+            return QCoreApplication::translate("Failure", "時間切れになりました");
         case Reason::Stalled:
-            return QStringLiteral("データが届かなくなりました");
+            return QCoreApplication::translate("Failure", "データが届かなくなりました");
         case Reason::Tls:
-            return QStringLiteral("サーバーの証明書を信頼できないか，暗号化通信に失敗しました");
+            return QCoreApplication::translate(
+                "Failure", "サーバーの証明書を信頼できないか，暗号化通信に失敗しました");
         case Reason::HttpStatus:
             return HttpStatusText(httpStatus);
         case Reason::TooLarge:
-            return QStringLiteral("大きさが上限を超えています");
+            return QCoreApplication::translate("Failure", "大きさが上限を超えています");
         case Reason::DiskFull:
-            return QStringLiteral("ディスクの空きが足りません");
+            return QCoreApplication::translate("Failure", "ディスクの空きが足りません");
         case Reason::NoPermission:
-            return QStringLiteral("書き込みが許可されていません");
+            return QCoreApplication::translate("Failure", "書き込みが許可されていません");
         case Reason::NameRefused:
-            return QStringLiteral("ファイル名として使えない名前です");
+            return QCoreApplication::translate("Failure", "ファイル名として使えない名前です");
         case Reason::Cancelled:
-            return QStringLiteral("中止されました");
+            return QCoreApplication::translate("Failure", "中止されました");
         case Reason::SandboxAsRoot:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "Failure",
                 "管理者（root）として実行しているため、スクリプトを実行する読み取りは"
                 "サンドボックスなしでは動きません");
         case Reason::Sandbox:
-            return QStringLiteral("スクリプトを実行する読み取りのサンドボックスを始められません");
+            return QCoreApplication::translate(
+                "Failure", "スクリプトを実行する読み取りのサンドボックスを始められません");
         case Reason::Protected:
-            return QStringLiteral("保護された動画のため取得できません");
+            return QCoreApplication::translate("Failure", "保護された動画のため取得できません");
         case Reason::LiveStream:
-            return QStringLiteral("ライブ配信です．録画するには録画時間を設定してください");
+            return QCoreApplication::translate(
+                "Failure", "ライブ配信です．録画するには録画時間を設定してください");
         case Reason::BadPlaylist:
-            return QStringLiteral("動画のプレイリストを読めません");
+            return QCoreApplication::translate("Failure", "動画のプレイリストを読めません");
         case Reason::Other:
             break;
     }
-    return QStringLiteral("エラーが起きました");
+    return QCoreApplication::translate("Failure", "エラーが起きました");
 }
 
 QString FailureText(RetrievalError::Reason reason, long httpStatus, const QString& detail) {
@@ -84,7 +92,9 @@ QString FailureText(RetrievalError::Reason reason, long httpStatus, const QStrin
                       reason == RetrievalError::Reason::SandboxAsRoot ||
                       reason == RetrievalError::Reason::Protected;
     if (!trimmed.isEmpty() && !said) {
-        text += QStringLiteral("（") + trimmed + QStringLiteral("）");
+        text =
+            QCoreApplication::translate("Failure", "%1（%2）", "cause, then its technical detail")
+                .arg(text, trimmed);
     }
     return text;
 }
