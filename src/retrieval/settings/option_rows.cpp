@@ -219,6 +219,11 @@ std::vector<Option> FetchOptions() {
                                       "同じ画像の大きさ違いは一番大きいものだけを取得する"))
             .Help("of the versions of one picture the page ties together, take only the largest")
             .Done(),
+    };
+}
+
+std::vector<Option> StreamAndCheckOptions() {
+    return {
         // The window shows it as a list of its own (the heights it offers).
         Row(K::Text, setting::kStreamQuality.key, "stream-quality", kHarvestCommand)
             .Value("best|worst|HEIGHT")

@@ -13,6 +13,7 @@ namespace zamuro::rows {
 
 std::vector<Option> CommandOptions();
 std::vector<Option> FetchOptions();
+std::vector<Option> StreamAndCheckOptions();
 std::vector<Option> ConnectionOptions();
 std::vector<Option> ReadingOptions();
 std::vector<Option> StoringOptions();

@@ -11,8 +11,8 @@ namespace {
 const std::vector<Option>& Table() {
     static const std::vector<Option> table = [] {
         std::vector<Option> all;
-        for (auto part : {rows::CommandOptions, rows::FetchOptions, rows::ConnectionOptions,
-                          rows::ReadingOptions, rows::StoringOptions}) {
+        for (auto part : {rows::CommandOptions, rows::FetchOptions, rows::StreamAndCheckOptions,
+                          rows::ConnectionOptions, rows::ReadingOptions, rows::StoringOptions}) {
             for (Option& each : part()) {
                 all.push_back(std::move(each));
             }
