@@ -120,10 +120,12 @@ private:
             const qint64 send = answer.breakAfter >= 0
                                     ? std::min<qint64>(answer.breakAfter, answer.body.size())
                                     : answer.body.size();
-            WriteAll(fd, head.data(), head.size());
-            WriteAll(fd, answer.body.constData(), size_t(send));
+            // Counted before it goes: the client may have read the whole
+            // answer, and the test looked, before the last write returns.
             sent_ += send;
             lastSent_ = send;
+            WriteAll(fd, head.data(), head.size());
+            WriteAll(fd, answer.body.constData(), size_t(send));
             ::close(fd);
         }
     }
