@@ -4,6 +4,7 @@
 // program. A stored file is right when its packets are those ffmpeg itself
 // copies out of the same variant.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "harvest_job.h"
 #include "local_server.h"
 #include "qstring_printer.h"
+#include "render_program.h"
 #include "test_host.h"
 
 namespace zamuro {
@@ -463,6 +465,74 @@ TEST_F(StreamHarvestTest, RecordsALiveStreamFromItsLiveEdgeUntilItEnds) {
     Harvest(QStringLiteral("/live.m3u8"), settings);
     ExpectSamePackets(M(QStringLiteral("reference.mp4")));
     EXPECT_EQ(server_.Hits("/m/l_0.ts"), 0);
+}
+
+// A player's page: its script fetches a master playlist known only by its
+// answer's type, the variant by XMLHttpRequest, then the init section and
+// segments, and feeds them to the <video> through a MediaSource (a blob:
+// address). The rendered reading finds one stream, named after the page.
+constexpr char kPlayerPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Rendered Clip</title></head><body>
+<video id="screen" muted></video>
+<script>
+(async () => {
+  const master = await (await fetch('/play/master')).text();
+  const variant = new URL(master.split('\n').find(l => l && !l.startsWith('#')), location.href);
+  const media = await new Promise(done => {
+    const x = new XMLHttpRequest();
+    x.open('GET', variant);
+    x.onload = () => done(x.responseText);
+    x.send();
+  });
+  const parts = [/#EXT-X-MAP:URI="([^"]+)"/.exec(media)[1]]
+      .concat(media.split('\n').filter(l => l && !l.startsWith('#')));
+  const source = new MediaSource();
+  document.getElementById('screen').src = URL.createObjectURL(source);
+  await new Promise(open => source.addEventListener('sourceopen', open, {once: true}));
+  const type = 'video/mp4; codecs="avc1.42c00a, mp4a.40.2"';
+  const buffer = MediaSource.isTypeSupported(type) ? source.addSourceBuffer(type) : null;
+  for (const part of parts) {
+    const bytes = await (await fetch(new URL(part, variant))).arrayBuffer();
+    if (!buffer) continue;
+    try { buffer.appendBuffer(bytes); } catch (e) { continue; }
+    await new Promise(end => buffer.addEventListener('updateend', end, {once: true}));
+  }
+})();
+</script></body></html>
+)html";
+
+TEST_F(StreamHarvestTest, StoresTheStreamARenderedPlayerFetched) {
+    const QString program = testing::RenderProgram();
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+    }
+    ASSERT_TRUE(RunFfmpeg(
+        media_, kSource + kHls +
+                    QStringList{QStringLiteral("-hls_segment_type"), QStringLiteral("fmp4"),
+                                QStringLiteral("-hls_fmp4_init_filename"),
+                                QStringLiteral("init.mp4"), QStringLiteral("-hls_segment_filename"),
+                                QStringLiteral("seg_%d.m4s"), QStringLiteral("v.m3u8")}));
+    ASSERT_TRUE(
+        RunFfmpeg(media_, {QStringLiteral("-i"), QStringLiteral("v.m3u8"), QStringLiteral("-c"),
+                           QStringLiteral("copy"), QStringLiteral("reference.mp4")}));
+    server_.Serve("/play/master",
+                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=50000,RESOLUTION=96x64\n/m/v.m3u8\n",
+                  "application/vnd.apple.mpegurl");
+    server_.Serve("/player.html", kPlayerPage, "text/html");
+    HarvestSettings settings;
+    settings.mode = ReadingMode::WholePage;
+    settings.render = true;
+    settings.renderProgram = program;
+    // Chromium's sandbox will not start as root.
+    settings.renderNoSandbox = ::geteuid() == 0;
+    Harvest(QStringLiteral("/player.html"), settings);
+    // The player took the last segment, and the harvest took the stream
+    // from the master it fetched (known by its type alone): the variant and
+    // the init section (a kept type) are no files of their own.
+    EXPECT_EQ(server_.Hits("/m/seg_2.m4s"), 2);
+    EXPECT_EQ(server_.Hits("/play/master"), 2);
+    ExpectSamePackets(M(QStringLiteral("reference.mp4")));
+    EXPECT_EQ(QFileInfo(host_.stored.value(0)).fileName(), u"Rendered Clip.mp4");
 }
 
 }  // namespace
