@@ -95,9 +95,24 @@ class Host : public testing::TestHost {
 public:
     QStringList stored;
     std::vector<FileFailure> failures;
+    // Raised once a stream has this many segments (-1: never).
+    CancelToken* cancel = nullptr;
+    qsizetype cancelAtSegments = -1;
     void FileStored(const QString& path) override { stored.append(path); }
     void FileFailed(const FileFailure& failure) override { failures.push_back(failure); }
+    void ProgressChanged(const HarvestProgress& progress) override {
+        if (cancel != nullptr && cancelAtSegments >= 0 &&
+            progress.segmentsDone >= cancelAtSegments) {
+            cancel->Cancel();
+        }
+    }
 };
+
+// The hidden names in a folder.
+QStringList Hidden(const QString& folder) {
+    return QDir(folder).entryList(QStringList{QStringLiteral(".*")},
+                                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 class StreamHarvestTest : public ::testing::Test {
 protected:
@@ -534,6 +549,128 @@ TEST_F(StreamHarvestTest, StoresTheStreamARenderedPlayerFetched) {
     ExpectSamePackets(M(QStringLiteral("reference.mp4")));
     EXPECT_EQ(QFileInfo(host_.stored.value(0)).fileName(), u"Rendered Clip.mp4");
 }
+
+// What killed runs left: hidden pieces a day old and kept partials a week
+// old go when a stream is next fetched into the folder; newer ones may be
+// another run's, and stay.
+TEST_F(StreamHarvestTest, RemovesWhatKilledRunsLeft) {
+    ASSERT_TRUE(
+        RunFfmpeg(media_, kSource + kHls +
+                              QStringList{QStringLiteral("-hls_segment_filename"),
+                                          QStringLiteral("ts_%d.ts"), QStringLiteral("s.m3u8")}));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::pair<const char*, qint64> left[] = {
+        {".zamuro-segment-AbC123", 2},   {".zamuro-stream-XyZ789", 2},
+        {".zamuro-segment-new123", 0},   {".zamuro-partial-old.mp4", 8},
+        {".zamuro-record-old.mp4", 8},   {".zamuro-partial-recent.mp4", 3},
+        {".zamuro-record-recent.mp4", 3}};
+    for (const auto& [name, days] : left) {
+        QFile file(QDir(host_.folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();  // else closing writes it, and the time is now
+        ASSERT_TRUE(file.setFileTime(now.addDays(-days), QFileDevice::FileModificationTime));
+    }
+    Harvest(QStringLiteral("/m/s.m3u8"));
+    EXPECT_EQ(host_.stored.size(), 1);
+    EXPECT_EQ(Hidden(host_.folder), QStringList({QStringLiteral(".zamuro-partial-recent.mp4"),
+                                                 QStringLiteral(".zamuro-record-recent.mp4"),
+                                                 QStringLiteral(".zamuro-segment-new123")}));
+}
+
+// An interrupted stream: what it joined stays for the next run when it is
+// 1 MiB or more and partials are continued, and that run fetches only the
+// segments it lacks; else nothing of it stays. Six segments of about 750
+// KiB each (noise does not compress), fetched one at a time.
+struct InterruptCase {
+    const char* name;
+    bool continuePartials;
+    int cancelAtSegments;
+    int keptSegments;  // not fetched again
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InterruptedStreamTest : public StreamHarvestTest,
+                              public ::testing::WithParamInterface<InterruptCase> {
+protected:
+    HarvestOutcome RunWith(CancelToken& cancel, const HarvestSettings& settings) {
+        ConnectionPool pool;
+        TransferClient client(pool, cancel, settings.transfer);
+        HarvestJob job(client, host_, host_, settings);
+        return job.Run();
+    }
+};
+
+TEST_P(InterruptedStreamTest, ContinuesWhatItKept) {
+    const InterruptCase& c = GetParam();
+    constexpr int kSegments = 6;
+    ASSERT_TRUE(RunFfmpeg(
+        media_,
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=160x120:rate=10:duration=6"),
+                    QStringLiteral("-vf"), QStringLiteral("noise=alls=100:allf=t"),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("10"),
+                    QStringLiteral("-qp"), QStringLiteral("4")} +
+            kHls +
+            QStringList{QStringLiteral("-hls_segment_filename"), QStringLiteral("r_%d.ts"),
+                        QStringLiteral("r.m3u8")}));
+    ASSERT_TRUE(QFileInfo::exists(M(QStringLiteral("r_%1.ts").arg(kSegments - 1))));
+    ASSERT_TRUE(
+        RunFfmpeg(media_, {QStringLiteral("-i"), QStringLiteral("r.m3u8"), QStringLiteral("-c"),
+                           QStringLiteral("copy"), QStringLiteral("reference.mp4")}));
+    HarvestSettings settings;
+    settings.transfer.connectTimeout = std::chrono::seconds(5);
+    settings.parallelTransfers = 1;
+    settings.continuePartials = c.continuePartials;
+    host_.address = server_.Url(QStringLiteral("/m/r.m3u8"));
+
+    CancelToken first;
+    host_.cancel = &first;
+    host_.cancelAtSegments = c.cancelAtSegments;
+    EXPECT_EQ(RunWith(first, settings), HarvestOutcome::Cancelled);
+    EXPECT_TRUE(host_.stored.isEmpty());
+    EXPECT_EQ(Hidden(host_.folder).size(), c.keptSegments > 0 ? 2 : 0)
+        << Hidden(host_.folder).join(u' ').toStdString();
+    std::vector<int> before;
+    for (int i = 0; i < kSegments; ++i) {
+        before.push_back(server_.Hits("/m/r_" + std::to_string(i) + ".ts"));
+    }
+
+    CancelToken second;
+    host_.cancel = nullptr;
+    EXPECT_EQ(RunWith(second, settings), HarvestOutcome::Finished);
+    for (int i = 0; i < kSegments; ++i) {
+        EXPECT_EQ(server_.Hits("/m/r_" + std::to_string(i) + ".ts") - before[size_t(i)],
+                  i < c.keptSegments ? 0 : 1)
+            << "segment " << i;
+    }
+    ExpectSamePackets(M(QStringLiteral("reference.mp4")));
+    // Nothing hidden is left once the stream is stored.
+    EXPECT_TRUE(Hidden(host_.folder).isEmpty()) << Hidden(host_.folder).join(u' ').toStdString();
+
+    // The same bytes as a run that was never interrupted.
+    QFile continued(host_.stored.value(0));
+    ASSERT_TRUE(continued.open(QIODevice::ReadOnly));
+    const QString whole = fixtures_.filePath(QStringLiteral("whole"));
+    QDir().mkpath(whole);
+    host_.folder = whole;
+    host_.stored.clear();
+    CancelToken third;
+    EXPECT_EQ(RunWith(third, settings), HarvestOutcome::Finished);
+    QFile uninterrupted(host_.stored.value(0));
+    ASSERT_TRUE(uninterrupted.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(continued.readAll() == uninterrupted.readAll());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedStreamTest,
+                         ::testing::Values(InterruptCase{"kept_and_continued", true, 2, 2},
+                                           InterruptCase{"under_1_mib", true, 1, 0},
+                                           InterruptCase{"partials_not_continued", false, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zamuro
