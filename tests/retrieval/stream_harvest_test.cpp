@@ -516,11 +516,32 @@ constexpr char kPlayerPage[] = R"html(<!DOCTYPE html>
 </script></body></html>
 )html";
 
-TEST_F(StreamHarvestTest, StoresTheStreamARenderedPlayerFetched) {
-    const QString program = testing::RenderProgram();
-    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+// Pages read by zamuro-render; skipped where it is not built.
+class RenderedStreamTest : public StreamHarvestTest {
+protected:
+    void SetUp() override {
+        StreamHarvestTest::SetUp();
+        program_ = testing::RenderProgram();
+        if (program_.isEmpty() || !QFileInfo(program_).isExecutable()) {
+            GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+        }
     }
+
+    void HarvestRendered(const QByteArray& page) {
+        server_.Serve("/player.html", page, "text/html");
+        HarvestSettings settings;
+        settings.mode = ReadingMode::WholePage;
+        settings.render = true;
+        settings.renderProgram = program_;
+        // Chromium's sandbox will not start as root.
+        settings.renderNoSandbox = ::geteuid() == 0;
+        Harvest(QStringLiteral("/player.html"), settings);
+    }
+
+    QString program_;
+};
+
+TEST_F(RenderedStreamTest, StoresTheHlsStreamAPlayerFetched) {
     ASSERT_TRUE(RunFfmpeg(
         media_, kSource + kHls +
                     QStringList{QStringLiteral("-hls_segment_type"), QStringLiteral("fmp4"),
@@ -533,14 +554,7 @@ TEST_F(StreamHarvestTest, StoresTheStreamARenderedPlayerFetched) {
     server_.Serve("/play/master",
                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=50000,RESOLUTION=96x64\n/m/v.m3u8\n",
                   "application/vnd.apple.mpegurl");
-    server_.Serve("/player.html", kPlayerPage, "text/html");
-    HarvestSettings settings;
-    settings.mode = ReadingMode::WholePage;
-    settings.render = true;
-    settings.renderProgram = program;
-    // Chromium's sandbox will not start as root.
-    settings.renderNoSandbox = ::geteuid() == 0;
-    Harvest(QStringLiteral("/player.html"), settings);
+    HarvestRendered(kPlayerPage);
     // The player took the last segment, and the harvest took the stream
     // from the master it fetched (known by its type alone): the variant and
     // the init section (a kept type) are no files of their own.
@@ -548,6 +562,46 @@ TEST_F(StreamHarvestTest, StoresTheStreamARenderedPlayerFetched) {
     EXPECT_EQ(server_.Hits("/play/master"), 2);
     ExpectSamePackets(M(QStringLiteral("reference.mp4")));
     EXPECT_EQ(QFileInfo(host_.stored.value(0)).fileName(), u"Rendered Clip.mp4");
+}
+
+// A DASH player: the manifest, known by its type alone, read through
+// XMLHttpRequest, and the one file its BaseURL names fetched whole.
+constexpr char kDashPlayerPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Dash Clip</title></head><body>
+<video id="screen" muted></video>
+<script>
+const x = new XMLHttpRequest();
+x.open('GET', '/play/manifest');
+x.onload = async () => {
+  const manifest = new DOMParser().parseFromString(x.responseText, 'application/xml');
+  const file = manifest.getElementsByTagName('BaseURL')[0].textContent;
+  document.getElementById('screen').src = URL.createObjectURL(new MediaSource());
+  await (await fetch(file)).arrayBuffer();
+};
+x.send();
+</script></body></html>
+)html";
+
+TEST_F(RenderedStreamTest, StoresTheDashStreamAPlayerFetched) {
+    ASSERT_TRUE(RunFfmpeg(media_, kSource + QStringList{QStringLiteral("-movflags"),
+                                                        QStringLiteral("frag_keyframe+empty_moov"),
+                                                        QStringLiteral("whole.mp4")}));
+    server_.Serve("/play/manifest",
+                  R"(<?xml version="1.0"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT3S">
+ <Period><AdaptationSet mimeType="video/mp4">
+  <Representation id="v" bandwidth="50000" width="96" height="64">
+   <BaseURL>/m/whole.mp4</BaseURL><SegmentBase indexRange="0-100"/>
+  </Representation>
+ </AdaptationSet></Period>
+</MPD>)",
+                  "application/dash+xml");
+    HarvestRendered(kDashPlayerPage);
+    // The file the manifest names is part of the stream, not a file of its own.
+    EXPECT_EQ(server_.Hits("/m/whole.mp4"), 2);
+    EXPECT_EQ(server_.Hits("/play/manifest"), 2);
+    ExpectSamePackets(M(QStringLiteral("whole.mp4")));
+    EXPECT_EQ(QFileInfo(host_.stored.value(0)).fileName(), u"Dash Clip.mp4");
 }
 
 // What killed runs left: hidden pieces a day old and kept partials a week
