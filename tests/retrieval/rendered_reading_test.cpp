@@ -264,6 +264,33 @@ TEST_F(RenderedReadingTest, AsRootTheSandboxFailureIsSaid) {
     }
 }
 
+// A playlist its script fetched is reported once, known by its answer's
+// type, with every address it names, however many.
+TEST_F(RenderedReadingTest, ReportsAFetchedPlaylistWithAllItNames) {
+    constexpr int kSegments = 2500;
+    QByteArray playlist = "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/k1\"\n";
+    for (int i = 0; i < kSegments; ++i) {
+        playlist += "#EXTINF:1,\n/seg/" + QByteArray::number(i) + ".ts\n";
+    }
+    playlist += "#EXT-X-ENDLIST\n";
+    server_.Serve("/api/stream", playlist, "application/x-mpegURL");
+    server_.Serve("/player.html",
+                  "<!DOCTYPE html><html><body><script>"
+                  "fetch('/api/stream').then(r => r.text())"
+                  ".then(() => fetch('/api/stream'));"
+                  "</script></body></html>",
+                  "text/html");
+    const RenderedPage page =
+        RenderPage(QUrl(server_.Url(QStringLiteral("/player.html"))), Options(), cancel_);
+    ASSERT_EQ(page.playlists.size(), 1);
+    const RenderedPlaylist& p = page.playlists[0];
+    EXPECT_EQ(p.address, server_.Url(QStringLiteral("/api/stream")));
+    EXPECT_FALSE(p.dash);
+    ASSERT_EQ(p.names.size(), kSegments + 1);
+    EXPECT_EQ(p.names.first(), server_.Url(QStringLiteral("/keys/k1")));
+    EXPECT_EQ(p.names.last(), server_.Url(QStringLiteral("/seg/%1.ts").arg(kSegments - 1)));
+}
+
 // The renderer's last words, bounded, and what they say of the sandbox.
 struct StderrCase {
     const char* name;
