@@ -230,7 +230,9 @@ HarvestPlan RenderedPlan(TransferClient& client, const QString& address,
                    client.cancelToken());
     const FileTypeSet types =
         FileTypeSet::ForChoice(settings.types, ReadingMode::WholePage, settings.customTypes);
-    return PlanPageFiles(RenderedPageFiles(page, types), page.finalAddress.toString(), settings);
+    const PageFiles found = RenderedPageFiles(page, types);
+    return PlanPageFiles(found, page.finalAddress.toString(), settings, nullptr,
+                         StreamsTitle(found, page.dom));
 }
 
 // Fetches and scans the page and prints where each file would come from and go.

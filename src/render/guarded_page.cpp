@@ -56,11 +56,14 @@ bool GuardedPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, 
 }
 
 // The default prints every message to standard error: a page could fill
-// it. Only our own word that a document was made is heard.
+// it. Only our own words are heard: that a document was made, and the
+// playlists the page's scripts fetched.
 void GuardedPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
                                            int, const QString&) {
     if (message == QLatin1String(kDocumentCreated)) {
         shown_ = true;
+    } else if (onPlaylistSaid && message.startsWith(QLatin1String(kPlaylistSaid))) {
+        onPlaylistSaid(message.sliced(qsizetype(sizeof kPlaylistSaid) - 1));
     }
 }
 

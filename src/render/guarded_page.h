@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QWebEnginePage>
+#include <functional>
 
 namespace zamuro::render {
 
@@ -15,6 +16,10 @@ public:
 
     // The page has loaded: from now on it stays on its site.
     void setLoaded(const QUrl& address);
+
+    // Told what the page's playlist watch says of each playlist it saw
+    // (a JSON object), the only console words of the page heard.
+    std::function<void(const QString&)> onPlaylistSaid;
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;

@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
@@ -54,15 +55,36 @@ constexpr qsizetype kMaxDomBytes = 32 * 1024 * 1024;
 
 constexpr quint32 kWorld = QWebEngineScript::ApplicationWorld;
 
+// A page cannot make the report hold more playlists, or more of their
+// names, than this.
+constexpr qsizetype kMaxPlaylists = 1000;
+constexpr qsizetype kMaxPlaylistNames = 400000;
+
 }  // namespace
 
 class PageRenderer::Interceptor final : public QWebEngineUrlRequestInterceptor {
 public:
-    explicit Interceptor(std::atomic<int>* started) : started_(started) {}
+    Interceptor(std::atomic<int>* started, PageRenderer* owner)
+        : started_(started), owner_(owner) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         started_->fetch_add(1, std::memory_order_relaxed);
         for (const auto& [name, value] : headers_) {
             info.setHttpHeader(name, value);
+        }
+        // A playlist by its name, whoever asks for it: a player's script,
+        // a <video>, a worker. The page itself is no stream of its own.
+        const QString path = info.requestUrl().path();
+        const bool hls = path.endsWith(u".m3u8", Qt::CaseInsensitive);
+        if ((hls || path.endsWith(u".mpd", Qt::CaseInsensitive)) &&
+            info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+            const QString address = info.requestUrl().toString(QUrl::FullyEncoded);
+            QMetaObject::invokeMethod(
+                owner_,
+                [owner = owner_, address, hls] {
+                    owner->AddPlaylist(
+                        address, hls ? QStringLiteral("hls") : QStringLiteral("dash"), {}, false);
+                },
+                Qt::QueuedConnection);
         }
     }
     // Set before the page loads; only read after (on the engine's thread).
@@ -70,6 +92,7 @@ public:
 
 private:
     std::atomic<int>* started_;
+    PageRenderer* owner_;
 };
 
 PageRenderer::PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QObject* parent)
@@ -78,7 +101,7 @@ PageRenderer::PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QOb
     profile_ = new QWebEngineProfile(this);
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    interceptor_ = new Interceptor(&requestsStarted_);
+    interceptor_ = new Interceptor(&requestsStarted_, this);
     profile_->setUrlRequestInterceptor(interceptor_);
 
     QWebEngineScript watch;
@@ -88,10 +111,19 @@ PageRenderer::PageRenderer(std::chrono::milliseconds budget, std::FILE* out, QOb
     watch.setRunsOnSubFrames(false);
     watch.setSourceCode(QString::fromUtf8(kWatchResources));
     profile_->scripts()->insert(watch);
+    // In the page's world, to see its own fetch() and XMLHttpRequest answers.
+    QWebEngineScript playlists;
+    playlists.setName(QStringLiteral("watch-playlists"));
+    playlists.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    playlists.setWorldId(QWebEngineScript::MainWorld);
+    playlists.setRunsOnSubFrames(true);
+    playlists.setSourceCode(QString::fromUtf8(kWatchPlaylists));
+    profile_->scripts()->insert(playlists);
 
     view_ = new QWebEngineView();
     page_ = new GuardedPage(profile_, view_);
     view_->setPage(page_);
+    page_->onPlaylistSaid = [this](const QString& json) { OnPlaylistSaid(json); };
     page_->setAudioMuted(true);
     QWebEngineSettings* settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -362,9 +394,53 @@ void PageRenderer::WriteReport(const QString& json) {
               {"width", entry.at(1)},
               {"height", entry.at(2)}});
     }
+    for (const QString& address : playlistOrder_) {
+        const Playlist& playlist = playlists_.value(address);
+        line({{"kind", "playlist"},
+              {"url", address},
+              {"format", playlist.format},
+              {"names", QJsonArray::fromStringList(playlist.names)}});
+    }
     line({{"kind", "done"}, {"steps", steps_}, {"timedOut", timedOut_}});
     std::fflush(out_);
     emit Finished(0);
+}
+
+void PageRenderer::AddPlaylist(const QString& address, const QString& format,
+                               const QStringList& names, bool answered) {
+    if (finished_ || !address.startsWith(u"http", Qt::CaseInsensitive)) {
+        return;
+    }
+    auto it = playlists_.find(address);
+    if (it == playlists_.end()) {
+        if (playlists_.size() >= kMaxPlaylists) {
+            return;
+        }
+        playlistOrder_.append(address);
+        it = playlists_.insert(address, Playlist{format, {}});
+    } else if (answered) {
+        it->format = format;  // the answer's type over the name's
+    }
+    for (const QString& name : names) {
+        if (playlistNames_ >= kMaxPlaylistNames) {
+            break;
+        }
+        it->names.append(name);
+        ++playlistNames_;
+    }
+}
+
+void PageRenderer::OnPlaylistSaid(const QString& json) {
+    const QJsonObject said = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QString format = said.value(QStringLiteral("format")).toString();
+    if (format != u"hls" && format != u"dash") {
+        return;
+    }
+    QStringList names;
+    for (const QJsonValue& name : said.value(QStringLiteral("names")).toArray()) {
+        names.append(name.toString());
+    }
+    AddPlaylist(said.value(QStringLiteral("url")).toString(), format, names, true);
 }
 
 void PageRenderer::Fail(const QString& message, int exitCode) {

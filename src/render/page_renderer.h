@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -28,6 +30,9 @@ class GuardedPage;
 //   {"kind":"resource","url":...,"initiator":...}  each resource loaded
 //   {"kind":"background","url":...}           each CSS background picture
 //   {"kind":"picture","url":...,"width":W,"height":H}  each <img>, natural size
+//   {"kind":"playlist","url":...,"format":"hls"|"dash","names":[...]}  each
+//       stream's playlist the page asked for, by its address or its answer's
+//       type, with the addresses it names when its answer was read
 //   {"kind":"done","steps":N,"timedOut":bool}
 // or {"kind":"error","message":...} when the page could not be loaded.
 class PageRenderer : public QObject {
@@ -59,6 +64,12 @@ private:
     void WriteReport(const QString& json);
     void Fail(const QString& message, int exitCode);
     void WriteLine(const QByteArray& line);
+    // A stream's playlist the page asked for: seen by its address as it was
+    // requested, or read (`answered`: its format is the answer's) with what
+    // it names.
+    void AddPlaylist(const QString& address, const QString& format, const QStringList& names,
+                     bool answered);
+    void OnPlaylistSaid(const QString& json);
 
     const std::chrono::milliseconds budget_;
     std::FILE* const out_;
@@ -92,6 +103,15 @@ private:
     std::function<void()> whenQuiet_;
     QTimer quietPoll_;
     bool pollPending_ = false;
+
+    // The playlists in the order first asked for.
+    struct Playlist {
+        QString format;
+        QStringList names;
+    };
+    QStringList playlistOrder_;
+    QHash<QString, Playlist> playlists_;
+    qsizetype playlistNames_ = 0;
 
     class Interceptor;
     Interceptor* interceptor_;

@@ -33,11 +33,11 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
             const RenderedPage rendered =
                 RenderPage(QUrl(address), RenderOptionsForPage(settings, pool_, address), cancel_);
             pageAddress = rendered.finalAddress.toString();
-            plan = PlanPageFiles(
-                RenderedPageFiles(rendered,
-                                  FileTypeSet::ForChoice(settings.types, ReadingMode::WholePage,
-                                                         settings.customTypes)),
-                pageAddress, settings);
+            const PageFiles found = RenderedPageFiles(
+                rendered, FileTypeSet::ForChoice(settings.types, ReadingMode::WholePage,
+                                                 settings.customTypes));
+            plan = PlanPageFiles(found, pageAddress, settings, nullptr,
+                                 StreamsTitle(found, rendered.dom));
         } else {
             const QString page = Inet2.OpenURL(address, icString);
             pageAddress = Inet2.EffectiveAddress();

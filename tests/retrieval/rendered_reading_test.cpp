@@ -264,6 +264,33 @@ TEST_F(RenderedReadingTest, AsRootTheSandboxFailureIsSaid) {
     }
 }
 
+// A playlist its script fetched is reported once, known by its answer's
+// type, with every address it names, however many.
+TEST_F(RenderedReadingTest, ReportsAFetchedPlaylistWithAllItNames) {
+    constexpr int kSegments = 2500;
+    QByteArray playlist = "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"/keys/k1\"\n";
+    for (int i = 0; i < kSegments; ++i) {
+        playlist += "#EXTINF:1,\n/seg/" + QByteArray::number(i) + ".ts\n";
+    }
+    playlist += "#EXT-X-ENDLIST\n";
+    server_.Serve("/api/stream", playlist, "application/x-mpegURL");
+    server_.Serve("/player.html",
+                  "<!DOCTYPE html><html><body><script>"
+                  "fetch('/api/stream').then(r => r.text())"
+                  ".then(() => fetch('/api/stream'));"
+                  "</script></body></html>",
+                  "text/html");
+    const RenderedPage page =
+        RenderPage(QUrl(server_.Url(QStringLiteral("/player.html"))), Options(), cancel_);
+    ASSERT_EQ(page.playlists.size(), 1);
+    const RenderedPlaylist& p = page.playlists[0];
+    EXPECT_EQ(p.address, server_.Url(QStringLiteral("/api/stream")));
+    EXPECT_FALSE(p.dash);
+    ASSERT_EQ(p.names.size(), kSegments + 1);
+    EXPECT_EQ(p.names.first(), server_.Url(QStringLiteral("/keys/k1")));
+    EXPECT_EQ(p.names.last(), server_.Url(QStringLiteral("/seg/%1.ts").arg(kSegments - 1)));
+}
+
 // The renderer's last words, bounded, and what they say of the sandbox.
 struct StderrCase {
     const char* name;
@@ -357,6 +384,109 @@ TEST(RenderedPageFiles, DocumentFirstThenWhatLoadedOfAKeptType) {
     EXPECT_EQ(limited.files.size(), 3);
     EXPECT_EQ(limited.leftOut, 2);
 }
+
+// A stream a player fetched: its playlists become one stream file, whatever
+// they name (variants, segments, init sections) is part of it.
+struct PlaylistCase {
+    const char* name;
+    QString dom;
+    QList<RenderedPlaylist> playlists;
+    QStringList resources;
+    FileTypeSet types;
+    QStringList expected;  // addresses in order, "stream " before a stream's
+};
+
+void PrintTo(const PlaylistCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderedPlaylists : public ::testing::TestWithParam<PlaylistCase> {};
+
+TEST_P(RenderedPlaylists, AreOneStreamEach) {
+    const PlaylistCase& c = GetParam();
+    RenderedPage page;
+    page.finalAddress = QUrl(QStringLiteral("http://host/watch/page.html"));
+    page.dom = QStringLiteral("<html><body>") + c.dom + QStringLiteral("</body></html>");
+    page.playlists = c.playlists;
+    page.resources = c.resources;
+    QStringList found;
+    for (const PageFile& f : RenderedPageFiles(page, c.types).files) {
+        found.append((f.stream ? QStringLiteral("stream ") : QString()) + f.address);
+    }
+    EXPECT_EQ(found, c.expected);
+}
+
+const QStringList kPlayerResources = {
+    QStringLiteral("http://host/play/master"), QStringLiteral("http://cdn/v/720.m3u8"),
+    QStringLiteral("http://cdn/v/init.mp4"),   QStringLiteral("http://cdn/v/1.m4s"),
+    QStringLiteral("http://cdn/a/en.m3u8"),    QStringLiteral("http://cdn/a/1.aac"),
+    QStringLiteral("http://host/poster.jpg")};
+
+// A master known by its answer's type (no playlist name), a variant and an
+// audio rendition it names, each with an init section or segments of a kept
+// type.
+const QList<RenderedPlaylist> kHlsPlayer = {
+    {QStringLiteral("http://host/play/master"),
+     false,
+     {QStringLiteral("http://cdn/v/720.m3u8"), QStringLiteral("http://cdn/a/en.m3u8")}},
+    {QStringLiteral("http://cdn/v/720.m3u8"),
+     false,
+     {QStringLiteral("init.mp4"), QStringLiteral("1.m4s")}},
+    {QStringLiteral("http://cdn/a/en.m3u8"), false, {QStringLiteral("http://cdn/a/1.aac")}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderedPlaylists,
+    ::testing::Values(PlaylistCase{"hls_master_by_type",
+                                   QStringLiteral("<video src=\"blob:http://host/5e1\"></video>"
+                                                  "<img src=/poster.jpg>"),
+                                   kHlsPlayer,
+                                   kPlayerResources,
+                                   FileTypeSet::Media(),
+                                   {"http://host/poster.jpg", "stream http://host/play/master"}},
+                      // A media playlist alone (no master was fetched) is the stream.
+                      PlaylistCase{"media_playlist_alone",
+                                   {},
+                                   {kHlsPlayer[1]},
+                                   {"http://cdn/v/720.m3u8", "http://cdn/v/init.mp4"},
+                                   FileTypeSet::Media(),
+                                   {"stream http://cdn/v/720.m3u8"}},
+                      // The document names the variant, the page fetched its master.
+                      PlaylistCase{"document_names_a_variant",
+                                   QStringLiteral("<video><source src=\"http://cdn/v/720.m3u8\" "
+                                                  "type=\"application/x-mpegURL\"></video>"),
+                                   kHlsPlayer,
+                                   kPlayerResources,
+                                   FileTypeSet::Media(),
+                                   {"stream http://host/play/master", "http://host/poster.jpg"}},
+                      PlaylistCase{"dash_by_type_and_base_addresses",
+                                   {},
+                                   {{QStringLiteral("http://host/api/manifest?id=7"),
+                                     true,
+                                     {QStringLiteral("http://cdn/d/video.mp4"),
+                                      QStringLiteral("http://cdn/d/audio.m4a")}}},
+                                   {"http://host/api/manifest?id=7", "http://cdn/d/video.mp4",
+                                    "http://cdn/d/audio.m4a"},
+                                   FileTypeSet::Media(),
+                                   {"stream http://host/api/manifest?id=7"}},
+                      // Types that keep no playlist keep no stream, nor its parts.
+                      PlaylistCase{
+                          "types_without_playlists",
+                          {},
+                          kHlsPlayer,
+                          kPlayerResources,
+                          FileTypeSet::FromExtensions({QStringLiteral("mp4"), QStringLiteral("aac"),
+                                                       QStringLiteral("jpg")}),
+                          {"http://host/poster.jpg"}},
+                      // A playlist that names itself is still a stream.
+                      PlaylistCase{"names_itself",
+                                   {},
+                                   {{QStringLiteral("http://host/s.m3u8"),
+                                     false,
+                                     {QStringLiteral("s.m3u8"), QStringLiteral("seg.mp4")}}},
+                                   {"http://host/s.m3u8", "http://host/seg.mp4"},
+                                   FileTypeSet::Media(),
+                                   {"stream http://host/s.m3u8"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zamuro

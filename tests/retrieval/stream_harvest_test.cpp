@@ -4,6 +4,7 @@
 // program. A stored file is right when its packets are those ffmpeg itself
 // copies out of the same variant.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "harvest_job.h"
 #include "local_server.h"
 #include "qstring_printer.h"
+#include "render_program.h"
 #include "test_host.h"
 
 namespace zamuro {
@@ -93,9 +95,24 @@ class Host : public testing::TestHost {
 public:
     QStringList stored;
     std::vector<FileFailure> failures;
+    // Raised once a stream has this many segments (-1: never).
+    CancelToken* cancel = nullptr;
+    qsizetype cancelAtSegments = -1;
     void FileStored(const QString& path) override { stored.append(path); }
     void FileFailed(const FileFailure& failure) override { failures.push_back(failure); }
+    void ProgressChanged(const HarvestProgress& progress) override {
+        if (cancel != nullptr && cancelAtSegments >= 0 &&
+            progress.segmentsDone >= cancelAtSegments) {
+            cancel->Cancel();
+        }
+    }
 };
+
+// The hidden names in a folder.
+QStringList Hidden(const QString& folder) {
+    return QDir(folder).entryList(QStringList{QStringLiteral(".*")},
+                                  QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 class StreamHarvestTest : public ::testing::Test {
 protected:
@@ -464,6 +481,250 @@ TEST_F(StreamHarvestTest, RecordsALiveStreamFromItsLiveEdgeUntilItEnds) {
     ExpectSamePackets(M(QStringLiteral("reference.mp4")));
     EXPECT_EQ(server_.Hits("/m/l_0.ts"), 0);
 }
+
+// A player's page: its script fetches a master playlist known only by its
+// answer's type, the variant by XMLHttpRequest, then the init section and
+// segments, and feeds them to the <video> through a MediaSource (a blob:
+// address). The rendered reading finds one stream, named after the page.
+constexpr char kPlayerPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Rendered Clip</title></head><body>
+<video id="screen" muted></video>
+<script>
+(async () => {
+  const master = await (await fetch('/play/master')).text();
+  const variant = new URL(master.split('\n').find(l => l && !l.startsWith('#')), location.href);
+  const media = await new Promise(done => {
+    const x = new XMLHttpRequest();
+    x.open('GET', variant);
+    x.onload = () => done(x.responseText);
+    x.send();
+  });
+  const parts = [/#EXT-X-MAP:URI="([^"]+)"/.exec(media)[1]]
+      .concat(media.split('\n').filter(l => l && !l.startsWith('#')));
+  const source = new MediaSource();
+  document.getElementById('screen').src = URL.createObjectURL(source);
+  await new Promise(open => source.addEventListener('sourceopen', open, {once: true}));
+  const type = 'video/mp4; codecs="avc1.42c00a, mp4a.40.2"';
+  const buffer = MediaSource.isTypeSupported(type) ? source.addSourceBuffer(type) : null;
+  for (const part of parts) {
+    const bytes = await (await fetch(new URL(part, variant))).arrayBuffer();
+    if (!buffer) continue;
+    try { buffer.appendBuffer(bytes); } catch (e) { continue; }
+    await new Promise(end => buffer.addEventListener('updateend', end, {once: true}));
+  }
+})();
+</script></body></html>
+)html";
+
+// Pages read by zamuro-render; skipped where it is not built.
+class RenderedStreamTest : public StreamHarvestTest {
+protected:
+    void SetUp() override {
+        StreamHarvestTest::SetUp();
+        program_ = testing::RenderProgram();
+        if (program_.isEmpty() || !QFileInfo(program_).isExecutable()) {
+            GTEST_SKIP() << "zamuro-render is not built (no Qt WebEngine)";
+        }
+    }
+
+    void HarvestRendered(const QByteArray& page) {
+        server_.Serve("/player.html", page, "text/html");
+        HarvestSettings settings;
+        settings.mode = ReadingMode::WholePage;
+        settings.render = true;
+        settings.renderProgram = program_;
+        // Chromium's sandbox will not start as root.
+        settings.renderNoSandbox = ::geteuid() == 0;
+        Harvest(QStringLiteral("/player.html"), settings);
+    }
+
+    QString program_;
+};
+
+TEST_F(RenderedStreamTest, StoresTheHlsStreamAPlayerFetched) {
+    ASSERT_TRUE(RunFfmpeg(
+        media_, kSource + kHls +
+                    QStringList{QStringLiteral("-hls_segment_type"), QStringLiteral("fmp4"),
+                                QStringLiteral("-hls_fmp4_init_filename"),
+                                QStringLiteral("init.mp4"), QStringLiteral("-hls_segment_filename"),
+                                QStringLiteral("seg_%d.m4s"), QStringLiteral("v.m3u8")}));
+    ASSERT_TRUE(
+        RunFfmpeg(media_, {QStringLiteral("-i"), QStringLiteral("v.m3u8"), QStringLiteral("-c"),
+                           QStringLiteral("copy"), QStringLiteral("reference.mp4")}));
+    server_.Serve("/play/master",
+                  "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=50000,RESOLUTION=96x64\n/m/v.m3u8\n",
+                  "application/vnd.apple.mpegurl");
+    HarvestRendered(kPlayerPage);
+    // The player took the last segment, and the harvest took the stream
+    // from the master it fetched (known by its type alone): the variant and
+    // the init section (a kept type) are no files of their own.
+    EXPECT_EQ(server_.Hits("/m/seg_2.m4s"), 2);
+    EXPECT_EQ(server_.Hits("/play/master"), 2);
+    ExpectSamePackets(M(QStringLiteral("reference.mp4")));
+    EXPECT_EQ(QFileInfo(host_.stored.value(0)).fileName(), u"Rendered Clip.mp4");
+}
+
+// A DASH player: the manifest, known by its type alone, read through
+// XMLHttpRequest, and the one file its BaseURL names fetched whole.
+constexpr char kDashPlayerPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Dash Clip</title></head><body>
+<video id="screen" muted></video>
+<script>
+const x = new XMLHttpRequest();
+x.open('GET', '/play/manifest');
+x.onload = async () => {
+  const manifest = new DOMParser().parseFromString(x.responseText, 'application/xml');
+  const file = manifest.getElementsByTagName('BaseURL')[0].textContent;
+  document.getElementById('screen').src = URL.createObjectURL(new MediaSource());
+  await (await fetch(file)).arrayBuffer();
+};
+x.send();
+</script></body></html>
+)html";
+
+TEST_F(RenderedStreamTest, StoresTheDashStreamAPlayerFetched) {
+    ASSERT_TRUE(RunFfmpeg(media_, kSource + QStringList{QStringLiteral("-movflags"),
+                                                        QStringLiteral("frag_keyframe+empty_moov"),
+                                                        QStringLiteral("whole.mp4")}));
+    server_.Serve("/play/manifest",
+                  R"(<?xml version="1.0"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT3S">
+ <Period><AdaptationSet mimeType="video/mp4">
+  <Representation id="v" bandwidth="50000" width="96" height="64">
+   <BaseURL>/m/whole.mp4</BaseURL><SegmentBase indexRange="0-100"/>
+  </Representation>
+ </AdaptationSet></Period>
+</MPD>)",
+                  "application/dash+xml");
+    HarvestRendered(kDashPlayerPage);
+    // The file the manifest names is part of the stream, not a file of its own.
+    EXPECT_EQ(server_.Hits("/m/whole.mp4"), 2);
+    EXPECT_EQ(server_.Hits("/play/manifest"), 2);
+    ExpectSamePackets(M(QStringLiteral("whole.mp4")));
+    EXPECT_EQ(QFileInfo(host_.stored.value(0)).fileName(), u"Dash Clip.mp4");
+}
+
+// What killed runs left: hidden pieces a day old and kept partials a week
+// old go when a stream is next fetched into the folder; newer ones may be
+// another run's, and stay.
+TEST_F(StreamHarvestTest, RemovesWhatKilledRunsLeft) {
+    ASSERT_TRUE(
+        RunFfmpeg(media_, kSource + kHls +
+                              QStringList{QStringLiteral("-hls_segment_filename"),
+                                          QStringLiteral("ts_%d.ts"), QStringLiteral("s.m3u8")}));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::pair<const char*, qint64> left[] = {
+        {".zamuro-segment-AbC123", 2},   {".zamuro-stream-XyZ789", 2},
+        {".zamuro-segment-new123", 0},   {".zamuro-partial-old.mp4", 8},
+        {".zamuro-record-old.mp4", 8},   {".zamuro-partial-recent.mp4", 3},
+        {".zamuro-record-recent.mp4", 3}};
+    for (const auto& [name, days] : left) {
+        QFile file(QDir(host_.folder).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();  // else closing writes it, and the time is now
+        ASSERT_TRUE(file.setFileTime(now.addDays(-days), QFileDevice::FileModificationTime));
+    }
+    Harvest(QStringLiteral("/m/s.m3u8"));
+    EXPECT_EQ(host_.stored.size(), 1);
+    EXPECT_EQ(Hidden(host_.folder), QStringList({QStringLiteral(".zamuro-partial-recent.mp4"),
+                                                 QStringLiteral(".zamuro-record-recent.mp4"),
+                                                 QStringLiteral(".zamuro-segment-new123")}));
+}
+
+// An interrupted stream: what it joined stays for the next run when it is
+// 1 MiB or more and partials are continued, and that run fetches only the
+// segments it lacks; else nothing of it stays. Six segments of about 750
+// KiB each (noise does not compress), fetched one at a time.
+struct InterruptCase {
+    const char* name;
+    bool continuePartials;
+    int cancelAtSegments;
+    int keptSegments;  // not fetched again
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InterruptedStreamTest : public StreamHarvestTest,
+                              public ::testing::WithParamInterface<InterruptCase> {
+protected:
+    HarvestOutcome RunWith(CancelToken& cancel, const HarvestSettings& settings) {
+        ConnectionPool pool;
+        TransferClient client(pool, cancel, settings.transfer);
+        HarvestJob job(client, host_, host_, settings);
+        return job.Run();
+    }
+};
+
+TEST_P(InterruptedStreamTest, ContinuesWhatItKept) {
+    const InterruptCase& c = GetParam();
+    constexpr int kSegments = 6;
+    ASSERT_TRUE(RunFfmpeg(
+        media_,
+        QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                    QStringLiteral("testsrc=size=160x120:rate=10:duration=6"),
+                    QStringLiteral("-vf"), QStringLiteral("noise=alls=100:allf=t"),
+                    QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+                    QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("10"),
+                    QStringLiteral("-qp"), QStringLiteral("4")} +
+            kHls +
+            QStringList{QStringLiteral("-hls_segment_filename"), QStringLiteral("r_%d.ts"),
+                        QStringLiteral("r.m3u8")}));
+    ASSERT_TRUE(QFileInfo::exists(M(QStringLiteral("r_%1.ts").arg(kSegments - 1))));
+    ASSERT_TRUE(
+        RunFfmpeg(media_, {QStringLiteral("-i"), QStringLiteral("r.m3u8"), QStringLiteral("-c"),
+                           QStringLiteral("copy"), QStringLiteral("reference.mp4")}));
+    HarvestSettings settings;
+    settings.transfer.connectTimeout = std::chrono::seconds(5);
+    settings.parallelTransfers = 1;
+    settings.continuePartials = c.continuePartials;
+    host_.address = server_.Url(QStringLiteral("/m/r.m3u8"));
+
+    CancelToken first;
+    host_.cancel = &first;
+    host_.cancelAtSegments = c.cancelAtSegments;
+    EXPECT_EQ(RunWith(first, settings), HarvestOutcome::Cancelled);
+    EXPECT_TRUE(host_.stored.isEmpty());
+    EXPECT_EQ(Hidden(host_.folder).size(), c.keptSegments > 0 ? 2 : 0)
+        << Hidden(host_.folder).join(u' ').toStdString();
+    std::vector<int> before;
+    for (int i = 0; i < kSegments; ++i) {
+        before.push_back(server_.Hits("/m/r_" + std::to_string(i) + ".ts"));
+    }
+
+    CancelToken second;
+    host_.cancel = nullptr;
+    EXPECT_EQ(RunWith(second, settings), HarvestOutcome::Finished);
+    for (int i = 0; i < kSegments; ++i) {
+        EXPECT_EQ(server_.Hits("/m/r_" + std::to_string(i) + ".ts") - before[size_t(i)],
+                  i < c.keptSegments ? 0 : 1)
+            << "segment " << i;
+    }
+    ExpectSamePackets(M(QStringLiteral("reference.mp4")));
+    // Nothing hidden is left once the stream is stored.
+    EXPECT_TRUE(Hidden(host_.folder).isEmpty()) << Hidden(host_.folder).join(u' ').toStdString();
+
+    // The same bytes as a run that was never interrupted.
+    QFile continued(host_.stored.value(0));
+    ASSERT_TRUE(continued.open(QIODevice::ReadOnly));
+    const QString whole = fixtures_.filePath(QStringLiteral("whole"));
+    QDir().mkpath(whole);
+    host_.folder = whole;
+    host_.stored.clear();
+    CancelToken third;
+    EXPECT_EQ(RunWith(third, settings), HarvestOutcome::Finished);
+    QFile uninterrupted(host_.stored.value(0));
+    ASSERT_TRUE(uninterrupted.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(continued.readAll() == uninterrupted.readAll());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedStreamTest,
+                         ::testing::Values(InterruptCase{"kept_and_continued", true, 2, 2},
+                                           InterruptCase{"under_1_mib", true, 1, 0},
+                                           InterruptCase{"partials_not_continued", false, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zamuro

@@ -297,8 +297,9 @@ HarvestJob::PageReading HarvestJob::ReadRenderedPage(const QString& address,
     PageReading reading;
     reading.address = address;
     reading.finalAddress = page.finalAddress.toString();
-    reading.plan =
-        PlanPageFiles(RenderedPageFiles(page, types), reading.finalAddress, settings_, &planning);
+    const PageFiles found = RenderedPageFiles(page, types);
+    reading.plan = PlanPageFiles(found, reading.finalAddress, settings_, &planning,
+                                 StreamsTitle(found, page.dom));
     if (settings_.follow || settings_.nextPages > 0) {
         reading.links = CollectPageLinks(page.dom, page.finalAddress, types);
     }

@@ -92,10 +92,7 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
     }
     if (settings.mode == ReadingMode::WholePage) {
         const PageFiles found = CollectPageFiles(page, pageUrl, types);
-        const bool streams = std::any_of(found.files.begin(), found.files.end(),
-                                         [](const PageFile& f) { return f.stream; });
-        return PlanPageFiles(found, pageAddress, settings, run,
-                             streams ? PageTitle(page) : QString());
+        return PlanPageFiles(found, pageAddress, settings, run, StreamsTitle(found, page));
     }
     const QList<ScannedLink> links = ScanFileLinks(page, keyword, types);
     plan.found = links.size();
@@ -128,6 +125,12 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
         run->addresses.unite(planned);
     }
     return Filtered(std::move(plan), settings.filters);
+}
+
+QString StreamsTitle(const PageFiles& found, QStringView page) {
+    const bool streams = std::any_of(found.files.begin(), found.files.end(),
+                                     [](const PageFile& f) { return f.stream; });
+    return streams ? PageTitle(page) : QString();
 }
 
 HarvestPlan PlanPlaylist(const QString& address, RunPlanning* run) {

@@ -80,6 +80,9 @@ HarvestPlan PlanHarvest(QStringView page, const QString& pageAddress, const QStr
 HarvestPlan PlanPageFiles(const PageFiles& found, const QString& pageAddress,
                           const HarvestSettings& settings, RunPlanning* run = nullptr,
                           const QString& title = QString());
+// The title the streams of `found` are named after: the page's (its text
+// `page`), when it names any stream; else empty.
+QString StreamsTitle(const PageFiles& found, QStringView page);
 // The plan of a playlist's address given directly: that one stream, named
 // after the address.
 HarvestPlan PlanPlaylist(const QString& address, RunPlanning* run = nullptr);

@@ -1,9 +1,12 @@
 #include "stream_fetch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "part_file.h"
 #include "segment_decryption.h"
 
 namespace zamuro {
@@ -13,9 +16,16 @@ namespace {
 using Kind = RetrievalError::Kind;
 using Reason = RetrievalError::Reason;
 
+constexpr char kTrackKind[] = "stream";
+constexpr char kSegmentKind[] = "segment";
+
+QString HiddenPrefix(const char* kind) {
+    return QStringLiteral(".zamuro-%1-").arg(QLatin1String(kind));
+}
+
 std::unique_ptr<QTemporaryFile> HiddenFile(const QString& folder, const char* kind) {
     auto file = std::make_unique<QTemporaryFile>(
-        QDir(folder).filePath(QStringLiteral(".zamuro-%1-XXXXXX").arg(QLatin1String(kind))));
+        QDir(folder).filePath(HiddenPrefix(kind) + QStringLiteral("XXXXXX")));
     if (!file->open()) {
         throw RetrievalError(Kind::Storage, Reason::NoPermission, folder,
                              QStringLiteral("cannot create a file: ") + file->errorString());
@@ -30,10 +40,22 @@ void WriteAll(QFile& file, QByteArrayView bytes) {
     }
 }
 
+// The kept name of a track: the stream's own for the first, numbered after.
+QString TrackName(const QString& localName, qsizetype track) {
+    return PartFile::KeptName(track == 0 ? localName
+                                         : localName + QStringLiteral(".track%1").arg(track));
+}
+
+[[noreturn]] void CannotKeep(const QFile& file) {
+    throw RetrievalError(
+        Kind::Storage, Reason::NoPermission, file.fileName(),
+        QStringLiteral("cannot keep the stream for a later run: ") + file.errorString());
+}
+
 }  // namespace
 
 struct StreamFetch::Track {
-    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<QFile> file;
     std::vector<StreamSegment> segments;
     std::vector<qsizetype> requests;  // each segment's request
     qsizetype joined = 0;             // segments joined so far
@@ -43,12 +65,134 @@ StreamFetch::StreamFetch(qsizetype trackCount, StreamFetchOptions options, Progr
     : options_(std::move(options)), progressHandler_(std::move(progress)) {
     for (qsizetype i = 0; i < trackCount; ++i) {
         auto track = std::make_unique<Track>();
-        track->file = HiddenFile(options_.folder, "stream");
+        track->file = HiddenFile(options_.folder, kTrackKind);
         tracks_.push_back(std::move(track));
     }
 }
 
-StreamFetch::~StreamFetch() = default;
+QStringList StreamFetch::HiddenPrefixes() {
+    return {HiddenPrefix(kTrackKind), HiddenPrefix(kSegmentKind)};
+}
+
+StreamFetch::~StreamFetch() {
+    if (!record_) {
+        return;  // the hidden tracks go by themselves
+    }
+    qint64 kept = 0;
+    for (const std::unique_ptr<Track>& track : tracks_) {
+        kept += track->file->size();
+    }
+    // Less than this is soon fetched again: not worth a hidden file.
+    if (discard_ || kept < kKeptBytes) {
+        RemoveKept();
+    }
+}
+
+void StreamFetch::RemoveKept() {
+    for (qsizetype i = 0; i < qsizetype(tracks_.size()); ++i) {
+        tracks_[size_t(i)]->file->close();
+        QFile::remove(keptPaths_.value(i));
+    }
+    record_->close();
+    record_->remove();
+}
+
+QByteArray StreamFetch::Fingerprint() const {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const std::unique_ptr<Track>& track : tracks_) {
+        hash.addData("track\n");
+        for (const StreamSegment& s : track->segments) {
+            hash.addData(s.address.toUtf8() + ' ' + QByteArray::number(s.offset) + ' ' +
+                         QByteArray::number(s.length) + ' ' + s.keyAddress.toUtf8() + ' ' +
+                         s.iv.toHex() + ' ' + QByteArray::number(s.sequence) + '\n');
+        }
+    }
+    return "stream " + hash.result().toHex();
+}
+
+std::vector<std::pair<qsizetype, qint64>> StreamFetch::ReadRecord(const QString& path) const {
+    QFile record(path);
+    if (!record.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    if (lines.size() < 2 || lines[0] != recordAddress_ || lines[1] != Fingerprint()) {
+        return {};
+    }
+    std::vector<std::pair<qsizetype, qint64>> joined(tracks_.size(), {0, 0});
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(' ');
+        bool ok[3] = {false, false, false};
+        const qsizetype track = fields.size() == 3 ? fields[0].toLongLong(&ok[0]) : -1;
+        const qsizetype segments = fields.value(1).toLongLong(&ok[1]);
+        const qint64 bytes = fields.value(2).toLongLong(&ok[2]);
+        // A line cut short by a killed run ends the record.
+        if (!ok[0] || !ok[1] || !ok[2] || track < 0 || track >= qsizetype(tracks_.size()) ||
+            segments < 0 || segments > qsizetype(tracks_[size_t(track)]->segments.size()) ||
+            bytes < 0) {
+            break;
+        }
+        joined[size_t(track)] = {segments, bytes};
+    }
+    return joined;
+}
+
+void StreamFetch::KeepBetweenRuns(const StreamKeeping& keeping) {
+    const QDir dir(options_.folder);
+    recordAddress_ = keeping.address.toUtf8();
+    const QString recordPath = dir.filePath(PartFile::RecordName(keeping.localName));
+    for (qsizetype i = 0; i < qsizetype(tracks_.size()); ++i) {
+        keptPaths_.append(dir.filePath(TrackName(keeping.localName, i)));
+    }
+    std::vector<std::pair<qsizetype, qint64>> joined = ReadRecord(recordPath);
+    for (qsizetype i = 0; i < qsizetype(joined.size()); ++i) {
+        // Never through a link; and the track holds at least what was joined.
+        const QFileInfo kept(keptPaths_[i]);
+        if (kept.isSymLink() || !kept.isFile() || kept.size() < joined[size_t(i)].second) {
+            joined.clear();
+        }
+    }
+    for (qsizetype i = 0; i < qsizetype(tracks_.size()); ++i) {
+        auto file = std::make_unique<QFile>(keptPaths_[i]);
+        if (joined.empty()) {
+            QFile::remove(file->fileName());
+            if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+                CannotKeep(*file);
+            }
+        } else if (!file->open(QIODevice::ReadWrite) || !file->resize(joined[size_t(i)].second) ||
+                   !file->seek(file->size())) {
+            CannotKeep(*file);
+        }
+        tracks_[size_t(i)]->file = std::move(file);  // the temporary one goes
+    }
+    record_ = std::make_unique<QFile>(recordPath);
+    QFile::remove(recordPath);
+    if (!record_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        CannotKeep(*record_);
+    }
+    WriteAll(*record_, recordAddress_ + '\n' + Fingerprint() + '\n');
+    for (qsizetype i = 0; i < qsizetype(joined.size()); ++i) {
+        Track& track = *tracks_[size_t(i)];
+        const auto [segments, bytes] = joined[size_t(i)];
+        for (qsizetype k = 0; k < segments; ++k) {
+            requests_[size_t(track.requests[size_t(k)])].done = true;
+        }
+        track.joined = segments;
+        progress_.segmentsDone += segments;
+        progress_.bytes += bytes;
+        Remember(i);
+    }
+}
+
+void StreamFetch::Remember(qsizetype track) {
+    Track& t = *tracks_[size_t(track)];
+    if (!t.file->flush() || !record_->isOpen()) {
+        return;
+    }
+    WriteAll(*record_, QByteArray::number(track) + ' ' + QByteArray::number(t.joined) + ' ' +
+                           QByteArray::number(t.file->size()) + '\n');
+    record_->flush();
+}
 
 void StreamFetch::Add(qsizetype track, const std::vector<StreamSegment>& segments) {
     Track& t = *tracks_[size_t(track)];
@@ -89,6 +233,10 @@ QString StreamFetch::TrackPath(qsizetype track) const {
 }
 
 bool StreamFetch::NextRequest(qsizetype& id, TransferRequest& request) {
+    // Segments an earlier run joined are not fetched again.
+    while (next_ < qsizetype(requests_.size()) && requests_[size_t(next_)].done) {
+        ++next_;
+    }
     if (failure_ || next_ >= qsizetype(requests_.size())) {
         return false;
     }
@@ -123,7 +271,7 @@ TransferClient::ByteSink StreamFetch::TryStarted(qsizetype id, int) {
             r.key.append(chunk);
         };
     }
-    r.piece = HiddenFile(options_.folder, "segment");
+    r.piece = HiddenFile(options_.folder, kSegmentKind);
     const qint64 limit = options_.maxSegmentBytes;
     QTemporaryFile* piece = r.piece.get();
     return [piece, limit](QByteArrayView chunk) {
@@ -190,7 +338,8 @@ void StreamFetch::Finished(qsizetype id, const std::optional<RetrievalError>& fa
 }
 
 void StreamFetch::JoinReady() {
-    for (const std::unique_ptr<Track>& track : tracks_) {
+    for (qsizetype i = 0; i < qsizetype(tracks_.size()); ++i) {
+        Track* track = tracks_[size_t(i)].get();
         while (track->joined < qsizetype(track->segments.size())) {
             Request& r = requests_[size_t(track->requests[size_t(track->joined)])];
             const StreamSegment& s = track->segments[size_t(track->joined)];
@@ -202,6 +351,9 @@ void StreamFetch::JoinReady() {
             }
             Join(*track, r);
             ++track->joined;
+            if (record_) {
+                Remember(i);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,15 @@ struct StreamFetchOptions {
     QString folder;              // where the hidden pieces and joined tracks go
     QString referer;             // sent with every segment and key
     qint64 maxSegmentBytes = 0;  // a larger segment fails the stream; 0: no limit
+};
+
+// Where a stream's joined tracks are kept between runs: hidden files named
+// after the file the stream makes (PartFile::KeptName), and a record
+// (PartFile::RecordName) of the playlist's address, of which segments they
+// are, and of how far each track is joined, a line added as each segment is.
+struct StreamKeeping {
+    QString localName;  // the stream's file in the download folder
+    QString address;    // its playlist
 };
 
 struct StreamFetchProgress {
@@ -45,6 +55,21 @@ public:
     // More segments for track `track` (a live stream's newer ones), fetched
     // by the next Run after those already given.
     void Add(qsizetype track, const std::vector<StreamSegment>& segments);
+    // Once the segments are added, before Run: the joined tracks are kept
+    // as `keeping` says and, when an earlier run kept tracks of the same
+    // segments, continued: only the segments they lack are fetched. Kept
+    // tracks stay when the fetcher goes without Discard, if they hold at
+    // least kKeptBytes; else they go with it. Throws RetrievalError
+    // (Storage) when they cannot be made.
+    void KeepBetweenRuns(const StreamKeeping& keeping);
+    // The kept tracks and their record go when the fetcher does: the
+    // stream is stored, or not wanted.
+    void Discard() { discard_ = true; }
+    static constexpr qint64 kKeptBytes = qint64(1) << 20;
+    // The names of the hidden files a stream under way holds in the folder
+    // begin so (its segments, and its tracks when they are not kept).
+    static QStringList HiddenPrefixes();
+
     // Fetches every segment added so far; false when cancelled. Throws the
     // stream's failure.
     bool Run(TransferEngine& engine);
@@ -74,6 +99,13 @@ private:
     // Joins the segments of every track that can be joined now.
     void JoinReady();
     void Join(Track& track, Request& request);
+    // What the segments to fetch are, in one line of the record.
+    QByteArray Fingerprint() const;
+    // The segments an earlier run joined into the kept tracks, per track;
+    // empty when the record is not of these segments.
+    std::vector<std::pair<qsizetype, qint64>> ReadRecord(const QString& path) const;
+    void Remember(qsizetype track);
+    void RemoveKept();
 
     StreamFetchOptions options_;
     ProgressHandler progressHandler_;
@@ -83,6 +115,11 @@ private:
     qsizetype next_ = 0;
     std::optional<RetrievalError> failure_;
     StreamFetchProgress progress_;
+    // Kept between runs: the record, open for appending; the kept paths.
+    std::unique_ptr<QFile> record_;
+    QByteArray recordAddress_;
+    QStringList keptPaths_;
+    bool discard_ = false;
 };
 
 }  // namespace zamuro

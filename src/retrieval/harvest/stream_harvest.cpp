@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <thread>
 
+#include "folder_listing.h"
 #include "harvest_limits.h"
 #include "hls_playlist.h"
 #include "local_names.h"
@@ -191,6 +192,7 @@ bool StreamHarvest::Fetch(const PlannedFile& file, Target& target) {
         throw StreamError(Reason::LiveStream, file.fetchAddress,
                           QStringLiteral("recording a live DASH stream is not supported"));
     }
+    RemoveStale(target.folder);
     const qsizetype trackCount = plan.audio ? 2 : 1;
     StreamFetch fetcher(
         trackCount, StreamFetchOptions{target.folder, file.referer, settings_.checks.maxBytes},
@@ -204,8 +206,20 @@ bool StreamHarvest::Fetch(const PlannedFile& file, Target& target) {
         if (plan.audio) {
             fetcher.Add(1, plan.audio->segments);
         }
-        if (!fetcher.Run(engine)) {
-            return false;  // the pieces go with the fetcher
+        // Interrupted, it continues in the next run, as any partial does.
+        if (settings_.continuePartials) {
+            fetcher.KeepBetweenRuns(StreamKeeping{file.localName, file.fetchAddress});
+        }
+        try {
+            if (!fetcher.Run(engine)) {
+                return false;  // what was joined stays, if it is worth keeping
+            }
+        } catch (const RetrievalError& e) {
+            // A stream refused is refused again: nothing of it is kept.
+            if (e.reason() == Reason::BadPlaylist || e.reason() == Reason::TooLarge) {
+                fetcher.Discard();
+            }
+            throw;
         }
     } else {
         // From the live edge, reloading each target duration, until the
@@ -251,8 +265,39 @@ bool StreamHarvest::Fetch(const PlannedFile& file, Target& target) {
     for (qsizetype i = 0; i < trackCount; ++i) {
         tracks.push_back(fetcher.TrackPath(i));
     }
-    Store(target, tracks);
+    try {
+        Store(target, tracks);
+    } catch (const RetrievalError& e) {
+        // Segments that make no video never will: they are not kept.
+        if (e.reason() == Reason::BadPlaylist) {
+            fetcher.Discard();
+        }
+        throw;
+    }
+    fetcher.Discard();  // stored: the kept tracks are spent
     return ran;
+}
+
+void StreamHarvest::RemoveStale(const QString& folder) {
+    if (staleChecked_.contains(folder)) {
+        return;
+    }
+    staleChecked_.insert(folder);
+    const FolderListing listing(folder);
+    // What runs a week ago kept and none continued goes, as for any file.
+    if (settings_.continuePartials) {
+        PartFile::RemoveStaleKept(folder,
+                                  listing.NamesStartingWith(PartFile::KeptPrefix()) +
+                                      listing.NamesStartingWith(PartFile::RecordPrefix()),
+                                  std::chrono::hours(24 * 7));
+    }
+    // A run that was killed left its hidden pieces; a day on, no run
+    // still under way holds them.
+    QStringList pieces;
+    for (const QString& prefix : StreamFetch::HiddenPrefixes()) {
+        pieces += listing.NamesStartingWith(prefix);
+    }
+    PartFile::RemoveStaleKept(folder, pieces, std::chrono::hours(24));
 }
 
 void StreamHarvest::Store(Target& target, const std::vector<QString>& tracks) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include "download_archive.h"
@@ -38,6 +39,10 @@ private:
     // Fetches, joins and stores; throws RetrievalError. False when cancelled.
     bool Fetch(const PlannedFile& file, Target& target);
     void Store(Target& target, const std::vector<QString>& tracks);
+    // Removes what earlier runs left in `folder` and no run will take up
+    // again, once a run: kept partials a week old, hidden pieces of a run
+    // that was killed.
+    void RemoveStale(const QString& folder);
     void Report(qint64 bytes, qsizetype done, qsizetype count);
 
     TransferClient& inet_;
@@ -49,6 +54,7 @@ private:
     QString subfolder_;
     qsizetype failed_ = 0;
     qsizetype index_ = -1;
+    QSet<QString> staleChecked_;
 };
 
 }  // namespace zamuro

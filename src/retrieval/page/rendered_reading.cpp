@@ -20,6 +20,7 @@
 #include "process_group.h"
 #include "renderer_stderr.h"
 #include "retrieval_error.h"
+#include "stream_plan.h"
 
 namespace zamuro {
 namespace {
@@ -72,6 +73,8 @@ private:
         } else if (kind == u"picture") {
             page_.pictures.append(RenderedPicture{url, o.value(QStringLiteral("width")).toInt(),
                                                   o.value(QStringLiteral("height")).toInt()});
+        } else if (kind == u"playlist") {
+            Playlist(o, url);
         } else if (kind == u"done") {
             page_.timedOut = o.value(QStringLiteral("timedOut")).toBool();
             done_ = true;
@@ -80,7 +83,22 @@ private:
         }
     }
 
+    // Lines of one address add up to one playlist.
+    void Playlist(const QJsonObject& o, const QString& url) {
+        qsizetype& index = playlistIndex_[url];
+        if (index == 0) {
+            page_.playlists.append(RenderedPlaylist{url, false, {}});
+            index = page_.playlists.size();
+        }
+        RenderedPlaylist& playlist = page_.playlists[index - 1];
+        playlist.dash = o.value(QStringLiteral("format")).toString() == u"dash";
+        for (const QJsonValue& name : o.value(QStringLiteral("names")).toArray()) {
+            playlist.names.append(name.toString());
+        }
+    }
+
     const qint64 limit_;
+    QHash<QString, qsizetype> playlistIndex_;  // 1-based; 0: not yet seen
     qint64 total_ = 0;
     QByteArray pending_;
     RenderedPage page_;
@@ -295,22 +313,66 @@ RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
     return run.Run();
 }
 
+namespace {
+
+// The fetch address of a reference the renderer reported; empty when it is
+// nothing to fetch (data:, blob: and the like).
+QString FetchText(const QUrl& base, const QString& url, ResolvedReference* resolved = nullptr) {
+    ResolvedReference r = ResolveDecodedReference(base, url);
+    if (!r.fetchable) {
+        return {};
+    }
+    const QString text = FetchAddressText(r.address.adjusted(QUrl::RemoveFragment));
+    if (resolved != nullptr) {
+        *resolved = std::move(r);
+    }
+    return text;
+}
+
+// Every address the page's playlists name but their own: the parts of its
+// streams.
+QSet<QString> StreamParts(const RenderedPage& page) {
+    QSet<QString> parts;
+    for (const RenderedPlaylist& playlist : page.playlists) {
+        const QUrl base(playlist.address);
+        const QString own = FetchText(page.finalAddress, playlist.address);
+        for (const QString& name : playlist.names) {
+            const QString text = FetchText(base, name);
+            if (!text.isEmpty() && text != own) {
+                parts.insert(text);
+            }
+        }
+    }
+    return parts;
+}
+
+}  // namespace
+
 PageFiles RenderedPageFiles(const RenderedPage& page, const FileTypeSet& types,
                             qsizetype maxFiles) {
     PageFiles found = CollectPageFiles(page.dom, page.finalAddress, types, maxFiles);
+    const QSet<QString> parts = StreamParts(page);
+    if (!parts.isEmpty()) {
+        // The document may name a variant the master it loaded names too.
+        found.files.removeIf([&parts](const PageFile& f) { return parts.contains(f.address); });
+    }
     QSet<QString> seen;
     for (const PageFile& f : found.files) {
         seen.insert(f.address);
     }
-    const auto add = [&](const QString& url) {
-        const ResolvedReference resolved = ResolveDecodedReference(page.finalAddress, url);
-        if (!resolved.fetchable) {
-            return;  // data:, blob: and the like
+    const auto add = [&](const QString& url, bool stream, bool dash) {
+        ResolvedReference resolved;
+        const QString text = FetchText(page.finalAddress, url, &resolved);
+        if (text.isEmpty() || seen.contains(text) || parts.contains(text)) {
+            return;
         }
-        const QUrl address = resolved.address.adjusted(QUrl::RemoveFragment);
-        const QString text = FetchAddressText(address);
-        const QString localName = LocalNameFromAddress(address);
-        if (!types.Matches(localName) || seen.contains(text)) {
+        const QString localName = LocalNameFromAddress(QUrl(text));
+        stream = stream || IsPlaylistName(localName);
+        // A playlist known by its answer's type may have any name.
+        const QString typed = !stream || IsPlaylistName(localName) ? localName
+                              : dash                               ? QStringLiteral("stream.mpd")
+                                                                   : QStringLiteral("stream.m3u8");
+        if (!types.Matches(typed)) {
             return;
         }
         if (found.files.size() >= maxFiles) {
@@ -318,13 +380,18 @@ PageFiles RenderedPageFiles(const RenderedPage& page, const FileTypeSet& types,
             return;
         }
         seen.insert(text);
-        found.files.append(PageFile{resolved.reference, text, localName});
+        PageFile file{resolved.reference, text, localName};
+        file.stream = stream;
+        found.files.append(std::move(file));
     };
+    for (const RenderedPlaylist& playlist : page.playlists) {
+        add(playlist.address, true, playlist.dash);
+    }
     for (const QString& url : page.resources) {
-        add(url);
+        add(url, false, false);
     }
     for (const QString& url : page.backgrounds) {
-        add(url);
+        add(url, false, false);
     }
     return found;
 }

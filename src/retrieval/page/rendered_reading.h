@@ -21,6 +21,16 @@ struct RenderedPicture {
     int height = 0;
 };
 
+// A stream's playlist the page's scripts asked for (an HLS or DASH
+// player's, often feeding its <video> through a blob: address), and the
+// addresses it names as far as its answer was read: variants, renditions,
+// segments, keys.
+struct RenderedPlaylist {
+    QString address;
+    bool dash = false;
+    QStringList names;
+};
+
 // What zamuro-render saw of a page once its scripts had run and it had been
 // scrolled to the end.
 struct RenderedPage {
@@ -29,7 +39,8 @@ struct RenderedPage {
     QStringList resources;    // every resource it loaded, in load order
     QStringList backgrounds;  // CSS background pictures from computed styles
     QList<RenderedPicture> pictures;
-    bool timedOut = false;  // the render time ended before the page was whole
+    QList<RenderedPlaylist> playlists;  // in the order first asked for
+    bool timedOut = false;              // the render time ended before the page was whole
 };
 
 struct RenderOptions {
@@ -75,8 +86,12 @@ RenderedPage RenderPage(const QUrl& address, const RenderOptions& options,
                         const CancelToken& cancel);
 
 // The whole-page reading of a rendered page: the files its document names
-// (CollectPageFiles), then the resources and backgrounds of a kept type it
-// loaded that the document does not name, each address once.
+// (CollectPageFiles), then its streams, then the resources and backgrounds of
+// a kept type it loaded that the document does not name, each address once.
+// A stream is a playlist it asked for that no other playlist it asked for
+// names; a variant or media playlist a master names, and every segment or
+// other file a playlist names, is part of that stream, not a file of its
+// own. Streams are kept when the types keep .m3u8 (HLS) or .mpd (DASH).
 PageFiles RenderedPageFiles(const RenderedPage& page, const FileTypeSet& types,
                             qsizetype maxFiles = kMaxPageFiles);
 
