@@ -84,10 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileFilter, ABadRegularExpressionIsSaid) {
     QString error;
     EXPECT_FALSE(FileFilter::Make(Regex("(", ""), error));
-    EXPECT_TRUE(error.contains("--accept-regex")) << error.toStdString();
+    // In words: the library names no command-line option.
+    EXPECT_TRUE(error.contains("expression of addresses to accept")) << error.toStdString();
+    EXPECT_FALSE(error.contains("--")) << error.toStdString();
     error.clear();
     EXPECT_FALSE(FileFilter::Make(Regex("", "[z-a]"), error));
-    EXPECT_TRUE(error.contains("--reject-regex")) << error.toStdString();
+    EXPECT_TRUE(error.contains("expression of addresses to reject")) << error.toStdString();
 }
 
 TEST(FileFilter, PatternListsAreCommaSeparated) {

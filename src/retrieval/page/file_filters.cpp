@@ -8,12 +8,14 @@ bool HasWildcard(QStringView pattern) {
     return pattern.contains(u'*') || pattern.contains(u'?') || pattern.contains(u'[');
 }
 
-std::optional<QRegularExpression> Expression(const QString& text, const char* option,
+// `what` says in words which expression it is: the library names no
+// command-line option.
+std::optional<QRegularExpression> Expression(const QString& text, const char* what,
                                              QString& error) {
     QRegularExpression expression(text);
     if (!expression.isValid()) {
-        error = QStringLiteral("%1: \"%2\" is not a regular expression: %3")
-                    .arg(QLatin1StringView(option), text, expression.errorString());
+        error = QStringLiteral("the %1 \"%2\" is not a regular expression: %3")
+                    .arg(QLatin1StringView(what), text, expression.errorString());
         return std::nullopt;
     }
     expression.optimize();
@@ -65,14 +67,16 @@ std::optional<FileFilter> FileFilter::Make(const FileFilters& filters, QString& 
     filter.acceptWritten_ = filters.accept.join(u',');
     filter.reject_ = Compile(filters.reject);
     if (!filters.acceptRegex.isEmpty()) {
-        const auto expression = Expression(filters.acceptRegex, "--accept-regex", error);
+        const auto expression =
+            Expression(filters.acceptRegex, "expression of addresses to accept", error);
         if (!expression) {
             return std::nullopt;
         }
         filter.acceptRegex_ = *expression;
     }
     if (!filters.rejectRegex.isEmpty()) {
-        const auto expression = Expression(filters.rejectRegex, "--reject-regex", error);
+        const auto expression =
+            Expression(filters.rejectRegex, "expression of addresses to reject", error);
         if (!expression) {
             return std::nullopt;
         }
