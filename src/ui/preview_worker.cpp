@@ -1,5 +1,7 @@
 #include "preview_worker.h"
 
+#include <QThread>
+
 #include "harvest_limits.h"
 #include "rendered_reading.h"
 #include "run_cookies.h"
@@ -24,6 +26,9 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
         emit Finished();
         return;
     }
+    // Fetching and storing hundreds of files yield to the window's thread,
+    // which shows what arrives: it stays answering on a busy machine.
+    QThread::currentThread()->setPriority(QThread::IdlePriority);
     Inet2.setSettings(settings.transfer);
     QString pageAddress;
     HarvestPlan plan;
