@@ -51,22 +51,36 @@ int PickerModel::rowCount(const QModelIndex& parent) const {
 
 namespace {
 
-QIcon TypeIcon(PickerItem::Group group) {
-    QStyle* style = QApplication::style();
+QStyle::StandardPixmap TypePixmap(PickerItem::Group group) {
     switch (group) {
         case PickerItem::Group::Picture:
-            return style->standardIcon(QStyle::SP_FileIcon);
+            return QStyle::SP_FileIcon;
         case PickerItem::Group::Video:
-            return style->standardIcon(QStyle::SP_MediaPlay);
+            return QStyle::SP_MediaPlay;
         case PickerItem::Group::Sound:
-            return style->standardIcon(QStyle::SP_MediaVolume);
+            return QStyle::SP_MediaVolume;
         case PickerItem::Group::Other:
             break;
     }
-    return style->standardIcon(QStyle::SP_FileIcon);
+    return QStyle::SP_FileIcon;
 }
 
 }  // namespace
+
+// Made once a style: a style's icon is read from its image files each time
+// it is asked for, which for every cell shown held the window up.
+const QIcon& PickerModel::TypeIcon(PickerItem::Group group) const {
+    QStyle* style = QApplication::style();
+    if (iconStyle_ != style) {
+        iconStyle_ = style;
+        typeIcons_.clear();
+    }
+    auto found = typeIcons_.find(int(group));
+    if (found == typeIcons_.end()) {
+        found = typeIcons_.insert(int(group), style->standardIcon(TypePixmap(group)));
+    }
+    return *found;
+}
 
 QVariant PickerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {

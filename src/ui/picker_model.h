@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QCache>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -10,6 +12,8 @@
 
 #include "file_origin.h"
 #include "packed_thumbnail.h"
+
+class QStyle;
 
 namespace zamuro::ui {
 
@@ -74,7 +78,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    const QIcon& TypeIcon(PickerItem::Group group) const;
+
     std::vector<PickerItem> items_;
+    mutable const QStyle* iconStyle_ = nullptr;
+    mutable QHash<int, QIcon> typeIcons_;  // by group
     // The thumbnails unpacked lately (the cells on the screen and about),
     // by row; the cost is in KiB.
     mutable QCache<int, QImage> unpacked_{48 * 1024};

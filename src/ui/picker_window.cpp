@@ -352,8 +352,9 @@ void PickerWindow::setFiles(const QString& pageAddress, const QList<PlannedFile>
         item.versionRank = file.versionRank;
         items.push_back(std::move(item));
     }
-    model_->setItems(std::move(items));
+    // The host first: the files are filtered and sorted once, as they come.
     shown_->setPageHost(pageHost_);
+    model_->setItems(std::move(items));
     UpdateExtensions();
     ReadControls();
 }

@@ -214,6 +214,26 @@ private slots:
         QCOMPARE(Shown(view).size(), 5);
     }
 
+    // "This site only" keeps the files of the page's own site, the site the
+    // page was read from after redirects, also when a second page comes.
+    void thisSiteIsThePagesAfterRedirects() {
+        PickerWindow picker(QStringLiteral("http://127.0.0.1/page.html"), nullptr);
+        PickerFilter filter;
+        filter.thisSiteOnly = true;
+        picker.setFilter(filter);
+        const auto planned = [](const char* address) {
+            const QString url = QString::fromLatin1(address);
+            return zamuro::PlannedFile{QUrl(url).fileName(), url, QUrl(url).fileName(), QString()};
+        };
+        const QList<zamuro::PlannedFile> files = {planned("http://127.0.0.1/a.png"),
+                                                  planned("http://localhost/b.png"),
+                                                  planned("http://localhost/c.png")};
+        picker.setFiles(QStringLiteral("http://localhost/moved.html"), files);
+        QCOMPARE(Shown(*picker.shown()), (QStringList{"b.png", "c.png"}));
+        picker.setFiles(QStringLiteral("http://127.0.0.1/page.html"), files);
+        QCOMPARE(Shown(*picker.shown()), QStringList{"a.png"});
+    }
+
     // The tool tip gives the address, where the page named the file and how.
     void toolTipSaysWhereThePageNamedIt() {
         PickerWindow picker(QStringLiteral("http://127.0.0.1/page.html"), nullptr);
