@@ -22,6 +22,7 @@
 #include "picker_filter.h"
 #include "picker_model.h"
 #include "picker_window.h"
+#include "preview_cache.h"
 #include "test_files.h"
 
 using zamuro::HarvestOutcome;
@@ -637,6 +638,9 @@ private slots:
         QCOMPARE(PreviewFolders().size(), 1);
         form.reset();
         QCOMPARE(PreviewFolders(), QStringList{});
+        zamuro::PreviewCache::WaitForRemovals();
+        QCOMPARE(QDir(cacheRoot_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
     }
 
 private:
