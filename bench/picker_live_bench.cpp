@@ -1,7 +1,8 @@
 // Picker live benchmark: the picker previews a real page (served by nginx,
 // see bench/picker_live_bench.sh) while a 10 ms timer pings the window's
-// event loop; the longest stall is the timer's worst lateness from the
-// picker opening until every picture's thumbnail is in.
+// event loop; the longest stall is the timer's worst lateness from the click
+// on 選んで取得 (the page read, the picker filled and opened) until every
+// picture's thumbnail is in.
 //
 // Usage: picker_live_bench --make DIR N   writes N JPEG pictures and index.html
 //        picker_live_bench URL            (under a display, e.g. Xvfb)
@@ -99,8 +100,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(&form, &zamuro::ui::Form1::PickerOpened, [&] {
         openMs = clock.elapsed();
         picker = form.findChild<zamuro::ui::PickerWindow*>();
-        tickClock.start();
-        tick.start(int(kTickMs));
         poll.start(100);
     });
     // Done once every file was fetched and every picture has its thumbnail.
@@ -123,6 +122,8 @@ int main(int argc, char* argv[]) {
     });
     QTimer::singleShot(300, [&] {
         clock.start();
+        tickClock.start();
+        tick.start(int(kTickMs));
         form.CPick_Click();
     });
     return app.exec();

@@ -26,6 +26,9 @@ cleanup() {
 trap cleanup EXIT
 
 for n in $counts; do "$bench" --make "$work/site/p$n" "$n"; done
+# The pictures just made (and a program just built) reach the disk before the
+# runs: their writing back would otherwise stall the runs' page faults.
+sync
 mkdir -p "$work/nginx/logs" "$work/nginx/tmp"
 user_line=""
 [ "$(id -u)" -eq 0 ] && user_line="user $(id -un) $(id -gn);"

@@ -30,8 +30,27 @@ PickerFilterModel::PickerFilterModel(PickerModel* model, QString pageHost, QObje
     sort(0);
 }
 
+void PickerFilterModel::setPageHost(const QString& host) {
+    if (host != pageHost_) {
+        pageHost_ = host;
+        if (filter_.thisSiteOnly) {
+            invalidateFilter();
+        }
+    }
+}
+
 void PickerFilterModel::setFilter(const PickerFilter& filter) {
+    if (filter == filter_ && applied_) {
+        const QSet<int> duplicates = duplicates_;
+        const QSet<int> smallerVersions = smallerVersions_;
+        Derive();
+        if (duplicates_ != duplicates || smallerVersions_ != smallerVersions) {
+            invalidateFilter();
+        }
+        return;
+    }
     filter_ = filter;
+    applied_ = true;
     pattern_ = QRegularExpression();
     if (filter_.text.size() >= 2 && filter_.text.startsWith(u'/') && filter_.text.endsWith(u'/')) {
         pattern_ = QRegularExpression(filter_.text.mid(1, filter_.text.size() - 2),

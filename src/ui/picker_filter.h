@@ -38,6 +38,8 @@ struct PickerFilter {
     // size is not known.
     bool largestOnly = setting::kPickerLargestOnly.defaultValue;
     Sort sort = setting::kPickerSort.defaultValue;
+
+    bool operator==(const PickerFilter&) const = default;
 };
 
 // The files of a PickerModel that pass the filter, sorted.
@@ -48,7 +50,9 @@ public:
 
     const PickerFilter& filter() const { return filter_; }
     // The site "this site only" keeps.
-    void setPageHost(const QString& host) { pageHost_ = host; }
+    void setPageHost(const QString& host);
+    // Sorts and filters again only when the filter, or what it derives from
+    // the files, changed: with ten thousand files that is felt.
     void setFilter(const PickerFilter& filter);
     // Works out again which files are duplicates or smaller versions; after
     // new sizes or contents arrived.
@@ -64,6 +68,7 @@ private:
     PickerModel* model_;
     QString pageHost_;
     PickerFilter filter_;
+    bool applied_ = false;        // setFilter was called
     QRegularExpression pattern_;  // when the text is "/…/"
     QSet<int> duplicates_;        // source rows
     QSet<int> smallerVersions_;   // source rows

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QCache>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -10,6 +12,8 @@
 
 #include "file_origin.h"
 #include "packed_thumbnail.h"
+
+class QStyle;
 
 namespace zamuro::ui {
 
@@ -30,6 +34,11 @@ struct PickerItem {
     QByteArray digest;          // of the whole file, once fetched whole
     QString failure;            // why the preview could not fetch it
     bool fetched = false;
+    // A stream (HLS, DASH): its playlists tell the size, the length and the
+    // bit rate; `format` says which kind. -1 until known; 0 s when live.
+    bool stream = false;
+    double seconds = -1;
+    qint64 bitsPerSecond = -1;
     // Where the page named it, and the versions of one picture it belongs
     // to (PlannedFile says how).
     FileOrigin origin = FileOrigin::Unknown;
@@ -74,7 +83,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    const QIcon& TypeIcon(PickerItem::Group group) const;
+    const QIcon& StreamIcon() const;
+
     std::vector<PickerItem> items_;
+    mutable const QStyle* iconStyle_ = nullptr;
+    mutable QHash<int, QIcon> typeIcons_;  // by group
+    mutable QIcon filmIcon_;
     // The thumbnails unpacked lately (the cells on the screen and about),
     // by row; the cost is in KiB.
     mutable QCache<int, QImage> unpacked_{48 * 1024};

@@ -357,12 +357,51 @@ void PickerWindow::setFiles(const QString& pageAddress, const QList<PlannedFile>
         item.origin = file.origin;
         item.versionGroup = file.versionGroup;
         item.versionRank = file.versionRank;
+        if (file.stream) {
+            item.stream = true;
+            item.group = PickerItem::Group::Video;
+            item.format = QUrl(file.fetchAddress).path().endsWith(u".mpd", Qt::CaseInsensitive)
+                              ? QStringLiteral("DASH")
+                              : QStringLiteral("HLS");
+        }
         items.push_back(std::move(item));
     }
-    model_->setItems(std::move(items));
+    PairPosters(files);
+    // The host first: the files are filtered and sorted once, as they come.
     shown_->setPageHost(pageHost_);
+    model_->setItems(std::move(items));
     UpdateExtensions();
     ReadControls();
+}
+
+void PickerWindow::PairPosters(const QList<PlannedFile>& files) {
+    streamsOfPoster_.clear();
+    const auto isPoster = [&files](qsizetype i) {
+        return i >= 0 && i < files.size() && files[i].origin == FileOrigin::Poster;
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!files[i].stream) {
+            continue;
+        }
+        // <video src=… poster=…> names the stream first; <video poster=…>
+        // <source src=…> names the poster first, nothing between but the
+        // element's other sources.
+        qsizetype poster = -1;
+        if (files[i].origin == FileOrigin::Video) {
+            poster = isPoster(i + 1) ? i + 1 : -1;
+        } else if (files[i].origin == FileOrigin::SourceSrc) {
+            for (qsizetype j = i - 1; j >= 0 && poster < 0; --j) {
+                if (isPoster(j)) {
+                    poster = j;
+                } else if (files[j].origin != FileOrigin::SourceSrc) {
+                    break;
+                }
+            }
+        }
+        if (poster >= 0) {
+            streamsOfPoster_[int(poster)].append(int(i));
+        }
+    }
 }
 
 void PickerWindow::FileFetched(const PreviewedFile& file) {
@@ -375,6 +414,14 @@ void PickerWindow::FileFetched(const PreviewedFile& file) {
         item.failure = file.failure;
         if (file.bytes >= 0) {
             item.bytes = file.bytes;
+        }
+        if (const std::optional<StreamFacts>& facts = file.stream) {
+            if (facts->width > 0 && facts->height > 0) {
+                item.size = QSize(facts->width, facts->height);
+            }
+            item.seconds = facts->live ? 0 : (facts->seconds > 0 ? facts->seconds : -1);
+            item.bitsPerSecond = facts->bitsPerSecond > 0 ? facts->bitsPerSecond : -1;
+            item.format = facts->format;
         }
     });
     if (!file.path.isEmpty()) {
@@ -401,6 +448,11 @@ void PickerWindow::ShowArrivals() {
         Thumbnail& t = arrived_[done];
         if (t.row >= model_->rowCount()) {
             continue;
+        }
+        // The poster of a stream on the page is the stream's thumbnail too.
+        for (int stream : streamsOfPoster_.value(t.row)) {
+            model_->updateQuietly(stream, [&t](PickerItem& item) { item.thumbnail = t.image; });
+            rows.push_back(stream);
         }
         model_->updateQuietly(t.row, [&t](PickerItem& item) {
             if (t.size.isValid()) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -85,6 +86,8 @@ private:
     // once a file.
     void ScheduleFrame();
     void ShowArrivals();
+    // Which pictures are the posters of the page's streams.
+    void PairPosters(const QList<PlannedFile>& files);
 
     QSettings* store_;
     QString pageHost_;
@@ -101,6 +104,7 @@ private:
         QByteArray digest;
     };
     std::vector<Thumbnail> arrived_;
+    QHash<int, QList<int>> streamsOfPoster_;  // rows
     bool lineStale_ = false;
 
     QListView* view_ = nullptr;

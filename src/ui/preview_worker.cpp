@@ -1,5 +1,7 @@
 #include "preview_worker.h"
 
+#include <QThread>
+
 #include "harvest_limits.h"
 #include "rendered_reading.h"
 #include "run_cookies.h"
@@ -55,8 +57,17 @@ void PreviewWorker::Preview(const QString& address, const QString& keyword,
     }
     emit PageRead(address, pageAddress, QList<PlannedFile>(plan.files.begin(), plan.files.end()));
     if (cache && cache->isValid() && !plan.files.empty()) {
-        PreviewFetch fetch(Inet2, *cache, settings);
-        fetch.Run(plan.files, [this](const PreviewedFile& file) { emit FileFetched(file); });
+        // Fetching and storing hundreds of files yield to the window's thread,
+        // which shows what arrives, so that it stays answering on a busy
+        // machine: on a thread of the scheduler's idle class (on Linux), one
+        // of its own, since a thread does not leave that class and the
+        // renderer this thread starts would inherit it.
+        std::unique_ptr<QThread> fetching(QThread::create([&] {
+            PreviewFetch fetch(Inet2, *cache, settings);
+            fetch.Run(plan.files, [this](const PreviewedFile& file) { emit FileFetched(file); });
+        }));
+        fetching->start(QThread::IdlePriority);
+        fetching->wait();
     }
     emit Finished();
 }

@@ -8,8 +8,12 @@ namespace zamuro::ui {
 
 ThumbnailLoader::ThumbnailLoader(int edge, QObject* parent) : QObject(parent), edge_(edge) {
     qRegisterMetaType<PackedThumbnail>();
-    // Decoding is work for the spare cores, not a race with the window.
+    // Decoding is work for the spare cores, not a race with the window: on a
+    // busy machine the window's thread takes the processor first whenever it
+    // has something to do (the scheduler's idle class on Linux), else a
+    // decoding thread holds it off for tens of milliseconds.
     pool_.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+    pool_.setThreadPriority(QThread::IdlePriority);
 }
 
 ThumbnailLoader::~ThumbnailLoader() {

@@ -41,9 +41,14 @@ TEST(PreviewCache, KeepsFilesInItsOwnFolderAndRemovesThem) {
         EXPECT_EQ(cache.CompleteFile(QStringLiteral("http://127.0.0.1/other.png")), std::nullopt);
         EXPECT_EQ(cache.used(), 10);
     }
+    // Gone from its place at once; removed, hidden copy and all, soon after.
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QDir(root.path()).isEmpty());
+    PreviewCache::WaitForRemovals();
+    EXPECT_EQ(QDir(root.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
 }
 
 TEST(PreviewCache, HoldsNoMoreThanItsCapacity) {

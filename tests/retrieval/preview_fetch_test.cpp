@@ -157,5 +157,106 @@ TEST(HarvestPick, ChosenFilesOnlyAndCopiesNotFetchedAgain) {
     EXPECT_EQ(server.Hits("/c.png"), 0);
 }
 
+// A stream and what its playlists alone tell the preview.
+struct StreamCase {
+    const char* name;
+    const char* playlist;  // served at /s.m3u8 or, starting with '<', /s.mpd
+    const char* media;     // served at /v.m3u8 (empty: none)
+    const char* format;    // empty: the stream fails
+    int width;
+    int height;
+    double seconds;
+    qint64 bitsPerSecond;
+    bool live;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr const char* kVod =
+    "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nseg1.ts\n#EXTINF:4,\nseg2.ts\n"
+    "#EXTINF:3.5,\nseg3.ts\n#EXT-X-ENDLIST\n";
+
+class PreviewStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(PreviewStreams, ReadFromThePlaylistsAloneNoSegmentFetched) {
+    const StreamCase& c = GetParam();
+    LocalServer server;
+    const bool dash = c.playlist[0] == '<';
+    const std::string path = dash ? "/s.mpd" : "/s.m3u8";
+    server.Serve(path, c.playlist);
+    if (*c.media != 0) {
+        server.Serve("/v.m3u8", c.media);
+    }
+    for (const char* segment : {"/seg1.ts", "/seg2.ts", "/seg3.ts", "/v1.m4s", "/a1.m4s"}) {
+        server.Serve(segment, "segment");
+    }
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    PreviewCache cache(root.path());
+    ConnectionPool pool;
+    CancelToken cancel;
+    TransferClient client(pool, cancel);
+    PreviewFetch fetch(client, cache, HarvestSettings{});
+    PlannedFile file{QString::fromStdString(path), server.Url(QString::fromStdString(path)),
+                     QStringLiteral("s.mp4"), QString()};
+    file.stream = true;
+    std::vector<PreviewedFile> reports;
+    ASSERT_TRUE(fetch.Run({file}, [&](const PreviewedFile& f) { reports.push_back(f); }));
+
+    ASSERT_EQ(reports.size(), 1u);
+    const PreviewedFile& report = reports[0];
+    EXPECT_TRUE(report.path.isEmpty());  // nothing kept: a harvest reads it afresh
+    if (*c.format == 0) {
+        EXPECT_FALSE(report.stream.has_value());
+        EXPECT_FALSE(report.failure.isEmpty());
+    } else {
+        ASSERT_TRUE(report.stream.has_value()) << report.failure.toStdString();
+        EXPECT_EQ(report.stream->format, QString::fromLatin1(c.format));
+        EXPECT_EQ(report.stream->width, c.width);
+        EXPECT_EQ(report.stream->height, c.height);
+        EXPECT_DOUBLE_EQ(report.stream->seconds, c.seconds);
+        EXPECT_EQ(report.stream->bitsPerSecond, c.bitsPerSecond);
+        EXPECT_EQ(report.stream->live, c.live);
+    }
+    EXPECT_EQ(server.Hits(path), 1);
+    for (const char* segment : {"/seg1.ts", "/seg2.ts", "/seg3.ts", "/v1.m4s", "/a1.m4s"}) {
+        EXPECT_EQ(server.Hits(segment), 0) << segment;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreviewStreams,
+    ::testing::Values(
+        StreamCase{"hls_master",
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=1280x720\nv.m3u8\n",
+                   kVod, "HLS", 1280, 720, 11.5, 2500000, false},
+        StreamCase{"hls_media_alone", kVod, "", "HLS", 0, 0, 11.5, 0, false},
+        StreamCase{"hls_live",
+                   "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nseg1.ts\n#EXTINF:4,\nseg2.ts\n",
+                   "", "HLS", 0, 0, 0, 0, true},
+        StreamCase{"dash_video_and_audio",
+                   R"(<?xml version="1.0"?>
+<MPD xmlns="urn:mpeg:dash:schema:mpd:2011" type="static" mediaPresentationDuration="PT10S">
+ <Period>
+  <AdaptationSet mimeType="video/mp4">
+   <SegmentTemplate startNumber="1" duration="5" timescale="1" initialization="v-init.mp4"
+                    media="v$Number$.m4s"/>
+   <Representation id="v" bandwidth="800000" width="640" height="360"/>
+  </AdaptationSet>
+  <AdaptationSet contentType="audio">
+   <SegmentTemplate startNumber="1" duration="5" timescale="1" initialization="a-init.mp4"
+                    media="a$Number$.m4s"/>
+   <Representation id="a" bandwidth="64000"/>
+  </AdaptationSet>
+ </Period>
+</MPD>)",
+                   "", "DASH", 640, 360, 10, 864000, false},
+        StreamCase{"not_a_playlist", "<html>moved</html>", "", "", 0, 0, 0, 0, false},
+        StreamCase{"master_naming_a_master", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\nv.m3u8\n",
+                   "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\ns.m3u8\n", "", 0, 0, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zamuro

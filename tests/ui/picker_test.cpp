@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@
 #include "picker_filter.h"
 #include "picker_model.h"
 #include "picker_window.h"
+#include "preview_cache.h"
 #include "test_files.h"
 
 using zamuro::HarvestOutcome;
@@ -214,6 +216,26 @@ private slots:
         QCOMPARE(Shown(view).size(), 5);
     }
 
+    // "This site only" keeps the files of the page's own site, the site the
+    // page was read from after redirects, also when a second page comes.
+    void thisSiteIsThePagesAfterRedirects() {
+        PickerWindow picker(QStringLiteral("http://127.0.0.1/page.html"), nullptr);
+        PickerFilter filter;
+        filter.thisSiteOnly = true;
+        picker.setFilter(filter);
+        const auto planned = [](const char* address) {
+            const QString url = QString::fromLatin1(address);
+            return zamuro::PlannedFile{QUrl(url).fileName(), url, QUrl(url).fileName(), QString()};
+        };
+        const QList<zamuro::PlannedFile> files = {planned("http://127.0.0.1/a.png"),
+                                                  planned("http://localhost/b.png"),
+                                                  planned("http://localhost/c.png")};
+        picker.setFiles(QStringLiteral("http://localhost/moved.html"), files);
+        QCOMPARE(Shown(*picker.shown()), (QStringList{"b.png", "c.png"}));
+        picker.setFiles(QStringLiteral("http://127.0.0.1/page.html"), files);
+        QCOMPARE(Shown(*picker.shown()), QStringList{"a.png"});
+    }
+
     // The tool tip gives the address, where the page named the file and how.
     void toolTipSaysWhereThePageNamedIt() {
         PickerWindow picker(QStringLiteral("http://127.0.0.1/page.html"), nullptr);
@@ -365,6 +387,114 @@ private slots:
         QCOMPARE(line->text().left(5), QStringLiteral("2件中1件"));
     }
 
+    // A stream is one video, its size, length, bit rate and kind read from
+    // its playlists alone, no segment fetched; its thumbnail is the poster
+    // of its <video>, else a strip of film. Streams made by ffmpeg.
+    void streamsShowWhatTheirPlaylistsTell() {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+            QSKIP("the ffmpeg program is not installed (tools/setup.sh)");
+        }
+        QTemporaryDir media;
+        const QStringList source = {QStringLiteral("-nostdin"),
+                                    QStringLiteral("-v"),
+                                    QStringLiteral("error"),
+                                    QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"),
+                                    QStringLiteral("-i"),
+                                    QStringLiteral("testsrc=size=96x64:rate=10:duration=3"),
+                                    QStringLiteral("-c:v"),
+                                    QStringLiteral("libx264"),
+                                    QStringLiteral("-preset"),
+                                    QStringLiteral("ultrafast"),
+                                    QStringLiteral("-g"),
+                                    QStringLiteral("10")};
+        const auto ffmpeg = [&media](const QStringList& args) {
+            QProcess process;
+            process.setWorkingDirectory(media.path());
+            process.start(QStringLiteral("ffmpeg"), args);
+            return process.waitForFinished(60000) && process.exitCode() == 0;
+        };
+        QVERIFY(ffmpeg(source + QStringList{QStringLiteral("-f"), QStringLiteral("hls"),
+                                            QStringLiteral("-hls_time"), QStringLiteral("1"),
+                                            QStringLiteral("-hls_playlist_type"),
+                                            QStringLiteral("vod"), QStringLiteral("v.m3u8")}));
+        QVERIFY(ffmpeg(source + QStringList{QStringLiteral("-f"), QStringLiteral("dash"),
+                                            QStringLiteral("-seg_duration"), QStringLiteral("1"),
+                                            QStringLiteral("s.mpd")}));
+        QFile master(media.filePath(QStringLiteral("master.m3u8")));
+        QVERIFY(master.open(QIODevice::WriteOnly));
+        master.write("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000,RESOLUTION=96x64\nv.m3u8\n");
+        master.close();
+
+        LocalServer server;
+        server.server().set_mount_point("/m", media.path().toStdString());
+        server.Serve("/page.html",
+                     "<video poster=\"poster.png\"><source src=\"m/master.m3u8\"></video>"
+                     "<video src=\"m/s.mpd\"></video><img src=\"other.png\">",
+                     "text/html");
+        server.Serve("/poster.png", Png(320, 180, 7), "image/png");
+        server.Serve("/other.png", Png(50, 50, 8), "image/png");
+        Form1 form;
+        form.setTitleHold(std::chrono::milliseconds(0));
+        form.wholePageBox->setChecked(true);
+        form.addressBox->setText(server.Url(QStringLiteral("/page.html")));
+        QSignalSpy opened(&form, &Form1::PickerOpened);
+        form.CPick_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
+        auto* picker = form.findChild<PickerWindow*>();
+        QVERIFY(picker != nullptr);
+        const PickerModel* model = picker->model();
+        const auto row = [model](const QString& name) {
+            for (int r = 0; r < model->rowCount(); ++r) {
+                if (model->item(r).name == name) {
+                    return r;
+                }
+            }
+            return -1;
+        };
+        const int hls = row(QStringLiteral("master.mp4"));
+        const int dash = row(QStringLiteral("s.mp4"));
+        const int poster = row(QStringLiteral("poster.png"));
+        QVERIFY(hls >= 0 && dash >= 0 && poster >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            model->item(hls).fetched && model->item(dash).fetched &&
+                !model->item(hls).thumbnail.isNull() &&
+                !model->item(row(QStringLiteral("other.png"))).thumbnail.isNull(),
+            kWaitMs);
+        const auto text = [model](int r) {
+            return model->data(model->index(r), Qt::DisplayRole).toString();
+        };
+        QCOMPARE(model->item(hls).group, PickerItem::Group::Video);
+        QCOMPARE(text(hls), QStringLiteral("master.mp4\n96×64　0:03　64 kbps　HLS"));
+        QCOMPARE(model->item(dash).group, PickerItem::Group::Video);
+        QCOMPARE(model->item(dash).size, QSize(96, 64));
+        QCOMPARE(qRound(model->item(dash).seconds), 3);
+        QVERIFY(model->item(dash).bitsPerSecond > 0);
+        QVERIFY(text(dash).endsWith(QStringLiteral("　DASH")));
+        QVERIFY(model->item(dash).failure.isEmpty());
+
+        // The poster's picture for the HLS stream; film for the other.
+        QCOMPARE(model->item(hls).thumbnail.size(), model->item(poster).thumbnail.size());
+        QVERIFY(model->item(dash).thumbnail.isNull());
+        const QVariant film = model->data(model->index(dash), Qt::DecorationRole);
+        QCOMPARE(film.metaType(), QMetaType::fromType<QIcon>());
+        QVERIFY(!film.value<QIcon>().isNull());
+        QVERIFY(film.value<QIcon>().cacheKey() !=
+                model->data(model->index(row(QStringLiteral("other.png"))), Qt::DecorationRole)
+                    .value<QIcon>()
+                    .cacheKey());
+
+        // The playlists were read; not one segment.
+        for (const auto& seen : server.Requests()) {
+            const QString path = QString::fromStdString(seen.path);
+            QVERIFY2(
+                !path.endsWith(QStringLiteral(".ts")) && !path.endsWith(QStringLiteral(".m4s")),
+                qPrintable(path));
+        }
+        QCOMPARE(server.Hits("/m/v.m3u8"), 1);
+        QCOMPARE(server.Hits("/m/s.mpd"), 1);
+    }
+
     // Ctrl+Return in the address box opens the picker on the page; 取得
     // harvests the chosen files only, the pictures from what the preview
     // fetched: the server sees each of them once.
@@ -508,6 +638,9 @@ private slots:
         QCOMPARE(PreviewFolders().size(), 1);
         form.reset();
         QCOMPARE(PreviewFolders(), QStringList{});
+        zamuro::PreviewCache::WaitForRemovals();
+        QCOMPARE(QDir(cacheRoot_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
     }
 
 private:

@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
 
 namespace zamuro {
 
@@ -13,12 +15,37 @@ QString TemplateUnder(const QString& root) {
     return QDir(root).filePath(QStringLiteral("preview-XXXXXX"));
 }
 
+// One thread removes the folders of the caches gone, in order; the program
+// waits for it as it ends.
+QThreadPool& Removals() {
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    return pool;
+}
+
 }  // namespace
 
 PreviewCache::PreviewCache(const QString& root, qint64 capacity)
     : dir_(TemplateUnder(root)), capacity_(capacity) {}
 
-PreviewCache::~PreviewCache() = default;  // QTemporaryDir removes the folder
+// Thousands of files take seconds to remove on some disks (a discard for
+// each): the folder is moved aside, hidden, at once, and removed on a thread
+// of its own rather than the caller's, mostly the window's.
+PreviewCache::~PreviewCache() {
+    if (!dir_.isValid()) {
+        return;
+    }
+    const QFileInfo folder(dir_.path());
+    const QString aside = folder.dir().filePath(QStringLiteral(".gone-") + folder.fileName());
+    if (QDir().rename(folder.filePath(), aside)) {
+        dir_.setAutoRemove(false);
+        Removals().start([aside] { QDir(aside).removeRecursively(); });
+    }
+}
+
+void PreviewCache::WaitForRemovals() {
+    Removals().waitForDone();
+}
 
 qint64 PreviewCache::used() const {
     const std::lock_guard lock(mutex_);

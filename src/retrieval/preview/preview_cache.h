@@ -12,7 +12,8 @@
 namespace zamuro {
 
 // The files a preview fetched, for one session: a folder of its own under
-// `root` (the user's cache folder), removed with the cache, holding at most
+// `root` (the user's cache folder), removed with the cache (moved aside at
+// once, removed off the caller's thread), holding at most
 // `capacity` bytes. Used from several threads.
 class PreviewCache : public PrefetchedFiles {
 public:
@@ -26,6 +27,9 @@ public:
 
     explicit PreviewCache(const QString& root, qint64 capacity = kDefaultCapacity);
     ~PreviewCache() override;
+    // Until the folders of the caches gone are removed (the program's end
+    // waits for them too).
+    static void WaitForRemovals();
     PreviewCache(const PreviewCache&) = delete;
     PreviewCache& operator=(const PreviewCache&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include "failure_texts.h"
 #include "harvest_limits.h"
+#include "stream_resolver.h"
 #include "transfer_engine.h"
 
 namespace zamuro {
@@ -18,6 +19,10 @@ public:
         : files_(files), cache_(cache), report_(report), state_(files.size()) {}
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override {
+        // Streams are read from their playlists apart (PreviewFetch::Run).
+        while (next_ < qsizetype(files_.size()) && files_[size_t(next_)].stream) {
+            ++next_;
+        }
         if (next_ >= qsizetype(files_.size())) {
             return false;
         }
@@ -132,8 +137,48 @@ bool PreviewFetch::IsPicture(const QString& localName) {
     return kPictures.contains(QFileInfo(localName).suffix().toLower());
 }
 
+void PreviewFetch::ReadStream(const PlannedFile& file, qsizetype index,
+                              const std::function<void(const PreviewedFile&)>& report) {
+    PreviewedFile result;
+    result.index = index;
+    try {
+        const StreamPlan plan = ResolveStream(
+            file.fetchAddress, QString(),
+            [this](const QString& address) { return client_.OpenURL(address, icString); },
+            StreamQuality{});
+        StreamFacts facts;
+        facts.format = plan.format == StreamPlan::Format::Dash ? QStringLiteral("DASH")
+                                                               : QStringLiteral("HLS");
+        facts.width = plan.video.width;
+        facts.height = plan.video.height;
+        facts.live = plan.live;
+        facts.seconds = plan.live ? 0 : plan.video.seconds;
+        facts.bitsPerSecond = plan.video.bandwidth;
+        // An HLS variant's bandwidth counts its audio; a DASH audio track is apart.
+        if (plan.format == StreamPlan::Format::Dash && plan.audio) {
+            facts.bitsPerSecond += plan.audio->bandwidth;
+            if (facts.seconds <= 0 && !plan.live) {
+                facts.seconds = plan.audio->seconds;
+            }
+        }
+        result.stream = facts;
+    } catch (const RetrievalError& e) {
+        if (e.kind() == RetrievalError::Kind::Cancelled || client_.cancelToken().IsCancelled()) {
+            return;
+        }
+        result.failure = FailureText(e);
+    }
+    report(result);
+}
+
 bool PreviewFetch::Run(const std::vector<PlannedFile>& files,
                        const std::function<void(const PreviewedFile&)>& report) {
+    // A stream's playlists are a few small texts: read first, one by one.
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].stream && !client_.cancelToken().IsCancelled()) {
+            ReadStream(files[i], qsizetype(i), report);
+        }
+    }
     PreviewQueue queue(files, cache_, report);
     // The same limits as the harvest after it.
     TransferEngine engine(client_.pool(), client_.cancelToken(), settings_.transfer,

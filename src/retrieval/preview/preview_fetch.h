@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "harvest_job.h"
@@ -11,20 +12,33 @@
 
 namespace zamuro {
 
+// What a stream's playlists tell of it, read from them alone: no segment is
+// fetched for a preview. 0 where they do not say.
+struct StreamFacts {
+    QString format;  // "HLS" or "DASH"
+    int width = 0;
+    int height = 0;
+    double seconds = 0;
+    qint64 bitsPerSecond = 0;
+    bool live = false;
+};
+
 // What the preview learnt of one candidate.
 struct PreviewedFile {
     qsizetype index = 0;  // in the list given to PreviewFetch::Run
     QString path;         // in the cache; empty when nothing was kept
     qint64 bytes = -1;    // the whole file's size, -1 when unknown
     bool complete = false;
-    QString failure;  // in Japanese, empty when fetched
+    QString failure;                    // in Japanese, empty when fetched
+    std::optional<StreamFacts> stream;  // a stream's, read from its playlists
 };
 
 // Fetches a page's candidates to show them before a harvest, through the
 // harvest's engine and politeness (connections per host, Referer, retries):
 // pictures up to kWholePictureLimit whole, so that a harvest stores them
 // without a second request; anything else, and larger pictures, only their
-// first kHeadBytes (asked with Range), enough for the type and the size.
+// first kHeadBytes (asked with Range), enough for the type and the size;
+// of a stream, its playlists only.
 class PreviewFetch {
 public:
     static constexpr qint64 kWholePictureLimit = qint64(20) << 20;
@@ -42,6 +56,10 @@ public:
              const std::function<void(const PreviewedFile&)>& report);
 
 private:
+    // The stream at files[index] from its playlists, reported.
+    void ReadStream(const PlannedFile& file, qsizetype index,
+                    const std::function<void(const PreviewedFile&)>& report);
+
     TransferClient& client_;
     PreviewCache& cache_;
     HarvestSettings settings_;
