@@ -514,6 +514,10 @@ Saved: %2   Failed: %3   Skipped as already there: %4</translation>
 <context>
     <name>Picker</name>
     <message>
+        <source>ライブ</source>
+        <translation>Live</translation>
+    </message>
+    <message>
         <source>0で制限なし</source>
         <translation>0 for no limit</translation>
     </message>

@@ -108,7 +108,7 @@ QString RateText(qint64 bitsPerSecond) {
 // The second line of a stream's cell: size, length, bit rate and kind.
 QString StreamLine(const PickerItem& it, const QString& pixels) {
     const QString length = it.seconds > 0    ? LengthText(it.seconds)
-                           : it.seconds == 0 ? QStringLiteral("ライブ")
+                           : it.seconds == 0 ? QCoreApplication::translate("Picker", "ライブ")
                                              : QStringLiteral("?:??");
     const QString rate =
         it.bitsPerSecond > 0 ? RateText(it.bitsPerSecond) : QStringLiteral("? kbps");
