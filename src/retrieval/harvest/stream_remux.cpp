@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <memory>
 #include <optional>
 
 #include "remux_module.h"
@@ -18,6 +19,8 @@ struct Module {
     ZamuroStreamContainerFn container = nullptr;
     ZamuroRemuxStreamFn remux = nullptr;
     QString problem;  // why it could not be loaded
+    // Kept for the process: a QLibrary going does not unload what it loaded.
+    std::shared_ptr<QLibrary> library;
 };
 
 // Where the module is: beside the installed programs (in the library
@@ -39,12 +42,12 @@ const Module& LoadModule() {
             if (!QFileInfo(path).isFile()) {
                 continue;
             }
-            // Never unloaded: the libraries it brings stay for the process.
-            auto* library = new QLibrary(path);
+            auto library = std::make_shared<QLibrary>(path);
             loaded.container = reinterpret_cast<ZamuroStreamContainerFn>(
                 library->resolve(ZAMURO_STREAM_CONTAINER));
             loaded.remux =
                 reinterpret_cast<ZamuroRemuxStreamFn>(library->resolve(ZAMURO_REMUX_STREAM));
+            loaded.library = library;
             if (loaded.container != nullptr && loaded.remux != nullptr) {
                 return loaded;
             }
