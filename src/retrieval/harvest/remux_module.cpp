@@ -265,24 +265,12 @@ void Say(const std::string& text, char* message, int messageSize) {
     }
 }
 
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int zamuro_stream_container(
-    const char* const* inputs, int count, char* container, char* message, int messageSize) {
+// Runs `work`, turning what it throws into a status and a message: nothing
+// is thrown across the module's edge.
+template <typename Work>
+int Guarded(Work work, char* message, int messageSize) {
     try {
-        const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
-        std::snprintf(container, 4, "mp4");
-        for (int n = 0; n < count; ++n) {
-            const Input input = OpenInput(inputs[n]);
-            for (unsigned i = 0; i < input->nb_streams; ++i) {
-                const AVStream* stream = input->streams[i];
-                if (Wanted(stream) && avformat_query_codec(mp4, stream->codecpar->codec_id,
-                                                           FF_COMPLIANCE_NORMAL) != 1) {
-                    std::snprintf(container, 4, "mkv");
-                    return kZamuroRemuxOk;
-                }
-            }
-        }
+        work();
         return kZamuroRemuxOk;
     } catch (const Failure& failure) {
         Say(failure.message, message, messageSize);
@@ -293,17 +281,31 @@ extern "C" __attribute__((visibility("default"))) int zamuro_stream_container(
     }
 }
 
+void ChooseContainer(const char* const* inputs, int count, char* container) {
+    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    std::snprintf(container, 4, "mp4");
+    for (int n = 0; n < count; ++n) {
+        const Input input = OpenInput(inputs[n]);
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            const AVStream* stream = input->streams[i];
+            if (Wanted(stream) &&
+                avformat_query_codec(mp4, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+                std::snprintf(container, 4, "mkv");
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int zamuro_stream_container(
+    const char* const* inputs, int count, char* container, char* message, int messageSize) {
+    return Guarded([&] { ChooseContainer(inputs, count, container); }, message, messageSize);
+}
+
 extern "C" __attribute__((visibility("default"))) int zamuro_remux_stream(
     const char* const* inputs, int count, const char* container, const ZamuroRemuxSink* sink,
     int64_t* end, char* message, int messageSize) {
-    try {
-        Remux(inputs, count, container, sink, end);
-        return kZamuroRemuxOk;
-    } catch (const Failure& failure) {
-        Say(failure.message, message, messageSize);
-        return failure.status;
-    } catch (const std::exception& e) {
-        Say(e.what(), message, messageSize);
-        return kZamuroRemuxFailed;
-    }
+    return Guarded([&] { Remux(inputs, count, container, sink, end); }, message, messageSize);
 }
