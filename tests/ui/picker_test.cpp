@@ -52,6 +52,19 @@ QByteArray Png(int width, int height, int shade) {
     return bytes;
 }
 
+// Opens the picker of `form` on `address`, read as a whole page: the picker
+// once the page's files are in it, else null.
+PickerWindow* OpenPicker(Form1& form, const QString& address) {
+    form.wholePageBox->setChecked(true);
+    form.addressBox->setText(address);
+    QSignalSpy opened(&form, &Form1::PickerOpened);
+    form.CPick_Click();
+    if (!QTest::qWaitFor([&] { return opened.count() == 1; }, kWaitMs)) {
+        return nullptr;
+    }
+    return form.findChild<PickerWindow*>();
+}
+
 PickerItem Item(const char* name, const char* host, QSize size, qint64 bytes, const char* digest) {
     PickerItem item;
     item.name = QString::fromLatin1(name);
@@ -436,12 +449,7 @@ private slots:
         server.Serve("/other.png", Png(50, 50, 8), "image/png");
         Form1 form;
         form.setTitleHold(std::chrono::milliseconds(0));
-        form.wholePageBox->setChecked(true);
-        form.addressBox->setText(server.Url(QStringLiteral("/page.html")));
-        QSignalSpy opened(&form, &Form1::PickerOpened);
-        form.CPick_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
-        auto* picker = form.findChild<PickerWindow*>();
+        auto* picker = OpenPicker(form, server.Url(QStringLiteral("/page.html")));
         QVERIFY(picker != nullptr);
         const PickerModel* model = picker->model();
         const auto row = [model](const QString& name) {
@@ -603,12 +611,7 @@ private slots:
         form.setTitleHold(std::chrono::milliseconds(0));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.wholePageBox->setChecked(true);
-        form.addressBox->setText(server.Url(QStringLiteral("/page.html")));
-        QSignalSpy opened(&form, &Form1::PickerOpened);
-        form.CPick_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
-        auto* picker = form.findChild<PickerWindow*>();
+        auto* picker = OpenPicker(form, server.Url(QStringLiteral("/page.html")));
         QVERIFY(picker);
         QTRY_VERIFY_WITH_TIMEOUT(picker->model()->item(0).fetched, kWaitMs);
         QCOMPARE(picker->model()->item(0).failure, QString());
@@ -629,11 +632,7 @@ private slots:
         form->setTitleHold(std::chrono::milliseconds(0));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->wholePageBox->setChecked(true);
-        form->addressBox->setText(server.Url(QStringLiteral("/page.html")));
-        QSignalSpy opened(form.get(), &Form1::PickerOpened);
-        form->CPick_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kWaitMs);
+        QVERIFY(OpenPicker(*form, server.Url(QStringLiteral("/page.html"))));
         QTRY_COMPARE_WITH_TIMEOUT(server.Hits("/b.png"), 1, kWaitMs);
         QCOMPARE(PreviewFolders().size(), 1);
         form.reset();
