@@ -94,8 +94,11 @@ void Reporter::WatchOutput() {
 
 void Reporter::State(qsizetype index, qint16 state) {
     WatchOutput();
+    if (quiet_) {
+        return;
+    }
     const std::optional<QString> text = StateText(state);
-    if (quiet_ || !text || text->isEmpty()) {
+    if (!text || text->isEmpty()) {
         return;
     }
     state_ = *text;

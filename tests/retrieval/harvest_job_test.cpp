@@ -30,11 +30,7 @@ using testing::RandomBytes;
 using testing::ReadFile;
 namespace fs = std::filesystem;
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using testing::WriteFile;
 
 // ------------------------------------------------------------------ pure parts
 
@@ -651,7 +647,8 @@ TEST_P(PartialFiles, KeepBothTakesTheFirstFreeNumber) {
 
 TEST_P(PartialFiles, FileUnderWayIsNeverSeenUnderItsNameAndGoesOnCancel) {
     server_.Serve("/dir/first.gif", "first");
-    server_.Stall("/dir/slow.avi", RandomBytes(64 * 1024, 22), 10 * 1024 * 1024);
+    // More than the write buffer arrives, so that the file under way is made.
+    server_.Stall("/dir/slow.avi", RandomBytes(384 * 1024, 22), 10 * 1024 * 1024);
     ServePage({"first.gif", "slow.avi"});
     ConnectionPool pool;
     CancelToken cancel;
@@ -669,7 +666,12 @@ TEST_P(PartialFiles, FileUnderWayIsNeverSeenUnderItsNameAndGoesOnCancel) {
 
     auto run = std::async(std::launch::async, [&job] { return job.Run(); });
     slowStarted.get_future().wait();
-    const QStringList underWay = Entries(folder_.path());
+    QStringList underWay = Entries(folder_.path());
+    // A named file under way appears once its first bytes are written out.
+    for (int wait = 0; !GetParam() && underWay.size() < 2 && wait < 500; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        underWay = Entries(folder_.path());
+    }
     cancel.Cancel();
     EXPECT_EQ(run.get(), HarvestOutcome::Cancelled);
     server_.Release();

@@ -28,11 +28,7 @@ using testing::ReadFile;
 using testing::TestCertificate;
 namespace fs = std::filesystem;
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using testing::WriteFile;
 
 std::string RefererSeen(const LocalServer& server, const std::string& path) {
     for (const LocalServer::Seen& seen : server.Requests()) {

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -53,7 +55,13 @@ public:
     void FileStateChanged(qsizetype index, qint16 state) override {
         fileStates[index].push_back(state);
     }
-    void FileStored(const QString& targetPath) override { stored.append(targetPath); }
+    std::function<void()> onStored;
+    void FileStored(const QString& targetPath) override {
+        stored.append(targetPath);
+        if (onStored) {
+            onStored();
+        }
+    }
     void FileFailed(const FileFailure& failure) override { failures.push_back(failure); }
 };
 
@@ -313,6 +321,65 @@ TEST_F(ParallelHarvest, CancelWithSixInFlightLeavesNothingBehind) {
     EXPECT_TRUE(Entries(folder_.path()).isEmpty()) << "no temporary file";
     EXPECT_EQ(server_.Hits("/dir/s7.avi"), 0);
     server_.Release();
+}
+
+// Files are named in the folder while the next transfers go on: a cancel
+// among them loses none that arrived whole, and each file said to be stored
+// is there, whole, and no other.
+TEST_F(ParallelHarvest, CancelWhileFilesAreStoredLosesNone) {
+    QStringList references;
+    std::map<QString, QByteArray> bytes;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("f%1.gif").arg(i);
+        bytes[name] = RandomBytes(2000 + i, quint32(i));
+        server_.Serve("/dir/" + name.toStdString(), bytes[name]);
+        references << name;
+    }
+    ServePage(references);
+    HarvestJob job(inet_, host_, host_, Parallel(6));
+    host_.onStored = [this] {
+        if (host_.stored.size() == 40) {
+            cancel_.Cancel();
+        }
+    };
+
+    EXPECT_EQ(job.Run(), HarvestOutcome::Cancelled);
+
+    QStringList told;
+    for (const QString& path : host_.stored) {
+        told << QFileInfo(path).fileName();
+    }
+    told.sort();
+    EXPECT_EQ(Entries(folder_.path()), told);
+    EXPECT_GE(told.size(), 40);
+    EXPECT_LT(told.size(), 300);
+    for (const QString& name : told) {
+        EXPECT_EQ(ReadFile(InFolder(name)), bytes[name]) << name.toStdString();
+    }
+}
+
+// A name taken while its file was under way (here by a read-only file the
+// server's handler puts there) fails that file as it is stored, and the
+// file already there stays.
+TEST_F(ParallelHarvest, StoringThatFailsIsTheFileFailure) {
+    const QString taken = InFolder("x.gif");
+    server_.Route("/dir/x.gif", [taken](const httplib::Request&, httplib::Response& res) {
+        testing::WriteFile(taken, "kept");
+        QFile::setPermissions(taken, QFile::ReadOwner);
+        res.set_content("new", "image/gif");
+    });
+    server_.Serve("/dir/y.gif", "y");
+    ServePage({"x.gif", "y.gif"});
+
+    EXPECT_EQ(Run(Parallel(6, 0)), HarvestOutcome::SomeFailed);
+
+    ASSERT_EQ(host_.failures.size(), 1u);
+    EXPECT_TRUE(host_.failures[0].cause.contains("read-only"))
+        << host_.failures[0].cause.toStdString();
+    EXPECT_EQ(ReadFile(taken), QByteArray("kept"));
+    EXPECT_EQ(ReadFile(InFolder("y.gif")), QByteArray("y"));
+    EXPECT_EQ(host_.stored, QStringList{InFolder("y.gif")});
+    EXPECT_EQ(Entries(folder_.path()), (QStringList{"x.gif", "y.gif"}));
 }
 
 // One at a time, each file over the page's connection gives the states of a

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byte_size.h"
+#include "curl_transfer.h"
 #include "local_server.h"
 #include "test_bytes.h"
 #include "test_certificate.h"
@@ -88,6 +89,33 @@ TEST(EncodeAddress, OnlyCharactersBeyondAsciiAreEncoded) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EncodeAddress(QString::fromUtf8(c.address)), QByteArray(c.wire)) << c.address;
+    }
+}
+
+// In this order on purpose: each address follows one whose key was just
+// worked out, so a key kept from an earlier address must not leak.
+TEST(HostKey, EachAddressHasItsOwnHostAndPort) {
+    struct Case {
+        const char* address;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"http://Host/a.gif", "host:-1"},
+        {"http://host/b.gif", "host:-1"},
+        {"http://host:8080/a.gif", "host:8080"},
+        {"http://host:8080?x=/y", "host:8080"},
+        {"http://host#x/y", "host:-1"},
+        {"http://user@other/a.gif", "other:-1"},
+        {"https://host/a.gif", "host:-1"},
+        {"http://hostile.example/a.gif", "hostile.example:-1"},
+        {"http://host", "host:-1"},
+        {"http://[::1]:99/a", "::1:99"},
+        {"not an address", ":-1"},
+        {"http://host/c.gif", "host:-1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(detail::HostKey(QString::fromUtf8(c.address)), QString::fromUtf8(c.key))
+            << c.address;
     }
 }
 

@@ -131,7 +131,17 @@ TransferClient::ByteSink FileQueue::TryStarted(qsizetype id, int attempt) {
         CheckTarget(file.targetPath);
     }
     if (!file.part || file.kept == 0) {
-        file.part = std::make_unique<PartFile>(file.folder, file.targetPath, unnamedPartialFiles_);
+        // Until a file could be made in the folder, each is made at once, so
+        // that a folder that takes none fails its files before any
+        // transfer. After that a file is made with its first bytes written
+        // out, for a small one when it is stored, off this thread.
+        const bool writable = writableFolders_.contains(file.folder);
+        file.part = std::make_unique<PartFile>(
+            file.folder, file.targetPath, unnamedPartialFiles_,
+            writable ? PartFile::Opening::Later : PartFile::Opening::Now);
+        if (!writable) {
+            writableFolders_.insert(file.folder);
+        }
         file.kept = 0;
         file.received = 0;
         // The checks see the whole file: a try that starts over starts them over.
@@ -216,6 +226,10 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
         ReportProgress();
         return;
     }
+    if (!failure && file.part && MayStoreAside(file)) {
+        StoreAside(id);
+        return;
+    }
     if (!failure && file.part) {
         try {
             if (const std::optional<QString> kept = Store(planned, file)) {
@@ -229,6 +243,53 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
             failure = e;
         }
     }
+    Conclude(id, failure);
+}
+
+bool FileQueue::MayStoreAside(const File& file) const {
+    // Numbered and server-given names are decided as the file is stored,
+    // and a duplicate is told by the files stored before it.
+    return storeAside_ && !file.beside && !serverNames_ && !checks_.noDuplicates;
+}
+
+void FileQueue::StoreAside(qsizetype id) {
+    const PlannedFile& planned = plan_[size_t(id)];
+    File& file = files_[size_t(id)];
+    // A later file of the same name waits until this one has its name.
+    busyNames_[NameKey(planned.localName)] = id;
+    // Set on the open file before it is named: linking keeps it.
+    if (serverTimes_ && file.serverTime >= 0) {
+        file.part->SetModificationTime(file.serverTime);
+    }
+    stores_.Commit(id, std::move(file.part));
+}
+
+void FileQueue::StoredAside(qsizetype id, const std::optional<RetrievalError>& failure) {
+    const PlannedFile& planned = plan_[size_t(id)];
+    File& file = files_[size_t(id)];
+    busyNames_.erase(NameKey(planned.localName));
+    if (!failure) {
+        storedByRun_[NameKey(TargetPath(file.folder, planned.localName))] = file.targetPath;
+        RemoveOlderKept(file.folder, planned.localName);
+    }
+    Conclude(id, failure);
+}
+
+void FileQueue::Settle() {
+    stores_.Settle([this](qsizetype id, const std::optional<RetrievalError>& failure) {
+        StoredAside(id, failure);
+    });
+}
+
+void FileQueue::SettleAll() {
+    stores_.SettleAll([this](qsizetype id, const std::optional<RetrievalError>& failure) {
+        StoredAside(id, failure);
+    });
+}
+
+void FileQueue::Conclude(qsizetype id, const std::optional<RetrievalError>& failure) {
+    const PlannedFile& planned = plan_[size_t(id)];
+    File& file = files_[size_t(id)];
     if (failure && failure->kind() == Kind::Cancelled) {
         Ended(file, false);
         return;

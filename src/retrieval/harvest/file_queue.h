@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "background_stores.h"
 #include "download_archive.h"
 #include "folder_listing.h"
 #include "harvest_host.h"
@@ -63,6 +64,10 @@ public:
     // stored under gets the next number ("name (2).ext"), and one already
     // in the folder is replaced, skipped or kept beside as for any file.
     void setServerNames(bool on) { serverNames_ = on; }
+    // Whole files are named in the folder on a thread of their own, while
+    // the next transfers go on (see BackgroundStores). Off: each is stored
+    // before the engine goes on.
+    void setStoreAside(bool on) { storeAside_ = on; }
 
     bool NextRequest(qsizetype& id, TransferRequest& request) override;
     TransferClient::ByteSink TryStarted(qsizetype id, int attempt) override;
@@ -77,6 +82,10 @@ public:
     void Finished(qsizetype id, const std::optional<RetrievalError>& result) override;
     void StateChanged(qsizetype id, qint16 state) override;
     void Progress(qsizetype id, qint64 received, qint64 total) override;
+    void SetWake(std::function<void()> wake) override { stores_.setWake(std::move(wake)); }
+    void Settle() override;
+    bool Unsettled() const override { return stores_.unsettled() > 0; }
+    void SettleAll() override;
 
 private:
     struct File {
@@ -117,6 +126,16 @@ private:
     // Gives a whole file its name in the folder. The path of the file kept
     // instead when the existing-files choice skips the name the server gave.
     std::optional<QString> Store(const PlannedFile& planned, File& file);
+    // Whether file `id` may be stored on the storing thread: its name is
+    // decided already, and no later file's fate hangs on its being stored.
+    bool MayStoreAside(const File& file) const;
+    // Hands file `id`, whole, to the storing thread; its name stays busy
+    // until Stored has run.
+    void StoreAside(qsizetype id);
+    // File `id`, handed to the storing thread, was stored (or failed).
+    void StoredAside(qsizetype id, const std::optional<RetrievalError>& failure);
+    // The end of a file that was to be stored: failed, cancelled or stored.
+    void Conclude(qsizetype id, const std::optional<RetrievalError>& failure);
     void ReportProgress(bool moved = false);
     // Tells the observer how file `id` ended, when it asked for digests.
     void TellOutcome(qsizetype id, FileResult::Status status, const QString& path,
@@ -144,6 +163,8 @@ private:
     std::map<QString, FolderListing> listings_;
     std::vector<File> files_;
     std::map<QString, qsizetype> busyNames_;
+    // Folders a file of this run could be made in.
+    std::set<QString> writableFolders_;
     // Target path as planned -> where this run stored it.
     std::map<QString, QString> storedByRun_;
     qsizetype next_ = 0;
@@ -159,6 +180,9 @@ private:
     std::set<QString> takenByRun_;
     // The observer wants each file's outcome with its SHA-256.
     bool digests_ = false;
+    bool storeAside_ = false;
+    // Last, so that it stores what it holds while the rest still stands.
+    BackgroundStores stores_;
 };
 
 }  // namespace zamuro

@@ -207,8 +207,11 @@ HarvestJob::RunEnd HarvestJob::FetchFiles(PlannedRun& run, DownloadArchive* arch
     // The keyword scan keeps the names the page wrote.
     queue.setServerNames(settings_.mode == ReadingMode::WholePage && settings_.contentDisposition);
     queue.setLaterFiles(qsizetype(streams.size()));
-    TransferEngine engine(inet_.pool(), cancel, settings_.transfer,
-                          EngineSettingsFor(settings_, inet_.pool()));
+    const EngineSettings engineSettings = EngineSettingsFor(settings_, inet_.pool());
+    // One file at a time stays strictly one after the other: each is
+    // stored before the next begins.
+    queue.setStoreAside(engineSettings.connections > 1);
+    TransferEngine engine(inet_.pool(), cancel, settings_.transfer, engineSettings);
     bool ran = false;
     try {
         ran = engine.Run(queue);

@@ -197,22 +197,14 @@ class PartFile::File {
 public:
     static constexpr size_t kBufferBytes = 256 * 1024;
 
-    File(const QString& folder, const QString& targetPath, bool unnamed)
-        : targetPath_(targetPath), target_(FsPath(targetPath)), dir_(FsPath(folder)) {
-        if (unnamed) {
-            fd_ = OpenUnnamed(dir_);
-            if (fd_ >= 0) {
-                unnamed_ = true;
-                return;
-            }
-            // A file system without unnamed files, or a folder that cannot
-            // take any: the named file below succeeds or says why.
-        }
-        const int error = CreateNamed();
-        if (fd_ < 0) {
-            throw RetrievalError(
-                Kind::Storage, StorageReason(error), targetPath,
-                QStringLiteral("cannot create a file in %1: %2").arg(folder, ErrorText(error)));
+    File(const QString& folder, const QString& targetPath, bool unnamed, bool openLater)
+        : targetPath_(targetPath),
+          target_(FsPath(targetPath)),
+          dir_(FsPath(folder)),
+          folder_(folder),
+          wantUnnamed_(unnamed) {
+        if (!openLater) {
+            Open();
         }
         // No buffer yet: a small file never needs the whole of one, and a
         // fresh 256 KiB block for each of thousands of small files costs more
@@ -236,6 +228,7 @@ public:
         path_ = kept;
         keep_ = true;
         written_ = size;
+        opened_ = true;
     }
 
     ~File() {
@@ -264,6 +257,7 @@ public:
     }
 
     void Truncate() {
+        Open();
         buffer_.clear();
 #ifdef _WIN32
         const bool ok = _chsize_s(fd_, 0) == 0 && _lseeki64(fd_, 0, SEEK_SET) == 0;
@@ -295,6 +289,7 @@ public:
     // several times slower than wget or curl, and a download interrupted by
     // a power cut is simply fetched again.
     void Commit() {
+        Open();
         Flush();
         ApplyTime();
         if (unnamed_) {
@@ -333,6 +328,7 @@ public:
     }
 
     void Seek(qint64 position) {
+        Open();
         Flush();
 #ifdef _WIN32
         const bool ok = _lseeki64(fd_, position, SEEK_SET) == position;
@@ -354,6 +350,7 @@ public:
     // where it comes from, so that a later run can ask for the rest.
     void KeepForLater(const QString& localName, const QString& address,
                       const QByteArray& validator) {
+        Open();
         const fs::path kept = dir_ / FsPath(PartFile::KeptName(localName));
         if (path_ != kept) {
             std::error_code ec;
@@ -390,6 +387,7 @@ public:
     // Gives the complete file the first free name of `localName`,
     // "name (2).ext", "name (3).ext"..., replacing nothing; returns its path.
     QString CommitBeside(const QString& folder, const QString& localName) {
+        Open();
         // An unnamed file stays open: it is named through its descriptor.
         Flush();
         ApplyTime();
@@ -419,6 +417,30 @@ public:
     }
 
 private:
+    // Makes the file in the folder, unless it is open already.
+    void Open() {
+        if (opened_) {
+            return;
+        }
+        if (wantUnnamed_) {
+            fd_ = OpenUnnamed(dir_);
+            if (fd_ >= 0) {
+                unnamed_ = true;
+                opened_ = true;
+                return;
+            }
+            // A file system without unnamed files, or a folder that cannot
+            // take any: the named file below succeeds or says why.
+        }
+        const int error = CreateNamed();
+        if (fd_ < 0) {
+            throw RetrievalError(
+                Kind::Storage, StorageReason(error), targetPath_,
+                QStringLiteral("cannot create a file in %1: %2").arg(folder_, ErrorText(error)));
+        }
+        opened_ = true;
+    }
+
     // Creates the hidden file under a random name; 0 or the last error.
     int CreateNamed() {
         int error = 0;
@@ -512,6 +534,7 @@ private:
     }
 
     void WriteAll(const char* data, size_t size) {
+        Open();
         while (size > 0) {
 #ifdef _WIN32
             const int chunk = int(std::min<size_t>(size, 1 << 30));
@@ -554,6 +577,10 @@ private:
     QString targetPath_;
     fs::path target_;
     fs::path dir_;
+    QString folder_;
+    bool wantUnnamed_ = false;
+    // The file was made (it may be closed since, once stored).
+    bool opened_ = false;
     // The hidden name while there is one; empty for an unnamed file.
     fs::path path_;
     int fd_ = -1;
@@ -574,8 +601,8 @@ private:
     qint64 time_ = -1;
 };
 
-PartFile::PartFile(const QString& folder, const QString& targetPath, bool unnamed)
-    : file_(std::make_unique<File>(folder, targetPath, unnamed)) {}
+PartFile::PartFile(const QString& folder, const QString& targetPath, bool unnamed, Opening opening)
+    : file_(std::make_unique<File>(folder, targetPath, unnamed, opening == Opening::Later)) {}
 
 PartFile::~PartFile() = default;
 

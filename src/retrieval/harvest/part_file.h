@@ -17,8 +17,14 @@ namespace zamuro {
 // unless committed.
 class PartFile {
 public:
-    // Throws RetrievalError (Storage) when no file can be made in `folder`.
-    PartFile(const QString& folder, const QString& targetPath, bool unnamed);
+    // When the file is made in the folder: at once, or with the first bytes
+    // written or when committed (a small file then costs its creator no
+    // system call before it is whole).
+    enum class Opening { Now, Later };
+    // Throws RetrievalError (Storage) when no file can be made in `folder`:
+    // at once, or Later from whichever call first makes it.
+    PartFile(const QString& folder, const QString& targetPath, bool unnamed,
+             Opening opening = Opening::Now);
     // Removes the file unless it was committed.
     ~PartFile();
     PartFile(const PartFile&) = delete;

@@ -99,8 +99,30 @@ RetrievalError::Reason NetworkReason(CURLcode code) {
 }  // namespace
 
 QString HostKey(const QString& address) {
+    // The key depends on the scheme and authority alone, and a run asks the
+    // same host again and again: parsing every address cost more than its
+    // transfer's own bookkeeping. The last one is remembered per thread.
+    thread_local QString lastPrefix;
+    thread_local QString lastKey;
+    const qsizetype scheme = address.indexOf(u"://");
+    qsizetype end = -1;
+    if (scheme > 0) {
+        end = scheme + 3;
+        while (end < address.size() && address[end] != u'/' && address[end] != u'?' &&
+               address[end] != u'#') {
+            ++end;
+        }
+        if (!lastPrefix.isEmpty() && QStringView(address).left(end) == lastPrefix) {
+            return lastKey;
+        }
+    }
     const QUrl url(address);
-    return url.host().toLower() + u':' + QString::number(url.port(-1));
+    QString key = url.host().toLower() + u':' + QString::number(url.port(-1));
+    if (end > 0) {
+        lastPrefix = address.left(end);
+        lastKey = key;
+    }
+    return key;
 }
 
 // ---------------------------------------------------------- CurlConnections

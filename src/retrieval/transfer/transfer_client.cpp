@@ -20,6 +20,13 @@ QByteArray EncodeAddress(const QString& address) {
         }
         return bytes;
     }();
+    // Mostly the address is printable ASCII already and needs nothing.
+    const bool printable = std::all_of(address.cbegin(), address.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    });
+    if (printable) {
+        return address.toLatin1();
+    }
     // Qt encodes "%" whatever it is told, and the address's own escapes
     // must stay: each stretch between them is encoded on its own.
     QByteArrayList stretches = address.toUtf8().split('%');

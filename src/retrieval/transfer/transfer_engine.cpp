@@ -357,6 +357,9 @@ struct TransferEngine::Impl {
         // Usually read already, with the page.
         pool.curl().UseCookies(transferSettings);
         queue = &q;
+        // libcurl's wake-up is safe from any thread; the multi handle is
+        // the pool's, which outlives the run.
+        queue->SetWake([handle = multi()] { curl_multi_wakeup(handle); });
         running = 0;
         waiting.clear();
         heldHosts.clear();
@@ -373,6 +376,7 @@ struct TransferEngine::Impl {
                 d.running = 0;
                 d.runningTo.clear();
                 d.waiting.clear();
+                d.queue->SetWake({});
                 d.queue = nullptr;
             }
         } clear{*this};
@@ -380,10 +384,13 @@ struct TransferEngine::Impl {
         while (true) {
             if (Cancelled()) {
                 Abandon();
+                queue->SettleAll();
                 return false;
             }
+            // First, so that a file settled frees its name for the next.
+            queue->Settle();
             Fill();
-            if (running == 0 && waiting.empty()) {
+            if (running == 0 && waiting.empty() && !queue->Unsettled()) {
                 return !Cancelled();
             }
             ResumePaused();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,17 @@ public:
         Q_UNUSED(received);
         Q_UNUSED(total);
     }
+
+    // An owner that finishes requests on a thread of its own (after
+    // Finished) calls `wake`, from that thread, as each is done; the engine
+    // then calls Settle. The run lasts while Unsettled. SetWake({}) at the
+    // end of the run.
+    virtual void SetWake(std::function<void()> wake) { Q_UNUSED(wake); }
+    // Ends what the owner's own thread has done since the last call.
+    virtual void Settle() {}
+    virtual bool Unsettled() const { return false; }
+    // Waits for all of it, and ends it.
+    virtual void SettleAll() {}
 };
 
 // How many transfers at once, and how failures are tried again.

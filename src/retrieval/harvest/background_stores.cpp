@@ -1,0 +1,93 @@
+#include "background_stores.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace zamuro {
+
+BackgroundStores::BackgroundStores(qsizetype limit) : limit_(std::max<qsizetype>(limit, 1)) {}
+
+BackgroundStores::~BackgroundStores() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        wake_ = nullptr;
+    }
+    workArrived_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void BackgroundStores::setWake(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+void BackgroundStores::Commit(qsizetype id, std::unique_ptr<PartFile> part) {
+    std::unique_lock lock(mutex_);
+    workDone_.wait(lock, [this] { return qsizetype(todo_.size()) < limit_; });
+    todo_.push_back(Work{id, std::move(part), std::nullopt});
+    ++unsettled_;
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { Loop(); });
+    }
+    lock.unlock();
+    workArrived_.notify_one();
+}
+
+void BackgroundStores::Settle(const Done& done) {
+    std::deque<Work> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(done_);
+    }
+    for (const Work& work : finished) {
+        --unsettled_;
+        done(work.id, work.failure);
+    }
+}
+
+void BackgroundStores::SettleAll(const Done& done) {
+    while (unsettled_ > 0) {
+        {
+            std::unique_lock lock(mutex_);
+            workDone_.wait(lock, [this] { return !done_.empty(); });
+        }
+        Settle(done);
+    }
+}
+
+void BackgroundStores::Loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        workArrived_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
+        if (todo_.empty()) {
+            return;  // stopping, and everything handed over is stored
+        }
+        Work work = std::move(todo_.front());
+        todo_.pop_front();
+        lock.unlock();
+        try {
+            work.part->Commit();
+        } catch (const RetrievalError& e) {
+            work.failure = e;
+        } catch (const std::exception& e) {
+            work.failure = RetrievalError(RetrievalError::Kind::Storage, QString(),
+                                          QString::fromLocal8Bit(e.what()));
+        }
+        // Closed here, not on the owner's thread.
+        work.part.reset();
+        lock.lock();
+        done_.push_back(std::move(work));
+        const std::function<void()> wake = wake_;
+        lock.unlock();
+        workDone_.notify_all();
+        if (wake) {
+            wake();
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace zamuro
