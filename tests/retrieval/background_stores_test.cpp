@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -44,11 +43,9 @@ protected:
 TEST_P(BackgroundStoresTest, EachIsStoredWholeAndToldInOrderWithItsFailure) {
     // A folder where a file is to go cannot be replaced by it.
     ASSERT_TRUE(QDir(folder_.path()).mkdir("taken.gif"));
-    std::atomic<int> wakes = 0;
     std::vector<Handed> handed;
     {
         BackgroundStores stores(4);
-        stores.setWake([&wakes] { ++wakes; });
         for (int i = 0; i < 40; ++i) {
             // Sizes across the write buffer: in one piece, and in several.
             const int size = i % 10 == 3 ? 300 * 1024 : i * 97;
@@ -69,7 +66,6 @@ TEST_P(BackgroundStoresTest, EachIsStoredWholeAndToldInOrderWithItsFailure) {
         std::iota(order.begin(), order.end(), 0);
         EXPECT_EQ(told, order);
         EXPECT_EQ(failed, std::vector<qsizetype>{40});
-        EXPECT_EQ(wakes.load(), 41);
     }
     for (const Handed& h : handed) {
         if (h.id != 40) {

@@ -11,17 +11,11 @@ BackgroundStores::~BackgroundStores() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        wake_ = nullptr;
     }
     workArrived_.notify_all();
     if (thread_.joinable()) {
         thread_.join();
     }
-}
-
-void BackgroundStores::setWake(std::function<void()> wake) {
-    std::lock_guard lock(mutex_);
-    wake_ = std::move(wake);
 }
 
 void BackgroundStores::Commit(qsizetype id, std::unique_ptr<PartFile> part) {
@@ -80,13 +74,7 @@ void BackgroundStores::Loop() {
         work.part.reset();
         lock.lock();
         done_.push_back(std::move(work));
-        const std::function<void()> wake = wake_;
-        lock.unlock();
         workDone_.notify_all();
-        if (wake) {
-            wake();
-        }
-        lock.lock();
     }
 }
 

@@ -33,10 +33,6 @@ public:
     BackgroundStores(const BackgroundStores&) = delete;
     BackgroundStores& operator=(const BackgroundStores&) = delete;
 
-    // Called from the storing thread after each file, so that an owner
-    // waiting for something else learns that one is done. Empty: none.
-    void setWake(std::function<void()> wake);
-
     // Hands over file `id`, whole, to be committed (PartFile::Commit).
     void Commit(qsizetype id, std::unique_ptr<PartFile> part);
     // Calls `done` for each file stored (or failed) since the last call,
@@ -63,7 +59,6 @@ private:
     std::deque<Work> todo_;
     std::deque<Work> done_;
     bool stopping_ = false;
-    std::function<void()> wake_;
     std::thread thread_;  // started with the first file
     // Owner's side only.
     qsizetype unsettled_ = 0;

@@ -82,7 +82,6 @@ public:
     void Finished(qsizetype id, const std::optional<RetrievalError>& result) override;
     void StateChanged(qsizetype id, qint16 state) override;
     void Progress(qsizetype id, qint64 received, qint64 total) override;
-    void SetWake(std::function<void()> wake) override { stores_.setWake(std::move(wake)); }
     void Settle() override;
     bool Unsettled() const override { return stores_.unsettled() > 0; }
     void SettleAll() override;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -174,6 +175,22 @@ int OpenUnnamed(const fs::path& dir) {
 // the error (EEXIST when the name is taken). A link never replaces.
 int LinkUnnamed(int fd, const fs::path& to) {
 #if defined(O_TMPFILE) && !defined(_WIN32)
+    // Straight from the descriptor where the system lets us (Linux 6.10 on,
+    // or with CAP_DAC_READ_SEARCH): no walk through /proc. Elsewhere that
+    // fails with ENOENT, and the /proc path is used from then on.
+    static std::atomic<bool> fromDescriptor = true;
+    if (fromDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
+            return 0;
+        }
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL) {
+            return errno;
+        }
+        if (errno == ENOENT && ::access(to.parent_path().c_str(), F_OK) != 0) {
+            return errno;  // the folder itself is gone
+        }
+        fromDescriptor.store(false, std::memory_order_relaxed);
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
                                                                                           : errno;

@@ -313,6 +313,10 @@ struct TransferEngine::Impl {
             const auto left = std::chrono::duration_cast<milliseconds>(due - now).count();
             timeout = int(std::clamp<qint64>(left, 0, kWakeIntervalMs));
         }
+        if (running == 0 && queue->Unsettled()) {
+            // Only the owner's own work is left; it has no way to wake us.
+            timeout = std::min(timeout, 1);
+        }
         if (transferSettings.limitRate > 0 && AnyPaused()) {
             // Awake when the rate allows bytes again.
             const auto delay = pool.curl().rateLimit().Delay(now).count();
@@ -357,9 +361,6 @@ struct TransferEngine::Impl {
         // Usually read already, with the page.
         pool.curl().UseCookies(transferSettings);
         queue = &q;
-        // libcurl's wake-up is safe from any thread; the multi handle is
-        // the pool's, which outlives the run.
-        queue->SetWake([handle = multi()] { curl_multi_wakeup(handle); });
         running = 0;
         waiting.clear();
         heldHosts.clear();
@@ -376,7 +377,6 @@ struct TransferEngine::Impl {
                 d.running = 0;
                 d.runningTo.clear();
                 d.waiting.clear();
-                d.queue->SetWake({});
                 d.queue = nullptr;
             }
         } clear{*this};

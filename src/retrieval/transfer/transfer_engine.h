@@ -3,7 +3,6 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,11 +89,9 @@ public:
         Q_UNUSED(total);
     }
 
-    // An owner that finishes requests on a thread of its own (after
-    // Finished) calls `wake`, from that thread, as each is done; the engine
-    // then calls Settle. The run lasts while Unsettled. SetWake({}) at the
-    // end of the run.
-    virtual void SetWake(std::function<void()> wake) { Q_UNUSED(wake); }
+    // An owner that ends requests on a thread of its own (after Finished):
+    // the engine calls Settle on each turn, and the run lasts while
+    // Unsettled, looking again every millisecond once nothing else runs.
     // Ends what the owner's own thread has done since the last call.
     virtual void Settle() {}
     virtual bool Unsettled() const { return false; }
