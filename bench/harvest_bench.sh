@@ -330,10 +330,13 @@ count_syscalls() {
     (cd "$out" && strace -f -y -qq -o "$work/strace-$name.txt" \
         -e trace=%file,%desc "$@" >/dev/null 2>&1)
     local calls
-    calls=$(grep -c -F "$out" "$work/strace-$name.txt" || true)
+    # A call another thread interrupted shows on two lines: the second
+    # ("<... resumed>") is the same call.
+    calls=$(grep -F "$out" "$work/strace-$name.txt" | grep -c -v -F 'resumed>' || true)
     per_file[$name]=$(awk -v c="$calls" -v n="$small_count" 'BEGIN { printf "%.2f", c / n }')
     # The calls of one file, for the record.
-    grep -F "f01000.gif" "$work/strace-$name.txt" | sed 's/^[0-9]* *//' >"$work/calls-$name.txt" || true
+    grep -F "f01000.gif" "$work/strace-$name.txt" | grep -v -F 'resumed>' |
+        sed 's/^[0-9]* *//' >"$work/calls-$name.txt" || true
     rm -rf "$out"
 }
 case " $sets " in *" small "*)

@@ -20,29 +20,49 @@ BackgroundStores::~BackgroundStores() {
 
 void BackgroundStores::Commit(qsizetype id, std::unique_ptr<PartFile> part) {
     std::unique_lock lock(mutex_);
-    workDone_.wait(lock, [this] { return qsizetype(todo_.size()) < limit_; });
+    if (qsizetype(todo_.size()) >= limit_) {
+        // Full: the storing thread must make room.
+        workArrived_.notify_one();
+        workDone_.wait(lock, [this] { return qsizetype(todo_.size()) < limit_; });
+    }
     todo_.push_back(Work{id, std::move(part), std::nullopt});
     ++unsettled_;
     if (!thread_.joinable()) {
         thread_ = std::thread([this] { Loop(); });
     }
+    const bool wake = qsizetype(todo_.size()) >= std::min(kBatch, limit_);
     lock.unlock();
-    workArrived_.notify_one();
+    if (wake) {
+        workArrived_.notify_one();
+    }
+}
+
+void BackgroundStores::Release() {
+    std::unique_lock lock(mutex_);
+    const bool any = !todo_.empty();
+    lock.unlock();
+    if (any) {
+        workArrived_.notify_one();
+    }
 }
 
 void BackgroundStores::Settle(const Done& done) {
-    std::deque<Work> finished;
     {
         std::lock_guard lock(mutex_);
-        finished.swap(done_);
+        if (done_.empty()) {
+            return;
+        }
+        settling_.swap(done_);
     }
-    for (const Work& work : finished) {
+    for (const Work& work : settling_) {
         --unsettled_;
         done(work.id, work.failure);
     }
+    settling_.clear();
 }
 
 void BackgroundStores::SettleAll(const Done& done) {
+    Release();
     while (unsettled_ > 0) {
         {
             std::unique_lock lock(mutex_);
@@ -70,8 +90,8 @@ void BackgroundStores::Loop() {
             work.failure = RetrievalError(RetrievalError::Kind::Storage, QString(),
                                           QString::fromLocal8Bit(e.what()));
         }
-        // Closed here, not on the owner's thread.
-        work.part.reset();
+        // The object goes on the owner's thread, in Settle: freed here, its
+        // memory would be fought over with the owner's allocations.
         lock.lock();
         done_.push_back(std::move(work));
         workDone_.notify_all();

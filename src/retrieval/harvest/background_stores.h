@@ -33,8 +33,13 @@ public:
     BackgroundStores(const BackgroundStores&) = delete;
     BackgroundStores& operator=(const BackgroundStores&) = delete;
 
-    // Hands over file `id`, whole, to be committed (PartFile::Commit).
+    // Hands over file `id`, whole, to be committed (PartFile::Commit). The
+    // storing thread is woken for a few files at a time, or by Release:
+    // woken for each small file, it took turns with the owner's thread.
     void Commit(qsizetype id, std::unique_ptr<PartFile> part);
+    // Lets the storing thread get on with every file handed over; for an
+    // owner about to wait for something else.
+    void Release();
     // Calls `done` for each file stored (or failed) since the last call,
     // in the order they were handed over.
     void Settle(const Done& done);
@@ -52,12 +57,16 @@ private:
 
     void Loop();
 
+    static constexpr qsizetype kBatch = 8;
+
     const qsizetype limit_;
     std::mutex mutex_;
     std::condition_variable workArrived_;
     std::condition_variable workDone_;
     std::deque<Work> todo_;
-    std::deque<Work> done_;
+    std::vector<Work> done_;
+    // Owner's side only: what Settle is ending (kept for its capacity).
+    std::vector<Work> settling_;
     bool stopping_ = false;
     std::thread thread_;  // started with the first file
     // Owner's side only.

@@ -83,6 +83,7 @@ public:
     void StateChanged(qsizetype id, qint16 state) override;
     void Progress(qsizetype id, qint64 received, qint64 total) override;
     void Settle() override;
+    void Idle() override { stores_.Release(); }
     bool Unsettled() const override { return stores_.unsettled() > 0; }
     void SettleAll() override;
 

@@ -410,6 +410,7 @@ struct TransferEngine::Impl {
             if (finished > 0) {
                 continue;  // start the next ones at once, not after the wait
             }
+            queue->Idle();
             if (curl_multi_poll(multi(), nullptr, 0, PollTimeout(), nullptr) != CURLM_OK) {
                 throw RetrievalError(RetrievalError::Kind::Network, QString(),
                                      QStringLiteral("libcurl failed"));

@@ -94,6 +94,9 @@ public:
     // Unsettled, looking again every millisecond once nothing else runs.
     // Ends what the owner's own thread has done since the last call.
     virtual void Settle() {}
+    // The engine is about to wait for the network: time for the owner's
+    // own thread to get on with whatever it holds.
+    virtual void Idle() {}
     virtual bool Unsettled() const { return false; }
     // Waits for all of it, and ends it.
     virtual void SettleAll() {}
