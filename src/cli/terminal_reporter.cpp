@@ -2,9 +2,11 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 #include "cli_common.h"
+#include "coarse_clock.h"
 #include "interrupts.h"
 #include "local_names.h"
 #include "state_messages.h"
@@ -84,7 +86,10 @@ Reporter::Reporter(bool quiet, bool terminal, int parallel)
 }
 
 void Reporter::WatchOutput() {
-    const qint64 now = clock_.elapsed();
+    // Read on every state of every file: the coarse clock will do.
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(CoarseNow().time_since_epoch())
+            .count();
     if (outputLookedAt_ >= 0 && now - outputLookedAt_ < 50) {
         return;
     }

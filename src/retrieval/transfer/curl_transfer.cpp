@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "byte_size.h"
+#include "coarse_clock.h"
 #include "response_headers.h"
 #include "transfer_state.h"
 #include "zamuro_version.h"
@@ -371,7 +372,7 @@ void CurlTransfer::ReportProgress(bool final) {
     if (!onProgress_ || received_ == reported_) {
         return;
     }
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = CoarseNow();
     if (!final && reported_ >= 0 && now - lastReport_ < kProgressInterval) {
         return;
     }
@@ -457,7 +458,7 @@ int CurlTransfer::OnDebug(CURL*, curl_infotype type, char*, size_t, void* self) 
 size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
     auto* d = static_cast<CurlTransfer*>(self);
     const size_t n = size * count;
-    d->lastByte_ = Clock::now();
+    d->lastByte_ = CoarseNow();
     d->windowBytes_ += qint64(n);
     d->headerBytes_ += qint64(n);
     if (d->headerBytes_ > d->settings_.maxHeaderBytes) {
@@ -479,7 +480,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* d = static_cast<CurlTransfer*>(self);
     const size_t n = size * count;
-    d->lastByte_ = Clock::now();
+    d->lastByte_ = CoarseNow();
     d->windowBytes_ += qint64(n);
     if (d->Cancelled()) {
         d->abort_ = Abort::Cancelled;
@@ -490,7 +491,7 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     }
     // The bytes are counted as they arrive; once the run's rate is used up
     // libcurl keeps them until ResumeIfAllowed, and hands them over again.
-    if (d->settings_.limitRate > 0 && !d->pool_.rateLimit().Take(qint64(n), d->lastByte_)) {
+    if (d->settings_.limitRate > 0 && !d->pool_.rateLimit().Take(qint64(n), Clock::now())) {
         d->paused_ = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -560,7 +561,7 @@ bool CurlTransfer::MustStop() {
         if (Cancelled()) {
             abort_ = Abort::Cancelled;
         } else if (requestPhase_) {
-            const Clock::time_point now = Clock::now();
+            const Clock::time_point now = CoarseNow();
             const auto stall = settings_.stallTimeout;
             if (now - lastByte_ > stall) {
                 abort_ = Abort::Stalled;

@@ -89,16 +89,15 @@ public:
         Q_UNUSED(total);
     }
 
-    // An owner that ends requests on a thread of its own (after Finished):
-    // the engine calls Settle on each turn, and the run lasts while
-    // Unsettled, looking again every millisecond once nothing else runs.
-    // Ends what the owner's own thread has done since the last call.
+    // For an owner that ends requests on a thread of its own (after
+    // Finished). Settle, called on each turn, ends what that thread has done
+    // since the last call. The run lasts while Unsettled, looking again
+    // every millisecond once nothing else runs. Idle: the engine is about
+    // to wait for the network, time for that thread to get on with whatever
+    // it holds. SettleAll waits for all of it, and ends it (a cancelled run).
     virtual void Settle() {}
-    // The engine is about to wait for the network: time for the owner's
-    // own thread to get on with whatever it holds.
     virtual void Idle() {}
     virtual bool Unsettled() const { return false; }
-    // Waits for all of it, and ends it.
     virtual void SettleAll() {}
 };
 
