@@ -55,6 +55,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_ZAMURO_PACKAGE_NAME zamuro)
 set(CPACK_DEBIAN_ZAMURO_PACKAGE_RECOMMENDS zamuro-render)
+# Loaded when a browser's keyring is first asked, so no program names it.
+set(CPACK_DEBIAN_ZAMURO_PACKAGE_DEPENDS libsecret-1-0)
 set(CPACK_DEBIAN_ZAMURO_DESCRIPTION
     "harvester of the media files a web page names
 ZAMURO fetches one web page, finds the files it names after a tag keyword

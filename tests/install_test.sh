@@ -23,6 +23,13 @@ for f in "${expect[@]}"; do
         status=1
     fi
 done
+# The modules loaded when first needed, in the folder the programs look in.
+for module in zamuro-remux.so zamuro-picture.so; do
+    if [ -z "$(find "$prefix" -path "*/zamuro/modules/$module" -size +0)" ]; then
+        echo "missing after install: zamuro/modules/$module" >&2
+        status=1
+    fi
+done
 for f in bin/zamuro-cli bin/zamuro; do
     if [ -e "$prefix/$f" ] && [ ! -x "$prefix/$f" ]; then
         echo "not executable: $f" >&2

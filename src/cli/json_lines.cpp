@@ -1,10 +1,11 @@
 #include "json_lines.h"
 
-#include <QImageReader>
 #include <QJsonDocument>
+#include <optional>
 
 #include "download_archive.h"
 #include "file_origin.h"
+#include "picture_size.h"
 
 namespace zamuro::cli {
 
@@ -81,10 +82,9 @@ QJsonObject ResultObject(const FileResult& result) {
         object.insert(QStringLiteral("sha256"), QString::fromLatin1(result.sha256));
     }
     // The header only: a picture's size without decoding it.
-    QImageReader reader(result.path);
-    if (const QSize size = reader.size(); size.isValid()) {
-        object.insert(QStringLiteral("width"), size.width());
-        object.insert(QStringLiteral("height"), size.height());
+    if (const std::optional<QSize> size = ReadPictureFileSize(result.path)) {
+        object.insert(QStringLiteral("width"), size->width());
+        object.insert(QStringLiteral("height"), size->height());
     }
     return object;
 }

@@ -213,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"title_dot_dot", "<title>..</title>", "{page}", "_."},
         TemplateCase{"title_climbs", "<title>../../x</title>", "{page}/y", "_._.._x/y"},
         TemplateCase{"title_absolute", "<title>/etc</title>", "{page}", "_etc"},
-        TemplateCase{"title_control", "<title>a&#1;b\x7f</title>", "{page}", "a_b_"},
+        // The HTML parser drops a reference to a control character; a raw
+        // one is made safe.
+        TemplateCase{"title_control", "<title>a&#1;b\x7f</title>", "{page}", "ab_"},
         TemplateCase{"title_names_a_field", "<title>{host}</title>", "{page}", "{host}"},
         TemplateCase{"template_climbs", "", "../{host}", "_./127.0.0.1"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,16 +1,15 @@
 #include "file_queue.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <algorithm>
 #include <utility>
 
 #include "content_disposition.h"
 #include "local_names.h"
+#include "picture_size.h"
 
 namespace zamuro {
 
@@ -217,7 +216,11 @@ void FileQueue::Finished(qsizetype id, const std::optional<RetrievalError>& resu
     std::optional<RetrievalError> failure = result;
     const bool cancelled = failure && failure->kind() == Kind::Cancelled;
     if (!cancelled && file.leftOut.isEmpty() && !failure && file.part) {
-        file.leftOut = CheckWhole(file);
+        try {
+            file.leftOut = CheckWhole(file);
+        } catch (const RetrievalError& e) {
+            failure = e;  // its size could not be asked
+        }
     }
     if (!cancelled && !file.leftOut.isEmpty()) {
         // Neither stored nor failed: over, and said why.
@@ -558,12 +561,10 @@ void FileQueue::CheckPixels(File& file, bool whole) {
     if (file.pixelsDecided) {
         return;
     }
-    QBuffer buffer(&file.head);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    const bool picture = reader.canRead();
-    if (size.isValid()) {
+    const PictureHead head = ReadPictureHead(file.head);
+    const bool picture = head.picture;
+    if (head.size) {
+        const QSize size = *head.size;
         file.pixelsDecided = true;
         file.head = QByteArray();
         if (checks_.minWidth > 0 && size.width() < checks_.minWidth) {

@@ -1,8 +1,9 @@
 #include "folder_template.h"
 
 #include <QRegularExpression>
-#include <QTextDocumentFragment>
 #include <QUrl>
+
+#include "html_text.h"
 
 namespace zamuro {
 
@@ -77,7 +78,7 @@ QString PageTitle(QStringView page) {
     if (!m.hasMatch()) {
         return {};
     }
-    return QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText().simplified();
+    return HtmlText(m.captured(1)).simplified();
 }
 
 }  // namespace zamuro

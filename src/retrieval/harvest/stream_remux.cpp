@@ -1,11 +1,10 @@
 #include "stream_remux.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 #include <memory>
 #include <optional>
 
+#include "private_module.h"
 #include "remux_module.h"
 
 namespace zamuro {
@@ -23,41 +22,21 @@ struct Module {
     std::shared_ptr<QLibrary> library;
 };
 
-// Where the module is: beside the installed programs (in the library
-// folder they name), else where this build tree made it.
-QStringList ModuleCandidates() {
-    QStringList candidates;
-    const QString programs = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (!programs.isEmpty()) {
-        candidates << QDir(programs).filePath(QStringLiteral(ZAMURO_REMUX_FROM_BINDIR));
-    }
-    candidates << QStringLiteral(ZAMURO_REMUX_BUILD_PATH);
-    return candidates;
-}
-
 const Module& LoadModule() {
     static const Module module = [] {
         Module loaded;
-        for (const QString& path : ModuleCandidates()) {
-            if (!QFileInfo(path).isFile()) {
-                continue;
-            }
-            auto library = std::make_shared<QLibrary>(path);
+        loaded.library = LoadPrivateModule(QStringLiteral("zamuro-remux.so"), &loaded.problem);
+        if (loaded.library) {
             loaded.container = reinterpret_cast<ZamuroStreamContainerFn>(
-                library->resolve(ZAMURO_STREAM_CONTAINER));
+                loaded.library->resolve(ZAMURO_STREAM_CONTAINER));
             loaded.remux =
-                reinterpret_cast<ZamuroRemuxStreamFn>(library->resolve(ZAMURO_REMUX_STREAM));
-            loaded.library = library;
-            if (loaded.container != nullptr && loaded.remux != nullptr) {
-                return loaded;
+                reinterpret_cast<ZamuroRemuxStreamFn>(loaded.library->resolve(ZAMURO_REMUX_STREAM));
+            if (loaded.container == nullptr || loaded.remux == nullptr) {
+                loaded.problem = loaded.library->errorString();
+                loaded.container = nullptr;
+                loaded.remux = nullptr;
             }
-            loaded.problem = library->errorString();
         }
-        if (loaded.problem.isEmpty()) {
-            loaded.problem = QStringLiteral("zamuro-remux.so was not found");
-        }
-        loaded.container = nullptr;
-        loaded.remux = nullptr;
         return loaded;
     }();
     if (module.remux == nullptr) {

@@ -1,0 +1,72 @@
+#include "picture_size.h"
+
+#include <memory>
+
+#include "picture_module.h"
+#include "private_module.h"
+#include "retrieval_error.h"
+
+namespace zamuro {
+
+namespace {
+
+struct Module {
+    ZamuroPictureSizeFn size = nullptr;
+    ZamuroPictureFileSizeFn fileSize = nullptr;
+    QString problem;
+    // Kept for the process: a QLibrary going does not unload what it loaded.
+    std::shared_ptr<QLibrary> library;
+};
+
+const Module& LoadModule() {
+    static const Module module = [] {
+        Module loaded;
+        loaded.library = LoadPrivateModule(QStringLiteral("zamuro-picture.so"), &loaded.problem);
+        if (loaded.library) {
+            loaded.size =
+                reinterpret_cast<ZamuroPictureSizeFn>(loaded.library->resolve(ZAMURO_PICTURE_SIZE));
+            loaded.fileSize = reinterpret_cast<ZamuroPictureFileSizeFn>(
+                loaded.library->resolve(ZAMURO_PICTURE_FILE_SIZE));
+            if (loaded.size == nullptr || loaded.fileSize == nullptr) {
+                loaded.problem = loaded.library->errorString();
+                loaded.size = nullptr;
+                loaded.fileSize = nullptr;
+            }
+        }
+        return loaded;
+    }();
+    return module;
+}
+
+}  // namespace
+
+PictureHead ReadPictureHead(QByteArrayView bytes) {
+    const Module& module = LoadModule();
+    if (module.size == nullptr) {
+        throw RetrievalError(
+            RetrievalError::Kind::Storage, QString(),
+            QStringLiteral("picture sizes cannot be read here: ") + module.problem);
+    }
+    int width = 0;
+    int height = 0;
+    int picture = 0;
+    PictureHead head;
+    if (module.size(bytes.data(), size_t(bytes.size()), &width, &height, &picture) != 0) {
+        head.size = QSize(width, height);
+    }
+    head.picture = picture != 0;
+    return head;
+}
+
+std::optional<QSize> ReadPictureFileSize(const QString& path) {
+    const Module& module = LoadModule();
+    int width = 0;
+    int height = 0;
+    if (module.fileSize == nullptr ||
+        module.fileSize(path.toUtf8().constData(), &width, &height) == 0) {
+        return std::nullopt;
+    }
+    return QSize(width, height);
+}
+
+}  // namespace zamuro
