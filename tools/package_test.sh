@@ -47,6 +47,10 @@ for page in zamuro-cli zamuro zamuro-render; do
             fail "man $page shows nothing"
     fi
 done
+# The modules the programs load when first needed.
+for module in zamuro-remux.so zamuro-picture.so; do
+    grep -q "/zamuro/modules/$module\$" "$scratch/files" || fail "no module $module"
+done
 for completion in /usr/share/bash-completion/completions/zamuro-cli \
     /usr/share/zsh/vendor-completions/_zamuro-cli \
     /usr/share/fish/vendor_completions.d/zamuro-cli.fish; do
@@ -84,6 +88,21 @@ base="http://127.0.0.1:$(cat "$scratch/port")"
 found=$(cd "$scratch" && QT_QPA_PLATFORM=offscreen \
     timeout 120 zamuro-cli scan --render --render-no-sandbox "$base/built.html" 2>&1) || true
 [ "$found" = "$base/pics/s1.gif" ] || fail "scan --render found: $found"
+
+# A picture's size, read through the installed picture module (--json).
+/usr/bin/python3 - "$scratch/site/pics/wide.png" <<'PICTURE'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + b"\xff\0\0" * 3 for _ in range(2))
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 3, 2, 8, 2, 0, 0, 0))
+       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+open(sys.argv[1], "wb").write(png)
+PICTURE
+echo '<embed src="/pics/wide.png">' >"$scratch/site/wide.html"
+mkdir -p "$scratch/out"
+json=$(cd "$scratch" && zamuro-cli harvest --json --quiet --dir "$scratch/out" "$base/wide.html" 2>&1) || true
+grep -q '"width":3' <<<"$json" || fail "no picture size through the module: $json"
 
 desktop=/usr/share/applications/io.github.zamuro.Zamuro.desktop
 desktop-file-validate "$desktop" || fail "the desktop entry is not valid"

@@ -2,13 +2,9 @@
 // which are left out: the archive, folder templates and picture sizes.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -19,25 +15,16 @@
 #include "local_server.h"
 #include "run_cli.h"
 #include "test_files.h"
+#include "test_pictures.h"
 
 namespace zamuro {
 namespace {
 
 using testing::Entries;
 using testing::LocalServer;
+using testing::Picture;
 using testing::ReadFile;
 using testing::RunCli;
-
-QByteArray Picture(int width, int height, const char* format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
-    return bytes;
-}
 
 // A GIF of one colour: 3-bit codes, a clear code before every two pixels
 // so the code width never grows.

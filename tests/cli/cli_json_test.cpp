@@ -1,9 +1,7 @@
 // --json and -g: JSON Lines a script reads, and the addresses alone.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCryptographicHash>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -12,22 +10,14 @@
 #include "json_lines.h"
 #include "local_server.h"
 #include "run_cli.h"
+#include "test_pictures.h"
 
 namespace zamuro {
 namespace {
 
 using testing::LocalServer;
+using testing::Picture;
 using testing::RunCli;
-
-QByteArray PngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // Every line of `out` as an object; a line that is not one fails the test.
 std::vector<QJsonObject> Objects(const QByteArray& out) {
@@ -60,7 +50,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         server_.Serve("/a.png", png_, "image/png");
-        server_.Serve("/b.png", PngBytes(4, 4), "image/png");
+        server_.Serve("/b.png", Picture(4, 4, "png"), "image/png");
         server_.ServeStatus("/c.gif", 404);
         server_.Serve("/gallery.html",
                       "<html><body><img src=\"a.png\"><img src=\"b.png\">"
@@ -74,7 +64,7 @@ protected:
                more + QStringList{server_.Url(QStringLiteral("/gallery.html"))};
     }
 
-    const QByteArray png_ = PngBytes(12, 7);
+    const QByteArray png_ = Picture(12, 7, "png");
     QTemporaryDir dir_;
     LocalServer server_;
 };

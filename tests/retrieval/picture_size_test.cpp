@@ -2,25 +2,16 @@
 // JSON lines read them.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include "picture_size.h"
 #include "private_module.h"
+#include "test_pictures.h"
 
 namespace zamuro {
 namespace {
 
-QByteArray Picture(int width, int height, const char* format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using testing::Picture;
 
 TEST(PictureSize, IsReadFromTheHeaderAlone) {
     struct Case {
@@ -29,8 +20,8 @@ TEST(PictureSize, IsReadFromTheHeaderAlone) {
         std::optional<QSize> size;
         bool picture;
     };
-    const QByteArray png = Picture(120, 80, "PNG");
-    const QByteArray bmp = Picture(7, 300, "BMP");
+    const QByteArray png = Picture(120, 80, "png");
+    const QByteArray bmp = Picture(7, 300, "bmp");
     const Case cases[] = {
         {"png", png, QSize(120, 80), true},
         {"bmp_header", bmp.left(64), QSize(7, 300), true},
@@ -48,7 +39,7 @@ TEST(PictureSize, OfAFileOrNoneWhenItIsNoPicture) {
     QTemporaryDir folder;
     QFile png(folder.filePath("a.png"));
     ASSERT_TRUE(png.open(QIODevice::WriteOnly));
-    png.write(Picture(33, 44, "PNG"));
+    png.write(Picture(33, 44, "png"));
     png.close();
     QFile text(folder.filePath("b.png"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
