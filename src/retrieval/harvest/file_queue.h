@@ -130,7 +130,7 @@ private:
     // decided already, and no later file's fate hangs on its being stored.
     bool MayStoreAside(const File& file) const;
     // Hands file `id`, whole, to the storing thread; its name stays busy
-    // until Stored has run.
+    // until StoredAside has run.
     void StoreAside(qsizetype id);
     // File `id`, handed to the storing thread, was stored (or failed).
     void StoredAside(qsizetype id, const std::optional<RetrievalError>& failure);
