@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "picture_module.h"
 #include "picture_size.h"
 #include "private_module.h"
 #include "test_pictures.h"
@@ -53,9 +54,20 @@ TEST(PictureSize, OfAFileOrNoneWhenItIsNoPicture) {
 
 TEST(PrivateModule, ThatIsMissingSaysSo) {
     QString problem;
-    EXPECT_EQ(LoadPrivateModule(QStringLiteral("zamuro-none.so"), &problem), nullptr);
+    QFunctionPointer function = nullptr;
+    EXPECT_EQ(LoadPrivateModule(QStringLiteral("zamuro-none.so"), {}, &problem), nullptr);
     EXPECT_EQ(problem, QStringLiteral("zamuro-none.so was not found"));
-    EXPECT_NE(LoadPrivateModule(QStringLiteral("zamuro-picture.so"), &problem), nullptr);
+    // A module without a function asked for is no module.
+    EXPECT_EQ(
+        LoadPrivateModule(QStringLiteral("zamuro-picture.so"),
+                          {{ZAMURO_PICTURE_SIZE, &function}, {"zamuro_none", &function}}, &problem),
+        nullptr);
+    EXPECT_EQ(function, nullptr);
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_NE(LoadPrivateModule(QStringLiteral("zamuro-picture.so"),
+                                {{ZAMURO_PICTURE_SIZE, &function}}, &problem),
+              nullptr);
+    EXPECT_NE(function, nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "content_disposition.h"
@@ -260,10 +261,7 @@ void FileQueue::StoreAside(qsizetype id) {
     File& file = files_[size_t(id)];
     // A later file of the same name waits until this one has its name.
     busyNames_[NameKey(planned.localName)] = id;
-    // Set on the open file before it is named: linking keeps it.
-    if (serverTimes_ && file.serverTime >= 0) {
-        file.part->SetModificationTime(file.serverTime);
-    }
+    GiveServerTime(file);
     stores_.Commit(id, std::move(file.part));
 }
 
@@ -272,22 +270,17 @@ void FileQueue::StoredAside(qsizetype id, const std::optional<RetrievalError>& f
     File& file = files_[size_t(id)];
     busyNames_.erase(NameKey(planned.localName));
     if (!failure) {
-        storedByRun_[NameKey(TargetPath(file.folder, planned.localName))] = file.targetPath;
-        RemoveOlderKept(file.folder, planned.localName);
+        NoteStored(planned, file);
     }
     Conclude(id, failure);
 }
 
 void FileQueue::Settle() {
-    stores_.Settle([this](qsizetype id, const std::optional<RetrievalError>& failure) {
-        StoredAside(id, failure);
-    });
+    stores_.Settle(std::bind_front(&FileQueue::StoredAside, this));
 }
 
 void FileQueue::SettleAll() {
-    stores_.SettleAll([this](qsizetype id, const std::optional<RetrievalError>& failure) {
-        StoredAside(id, failure);
-    });
+    stores_.SettleAll(std::bind_front(&FileQueue::StoredAside, this));
 }
 
 void FileQueue::Conclude(qsizetype id, const std::optional<RetrievalError>& failure) {
@@ -330,7 +323,6 @@ void FileQueue::Ended(File& file, bool counted) {
 }
 
 std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) {
-    const QString named = TargetPath(file.folder, planned.localName);
     // The name the answer gave, decided now that the file is whole.
     QString localName = planned.localName;
     bool beside = file.beside;
@@ -351,21 +343,29 @@ std::optional<QString> FileQueue::Store(const PlannedFile& planned, File& file) 
     if (serverNames_ && takenByRun_.contains(NameKey(file.targetPath))) {
         beside = true;
     }
-    // Set on the open file before it is named: linking keeps it.
-    if (serverTimes_ && file.serverTime >= 0) {
-        file.part->SetModificationTime(file.serverTime);
-    }
+    GiveServerTime(file);
     if (beside) {
         file.targetPath = file.part->CommitBeside(file.folder, localName);
     } else {
         file.part->Commit();
     }
+    NoteStored(planned, file);
+    return std::nullopt;
+}
+
+void FileQueue::GiveServerTime(File& file) {
+    // Set on the open file before it is named: linking keeps it.
+    if (serverTimes_ && file.serverTime >= 0) {
+        file.part->SetModificationTime(file.serverTime);
+    }
+}
+
+void FileQueue::NoteStored(const PlannedFile& planned, const File& file) {
     if (serverNames_) {
         takenByRun_.insert(NameKey(file.targetPath));
     }
-    storedByRun_[NameKey(named)] = file.targetPath;
+    storedByRun_[NameKey(TargetPath(file.folder, planned.localName))] = file.targetPath;
     RemoveOlderKept(file.folder, planned.localName);
-    return std::nullopt;
 }
 
 void FileQueue::TellOutcome(qsizetype id, FileResult::Status status, const QString& path,

@@ -126,7 +126,7 @@ private:
     // Gives a whole file its name in the folder. The path of the file kept
     // instead when the existing-files choice skips the name the server gave.
     std::optional<QString> Store(const PlannedFile& planned, File& file);
-    // Whether file `id` may be stored on the storing thread: its name is
+    // Whether the file may be stored on the storing thread: its name is
     // decided already, and no later file's fate hangs on its being stored.
     bool MayStoreAside(const File& file) const;
     // Hands file `id`, whole, to the storing thread; its name stays busy
@@ -134,6 +134,10 @@ private:
     void StoreAside(qsizetype id);
     // File `id`, handed to the storing thread, was stored (or failed).
     void StoredAside(qsizetype id, const std::optional<RetrievalError>& failure);
+    // The server's Last-Modified, on the whole file before it is named.
+    void GiveServerTime(File& file);
+    // What the run keeps of a file it stored, and the older partial it drops.
+    void NoteStored(const PlannedFile& planned, const File& file);
     // The end of a file that was to be stored: failed, cancelled or stored.
     void Conclude(qsizetype id, const std::optional<RetrievalError>& failure);
     void ReportProgress(bool moved = false);

@@ -21,18 +21,13 @@ struct Module {
 const Module& LoadModule() {
     static const Module module = [] {
         Module loaded;
-        loaded.library = LoadPrivateModule(QStringLiteral("zamuro-picture.so"), &loaded.problem);
-        if (loaded.library) {
-            loaded.size =
-                reinterpret_cast<ZamuroPictureSizeFn>(loaded.library->resolve(ZAMURO_PICTURE_SIZE));
-            loaded.fileSize = reinterpret_cast<ZamuroPictureFileSizeFn>(
-                loaded.library->resolve(ZAMURO_PICTURE_FILE_SIZE));
-            if (loaded.size == nullptr || loaded.fileSize == nullptr) {
-                loaded.problem = loaded.library->errorString();
-                loaded.size = nullptr;
-                loaded.fileSize = nullptr;
-            }
-        }
+        QFunctionPointer size = nullptr;
+        QFunctionPointer fileSize = nullptr;
+        loaded.library = LoadPrivateModule(
+            QStringLiteral("zamuro-picture.so"),
+            {{ZAMURO_PICTURE_SIZE, &size}, {ZAMURO_PICTURE_FILE_SIZE, &fileSize}}, &loaded.problem);
+        loaded.size = reinterpret_cast<ZamuroPictureSizeFn>(size);
+        loaded.fileSize = reinterpret_cast<ZamuroPictureFileSizeFn>(fileSize);
         return loaded;
     }();
     return module;

@@ -5,7 +5,9 @@
 
 namespace zamuro {
 
-std::shared_ptr<QLibrary> LoadPrivateModule(const QString& fileName, QString* problem) {
+namespace {
+
+std::shared_ptr<QLibrary> Load(const QString& fileName, QString* problem) {
     // Beside the installed programs (in the library folder they name),
     // else where this build tree made it.
     QStringList folders;
@@ -30,6 +32,27 @@ std::shared_ptr<QLibrary> LoadPrivateModule(const QString& fileName, QString* pr
         *problem = fileName + QStringLiteral(" was not found");
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<QLibrary> LoadPrivateModule(const QString& fileName,
+                                            std::initializer_list<ModuleSymbol> symbols,
+                                            QString* problem) {
+    std::shared_ptr<QLibrary> library = Load(fileName, problem);
+    bool whole = library != nullptr;
+    for (const auto& [name, function] : symbols) {
+        *function = whole ? library->resolve(name) : nullptr;
+        whole = whole && *function != nullptr;
+    }
+    if (library && !whole) {
+        *problem = library->errorString();
+        for (const auto& [name, function] : symbols) {
+            *function = nullptr;
+        }
+        return nullptr;
+    }
+    return library;
 }
 
 }  // namespace zamuro

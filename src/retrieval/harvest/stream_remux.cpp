@@ -25,18 +25,14 @@ struct Module {
 const Module& LoadModule() {
     static const Module module = [] {
         Module loaded;
-        loaded.library = LoadPrivateModule(QStringLiteral("zamuro-remux.so"), &loaded.problem);
-        if (loaded.library) {
-            loaded.container = reinterpret_cast<ZamuroStreamContainerFn>(
-                loaded.library->resolve(ZAMURO_STREAM_CONTAINER));
-            loaded.remux =
-                reinterpret_cast<ZamuroRemuxStreamFn>(loaded.library->resolve(ZAMURO_REMUX_STREAM));
-            if (loaded.container == nullptr || loaded.remux == nullptr) {
-                loaded.problem = loaded.library->errorString();
-                loaded.container = nullptr;
-                loaded.remux = nullptr;
-            }
-        }
+        QFunctionPointer container = nullptr;
+        QFunctionPointer remux = nullptr;
+        loaded.library = LoadPrivateModule(
+            QStringLiteral("zamuro-remux.so"),
+            {{ZAMURO_STREAM_CONTAINER, &container}, {ZAMURO_REMUX_STREAM, &remux}},
+            &loaded.problem);
+        loaded.container = reinterpret_cast<ZamuroStreamContainerFn>(container);
+        loaded.remux = reinterpret_cast<ZamuroRemuxStreamFn>(remux);
         return loaded;
     }();
     if (module.remux == nullptr) {
